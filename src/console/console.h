@@ -1,0 +1,94 @@
+// The console model: everything a screen may do with the screen, the keyboard, the palette
+// and the random numbers, as plain functions over one record. No I/O happens here; frames
+// go to the Platform, key presses and the clock come from it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "console/frame.h"
+#include "platform/platform.h"
+
+namespace kr {
+
+inline constexpr std::size_t kKeyQueueLimit = 256;  // keys beyond this are dropped with a bell
+inline constexpr std::size_t kTypedLineLimit = 255;
+
+inline constexpr char kEnter = 13;
+inline constexpr char kEsc = 27;
+inline constexpr char kBackspace = 8;
+inline constexpr char kTab = 9;
+
+struct Console {
+    Platform* platform = nullptr;
+
+    DisplayMode mode = DisplayMode::Text;
+    TextGrid grid{};
+    Surface surface{};
+    Palette palette{};
+    int row = 1, col = 1;  // col 81: the row is full and the wrap waits for the next character
+    std::uint8_t colour = 7;
+    bool cursorVisible = false;
+    bool dirty = true;
+    int scrolls = 0;    // print-area scrolls so far, so a typed line can find its echoes  // something changed since the last frame was shown
+
+    std::deque<std::string> keys;  // the keyboard queue, oldest first
+
+    std::uint32_t rndState = 0x50000;  // 24 bits
+};
+
+// Thrown by the console when the platform reports that input has closed (hang-up, Ctrl-C).
+// Only the driver catches it: the game itself has no error paths.
+struct InputClosed {
+    int exitStatus;
+};
+
+void initConsole(Console& con, Platform& platform);
+Palette standardPalette();
+
+// --- screen ---
+void clearScreen(Console& con);
+void printText(Console& con, std::string_view bytes);  // no line break
+void printLine(Console& con, std::string_view bytes = {});
+void printNumber(Console& con, float value);  // sign position, digits, one blank; no line break
+std::string formatNumber(float value);
+void newLine(Console& con);
+void tabTo(Console& con, int column);
+void setColour(Console& con, int colour);
+void resetDisplay(Console& con);  // blank text screen, cursor 1,1, standard palette, colour 7
+void ensureTextMode(Console& con);
+void bell(Console& con);
+
+// --- keyboard ---
+std::string readKey(Console& con);       // oldest queued key, or "" at once
+std::string upperCase(std::string_view text);
+void waitForKey(Console& con);           // ends on a key pressed after it began; key stays queued
+void waitUpToOneSecond(Console& con);
+// Blocks until the queue holds a key or something was pressed (a modifier-only press wakes it
+// with the queue still empty). Key loops use it instead of polling.
+void awaitInput(Console& con);
+// A key loop's read: the oldest key, blocking until there is one.
+std::string nextKey(Console& con);
+std::string readTypedLine(Console& con);  // "? ", echo, Enter; the answer after the rules
+
+// The answer rules of a typed line; false when the line is invalid ("Redo from start").
+bool parseTypedAnswer(std::string_view line, std::string& answer);
+
+// --- effects ---
+void fadePalette(Console& con, std::int32_t red, std::int32_t green, std::int32_t blue);
+void flash(Console& con);
+
+// --- random numbers and clock ---
+float rnd(Console& con);
+float clockSeconds(Console& con);
+void reseed(Console& con);
+std::uint32_t reseededState(std::uint32_t state, float clock);
+
+// Shows what the model holds now (the waits do this themselves before they block).
+void present(Console& con, Pace pace = {});
+Frame currentFrame(const Console& con);
+
+}  // namespace kr

@@ -1,0 +1,64 @@
+// What the console model hands to a platform to show: plain data, no behaviour.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kr {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+inline constexpr int kPrintRows = 24;  // row 25 is never written
+
+struct Cell {
+    std::uint8_t ch = ' ';     // code page 437 byte
+    std::uint8_t colour = 7;   // text colour 0-15, shown through its palette entry
+    bool operator==(const Cell&) const = default;
+};
+using TextGrid = std::array<Cell, kRows * kCols>;  // row-major, row 1 column 1 first
+
+inline Cell& cellAt(TextGrid& g, int row, int col) { return g[(row - 1) * kCols + (col - 1)]; }
+inline const Cell& cellAt(const TextGrid& g, int row, int col) {
+    return g[(row - 1) * kCols + (col - 1)];
+}
+
+struct Rgb {
+    std::uint8_t r = 0, g = 0, b = 0;  // levels 0-63
+    bool operator==(const Rgb&) const = default;
+};
+using Palette = std::array<Rgb, 256>;
+
+// The palette entry through which each of the 16 text colours is shown.
+inline constexpr std::array<int, 16> kTextColourEntry = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                         56, 57, 58, 59, 60, 61, 62, 63};
+
+// The 640 x 200 two-colour graphics surface: one byte per pixel, 0 black, 1 white.
+inline constexpr int kSurfaceWidth = 640;
+inline constexpr int kSurfaceHeight = 200;
+struct Surface {
+    std::array<std::uint8_t, kSurfaceWidth * kSurfaceHeight> pixels{};
+};
+inline std::uint8_t& pixelAt(Surface& s, int x, int y) { return s.pixels[y * kSurfaceWidth + x]; }
+inline std::uint8_t pixelAt(const Surface& s, int x, int y) {
+    return s.pixels[y * kSurfaceWidth + x];
+}
+
+enum class DisplayMode { Text, Graphics };
+
+struct Frame {
+    DisplayMode mode;
+    const TextGrid& grid;      // meaningful in text mode
+    const Palette& palette;    // background of every cell is entry 0
+    const Surface& surface;    // meaningful in graphics mode
+    int cursorRow, cursorCol;  // 1-based; column 81 means "wrap pending"
+    bool cursorVisible;        // true only while a typed line is being read
+};
+
+// How a frame is to be shown. Effect steps (fades, the melt) are held for a moment so they
+// can be seen; a platform that falls behind may drop a droppable step, never a final one.
+struct Pace {
+    double holdSeconds = 0;
+    bool droppable = false;
+};
+
+}  // namespace kr

@@ -1,0 +1,18 @@
+#include "core/game_state.h"
+
+namespace kr {
+
+void startNewGame(GameState& state, std::string_view name) {
+    state.playerName = std::string(name);
+    state.weapons.fill(0);
+    state.ownedCars.fill(0);
+    state.members.fill(1);
+    state.money = 10000;
+    state.age = 15;
+    state.year = 2000;
+    state.month = 1;
+    state.riskLevel = 100;
+    state.contractOdds = 0;
+}
+
+}  // namespace kr

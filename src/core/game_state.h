@@ -1,0 +1,49 @@
+// Everything that lives from screen to screen: one record per run, owned by the driver.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kr {
+
+inline constexpr int kWordListCapacity = 1000;
+
+// Up to 1000 code page 437 texts numbered from 1; entries above the count are "".
+struct WordList {
+    std::array<std::string, kWordListCapacity + 1> entries;  // [0] is never used
+    std::int16_t count = 0;
+};
+
+// An entry by its 1-based number. Picks only ever hold 1 to 1000.
+inline std::string& entry(WordList& list, std::int16_t index) {
+    return list.entries[static_cast<std::size_t>(index)];
+}
+
+struct GameState {
+    WordList firstNames, lastNames, gangs, carNames, personReasons, carReasons;
+
+    std::int16_t pickFirst = 0, pickLast = 0, pickGang = 0, pickCar = 0, pickCarReason = 0,
+                 pickPersonReason = 0;
+
+    std::string playerName;
+
+    // Holding flags: 1 owned (a member: 2 done). Element order is fixed; see startNewGame.
+    std::array<float, 7> weapons{};    // pistol, shotgun, Uzi, bazooka, assault rifle, sniper, rifle
+    std::array<float, 8> ownedCars{};  // Werrari, Fada, Gopel, Fissan, Konda, Sercedes, Borsche, Wambo
+    std::array<float, 10> members{};   // by parliament key: A L R S V D H I E U
+
+    float money = 0, age = 0, year = 0, month = 0, riskLevel = 0, contractOdds = 0, morale = 0,
+          drawTries = 0;
+};
+
+// The starting values of a game; morale and drawTries are left as they are.
+void startNewGame(GameState& state, std::string_view name);
+
+// Holdings are numbered from 1, as the shops and the parliament name them.
+inline float& holding(std::array<float, 7>& list, int element) { return list[static_cast<std::size_t>(element - 1)]; }
+inline float& holding(std::array<float, 8>& list, int element) { return list[static_cast<std::size_t>(element - 1)]; }
+inline float& holding(std::array<float, 10>& list, int element) { return list[static_cast<std::size_t>(element - 1)]; }
+
+}  // namespace kr

@@ -1,0 +1,86 @@
+// The hub: the month's status and the action menu every action starts from and returns to.
+#include <array>
+#include <string_view>
+
+#include "screens/screens.h"
+
+namespace kr {
+
+namespace {
+
+struct MenuChoice {
+    char key;
+    std::string_view line;
+    ScreenId next;  // Hub stands for the quit question
+};
+
+constexpr std::array<MenuChoice, 8> kMenu = {{
+    {'D', "(D) Diilerit"_cp, ScreenId::Dealers},
+    {'A', "(A) Asekauppa"_cp, ScreenId::WeaponShop},
+    {'E', "(E) Eduskunta"_cp, ScreenId::Parliament},
+    {'U', "(U) Autokauppa"_cp, ScreenId::CarShop},
+    {'B', "(B) Baari"_cp, ScreenId::Bar},
+    {'H', "(H) Huumeet"_cp, ScreenId::DrugDen},
+    {'P', "(P) Poistu"_cp, ScreenId::Hub},
+    {'S', "(S) Seuraava Kuukausi"_cp, ScreenId::MonthEnd},
+}};
+
+void printStatus(Console& con, std::string_view label, float value) {
+    printText(con, label);
+    printNumber(con, value);
+    newLine(con);
+}
+
+// Returns true when the player confirms.
+bool confirmQuit(Console& con) {
+    clearScreen(con);
+    flash(con);
+    resetDisplay(con);
+    printLine(con, "Oletko varma?"_cp);
+    const std::string answer = upperCase(readTypedLine(con));
+    return answer == "K" || answer == "Y";
+}
+
+}  // namespace
+
+ScreenId hub(GameState& state, Console& con) {
+    clearScreen(con);
+        if (state.riskLevel <= 0) {
+            printLine(con, "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!"_cp);
+            state.riskLevel = 25;
+        }
+        if (state.morale < 0)
+            state.morale = 0;
+        else if (state.morale > 10)
+            state.morale = 10;
+        if (state.age >= 100) return ScreenId::Retirement;
+
+        newLine(con);
+        newLine(con);
+        setColour(con, 14);
+        printStatus(con, "|Moraali: "_cp, state.morale);
+        printStatus(con, "|Ikä:"_cp, state.age);
+        printStatus(con, "|Vuosi:"_cp, state.year);
+        printStatus(con, "|Kuukausi:"_cp, state.month);
+        printStatus(con, "|raha:"_cp, state.money);
+        newLine(con);
+        setColour(con, 2);
+        printLine(con, std::string(80, '-'));
+        newLine(con);
+        setColour(con, 12);
+        for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
+
+        const MenuChoice* picked = nullptr;
+        while (!picked) {
+            const std::string key = upperCase(nextKey(con));
+            for (const MenuChoice& choice : kMenu)
+                if (key.size() == 1 && key[0] == choice.key) picked = &choice;
+        }
+        if (picked->next != ScreenId::Hub) return picked->next;
+    if (confirmQuit(con)) return ScreenId::ExitScreen;
+    flash(con);
+    resetDisplay(con);
+    return ScreenId::Hub;
+}
+
+}  // namespace kr

@@ -1,0 +1,8 @@
+// Not built yet: leads back to the hub.
+#include "screens/screens.h"
+
+namespace kr {
+
+ScreenId monthEnd(GameState&, Console&) { return ScreenId::Hub; }
+
+}  // namespace kr
