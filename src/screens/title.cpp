@@ -1,12 +1,111 @@
-// Not built yet: the program starts straight into a new game.
+// The screens before a game: the title with its main menu, the info page and the name prompt.
+#include <array>
+#include <string_view>
+
 #include "screens/screens.h"
 
 namespace kr {
 
-ScreenId title(GameState&, Console&) { return ScreenId::NewGame; }
-ScreenId info(GameState&, Console&) { return ScreenId::Title; }
-ScreenId newGame(GameState& state, Console&) {
-    startNewGame(state, "");
+namespace {
+
+constexpr std::string_view kByLine = "Ritaripajan tuotantoa"_cp;
+
+struct InfoLine {
+    int colour;
+    std::string_view text;
+};
+
+constexpr std::array<InfoLine, 15> kInfoPage = {{
+    {1, "Ritaripaja:"_cp},
+    {2, "Ohjelmointi: Kalle Kuolonen"_cp},
+    {3, "Idea ja suunnittelu: Kalle Kuolonen ja Ritva Ruumisto"_cp},
+    {4, "Erityiskiitokset: Tuonelan Tietokonekerho"_cp},
+    {5, ""},
+    {5, "Tarina:"_cp},
+    {6, "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."_cp},
+    {7, "Tämän seurauksena, sinä aloit kalmaritariksi, vannoen kostoa ihmiskunnalle."_cp},
+    {8, "Apunasi aseet, huumeet ja diilerit, sinä taistelet ihmisiä vastaan!"_cp},
+    {9, ""},
+    {9, "Pelin toiminnot toimivat painamalla suluissa olevaa kirjainta."_cp},
+    {10, "Tarkoituksena on toteuttaa diilerien sinulle tarjoamia hommia."_cp},
+    {11, "Olet 15v,eläkkeelle jäät 100-vuotiaana. Saat aina palkkaa homman suorittamisesta"_cp},
+    {12, "Rahalla voit sitten ostaa aseita, huumeita ja autoja, jotka parantavat"_cp},
+    {13, "onnistumistasi!"_cp},
+}};
+// This line fills its row exactly, so the next one follows with no blank row between.
+static_assert(kInfoPage[12].text.size() == 80);
+
+bool is(const std::string& key, char lower, char upper) {
+    return key.size() == 1 && (key[0] == lower || key[0] == upper);
+}
+
+}  // namespace
+
+ScreenId title(GameState&, Console& con) {
+    clearScreen(con);
+    ensureTextMode(con);
+    reseed(con);
+    clearScreen(con);
+    waitUpToOneSecond(con);
+    flash(con);
+    resetDisplay(con);
+
+    setColour(con, 10);
+    newLine(con);
+    newLine(con);
+    tabTo(con, 32);
+    printLine(con, "KalmaRitari"_cp);
+    tabTo(con, 33);
+    printLine(con, kByLine);
+    for (int i = 0; i < 5; ++i) newLine(con);
+    setColour(con, 12);
+    for (std::string_view line : {"(U) Uusi peli"_cp, "(I) Info"_cp, "(P) Poistu"_cp}) {
+        tabTo(con, 33);
+        printLine(con, line);
+    }
+    setColour(con, 0);
+
+    for (;;) {
+        const std::string key = nextKey(con);
+        if (is(key, 'u', 'U')) return ScreenId::NewGame;
+        if (is(key, 'i', 'I')) return ScreenId::Info;
+        if (is(key, 'p', 'P')) break;
+    }
+
+    setColour(con, 15);
+    newLine(con);
+    tabTo(con, 32);
+    printLine(con, "Oletko Varma?(Y tai N. K tai E.)"_cp);
+    tabTo(con, 32);
+    const std::string answer = readTypedLine(con);
+    if (is(answer, 'k', 'K') || is(answer, 'y', 'Y')) return ScreenId::ExitScreen;
+    return ScreenId::Title;
+}
+
+ScreenId info(GameState&, Console& con) {
+    clearScreen(con);
+    flash(con);
+    resetDisplay(con);
+    for (const InfoLine& line : kInfoPage) {
+        setColour(con, line.colour);
+        printLine(con, line.text);
+    }
+    waitForKey(con);
+    return ScreenId::Title;
+}
+
+ScreenId newGame(GameState& state, Console& con) {
+    clearScreen(con);
+    flash(con);
+    resetDisplay(con);
+    setColour(con, 2);
+    tabTo(con, 32);
+    printLine(con, "Anna nimi:"_cp);
+    setColour(con, 1);
+    tabTo(con, 32);
+    startNewGame(state, readTypedLine(con));
+    flash(con);
+    resetDisplay(con);
     return ScreenId::Hub;
 }
 
