@@ -33,11 +33,12 @@ inline std::string rowText(const TextGrid& grid, int row) {
 inline std::string rowText(const Console& con, int row) { return rowText(con.grid, row); }
 
 // The same with trailing blanks removed.
-inline std::string rowTrimmed(const Console& con, int row) {
-    std::string s = rowText(con, row);
+inline std::string rowTrimmed(const TextGrid& grid, int row) {
+    std::string s = rowText(grid, row);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
+inline std::string rowTrimmed(const Console& con, int row) { return rowTrimmed(con.grid, row); }
 
 inline std::string ext(char scan) { return std::string(1, '\0') + scan; }
 

@@ -1,0 +1,156 @@
+#include "support.h"
+
+namespace kr::test {
+namespace {
+
+struct HubRig : Rig {
+    HubRig() { startNewGame(state, "Testi"); }
+};
+
+// The hub of a new game, row by row: text and colour of every non-blank cell.
+void expectNewGameHub(const Console& con, int top) {
+    const struct {
+        int row;
+        const char* text;
+        int colour;
+    } rows[] = {
+        {3, "|Moraali:  0 ", 14},   {4, "|Ikä: 15 ", 14},   {5, "|Vuosi: 2000 ", 14},
+        {6, "|Kuukausi: 1 ", 14},   {7, "|raha: 10000 ", 14},
+        {9, "--------------------------------------------------------------------------------", 2},
+        {11, "(D) Diilerit", 12},   {12, "(A) Asekauppa", 12}, {13, "(E) Eduskunta", 12},
+        {14, "(U) Autokauppa", 12}, {15, "(B) Baari", 12},     {16, "(H) Huumeet", 12},
+        {17, "(P) Poistu", 12},     {18, "(S) Seuraava Kuukausi", 12},
+    };
+    int expectedRow = top;
+    for (const auto& r : rows) {
+        const int row = r.row + top - 1;
+        for (; expectedRow < row; ++expectedRow) EXPECT_EQ(rowTrimmed(con, expectedRow), "") << expectedRow;
+        const std::string text = r.text;
+        EXPECT_EQ(rowText(con, row).substr(0, text.size()), text) << "row " << row;
+        EXPECT_EQ(rowTrimmed(con, row).size(), text.find_last_not_of(' ') + 1) << "row " << row;
+        const int len = static_cast<int>(utf8ToCp437(text).size());
+        for (int c = 1; c <= len; ++c) EXPECT_EQ(cellAt(con.grid, row, c).colour, r.colour) << row << "," << c;
+        expectedRow = row + 1;
+    }
+    for (int row = expectedRow; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(con, row), "") << row;
+}
+
+TEST(Hub, NewGameScreenCellByCell) {
+    HubRig rig;
+    rig.platform.press("D");
+    EXPECT_EQ(runOne(rig, ScreenId::Hub), ScreenId::Dealers);
+    expectNewGameHub(rig.con, 1);
+    EXPECT_EQ(rowText(rig.con, 3).substr(0, 13), "|Moraali:  0 ");
+    EXPECT_EQ(rig.con.colour, 12);  // left for the next screen
+}
+
+TEST(Hub, RiskLevelFloorPrintsItsLineInTheColourLeftBefore) {
+    HubRig rig;
+    rig.state.riskLevel = 0;
+    setColour(rig.con, 3);
+    rig.platform.press("D");
+    runOne(rig, ScreenId::Hub);
+    EXPECT_EQ(rig.state.riskLevel, 25);
+    EXPECT_EQ(rowTrimmed(rig.con, 1), "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!");
+    EXPECT_EQ(cellAt(rig.con.grid, 1, 1).colour, 3);
+    // Everything else moves down one row.
+    EXPECT_EQ(rowTrimmed(rig.con, 4), "|Moraali:  0");
+    EXPECT_EQ(rowTrimmed(rig.con, 19), "(S) Seuraava Kuukausi");
+}
+
+TEST(Hub, LimitsOnEntry) {
+    struct Case {
+        float risk, morale, age;
+        float riskAfter, moraleAfter;
+        ScreenId next;
+    };
+    const Case cases[] = {
+        {1, 0, 15, 1, 0, ScreenId::Dealers},       {-20, 0, 15, 25, 0, ScreenId::Dealers},
+        {26, -3, 15, 26, 0, ScreenId::Dealers},    {100, 12, 15, 100, 10, ScreenId::Dealers},
+        {100, 10, 15, 100, 10, ScreenId::Dealers}, {100, 0, 99, 100, 0, ScreenId::Dealers},
+        {0, 11, 100, 25, 10, ScreenId::Retirement}, {50, 5, 103, 50, 5, ScreenId::Retirement},
+    };
+    for (const Case& c : cases) {
+        HubRig rig;
+        rig.state.riskLevel = c.risk;
+        rig.state.morale = c.morale;
+        rig.state.age = c.age;
+        rig.platform.press("d");
+        EXPECT_EQ(runOne(rig, ScreenId::Hub), c.next) << c.risk << " " << c.morale << " " << c.age;
+        EXPECT_EQ(rig.state.riskLevel, c.riskAfter);
+        EXPECT_EQ(rig.state.morale, c.moraleAfter);
+        if (c.next == ScreenId::Retirement) {
+            EXPECT_EQ(rig.platform.scriptLeft(), 1u);  // nothing read
+        }
+    }
+}
+
+TEST(Hub, DispatchOnTheEightLettersOnly) {
+    const struct {
+        char key;
+        ScreenId next;
+    } cases[] = {
+        {'D', ScreenId::Dealers}, {'A', ScreenId::WeaponShop}, {'E', ScreenId::Parliament},
+        {'U', ScreenId::CarShop}, {'B', ScreenId::Bar},        {'H', ScreenId::DrugDen},
+        {'S', ScreenId::MonthEnd},
+    };
+    for (const auto& c : cases) {
+        for (char key : {c.key, static_cast<char>(c.key - 'A' + 'a')}) {
+            HubRig rig;
+            // Keys that are no choice are taken and dropped.
+            for (const std::string& junk : {std::string("\x84"), std::string("\x94"), std::string("1"),
+                                            std::string(" "), std::string("\r"), ext(0x48), ext(0x3B)})
+                rig.platform.press(junk);
+            rig.platform.press(std::string(1, key));
+            rig.platform.press("Z");
+            EXPECT_EQ(runOne(rig, ScreenId::Hub), c.next) << key;
+            EXPECT_EQ(rig.platform.scriptLeft(), 1u);
+        }
+    }
+}
+
+TEST(Hub, QuitQuestion) {
+    const struct {
+        const char* answer;
+        ScreenId next;
+    } cases[] = {
+        {"k", ScreenId::ExitScreen}, {"K", ScreenId::ExitScreen}, {"Y", ScreenId::ExitScreen},
+        {"y", ScreenId::ExitScreen}, {" y ", ScreenId::ExitScreen}, {"n", ScreenId::Hub},
+        {"", ScreenId::Hub},         {"kyllä", ScreenId::Hub},      {"E", ScreenId::Hub},
+    };
+    for (const auto& c : cases) {
+        HubRig rig;
+        rig.platform.press("p");
+        rig.platform.type(utf8ToCp437(c.answer));
+        EXPECT_EQ(runOne(rig, ScreenId::Hub), c.next) << c.answer;
+        // The question as it stood while the answer was typed.
+        const FrameRecord* asked = nullptr;
+        for (const auto& f : rig.platform.frames())
+            if (f.cursorVisible && !asked) asked = &f;
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(rowText(asked->grid, 1).substr(0, 14), "Oletko varma? ");
+        EXPECT_EQ(cellAt(asked->grid, 1, 1).colour, 7);
+        EXPECT_EQ(rowText(asked->grid, 2).substr(0, 2), "? ");
+        EXPECT_EQ(asked->palette, standardPalette());
+        const std::size_t flashes = c.next == ScreenId::Hub ? 2 : 1;
+        std::size_t effectFrames = 0;
+        for (const auto& f : rig.platform.frames())
+            if (f.pace.holdSeconds > 0) ++effectFrames;
+        EXPECT_EQ(effectFrames, flashes * 192) << c.answer;
+        if (c.next == ScreenId::Hub) {
+            EXPECT_EQ(rig.con.palette, standardPalette());
+        }
+    }
+}
+
+TEST(Hub, ADeclinedQuitRedrawsTheHubInFull) {
+    HubRig rig;
+    rig.platform.press("P");
+    rig.platform.type("n");
+    rig.platform.press("S");
+    EXPECT_EQ(runUntil(rig, ScreenId::Hub, ScreenId::MonthEnd), ScreenId::MonthEnd);
+    expectNewGameHub(rig.con, 1);
+}
+
+}  // namespace
+}  // namespace kr::test
