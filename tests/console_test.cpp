@@ -12,10 +12,17 @@ TEST(NumberFormat, SignDigitsAndTrailingBlank) {
         const char* shown;
     };
     const Case cases[] = {
-        {0, " 0 "},          {10000, " 10000 "},        {-500, "-500 "},
-        {1000000, " 1000000 "}, {9999999, " 9999999 "},  {1e7f, " 1E+07 "},
-        {1.5e7f, " 1.5E+07 "},  {12345678, " 1.234568E+07 "}, {0.5f, " .5 "},
-        {-1e7f, "-1E+07 "},     {3e38f, " 3E+38 "},
+        {0, " 0 "},
+        {10000, " 10000 "},
+        {-500, "-500 "},
+        {1000000, " 1000000 "},
+        {9999999, " 9999999 "},
+        {1e7f, " 1E+07 "},
+        {1.5e7f, " 1.5E+07 "},
+        {12345678, " 1.234568E+07 "},
+        {0.5f, " .5 "},
+        {-1e7f, "-1E+07 "},
+        {3e38f, " 3E+38 "},
     };
     for (const Case& c : cases) EXPECT_EQ(formatNumber(c.value), c.shown) << c.value;
 }
@@ -110,7 +117,10 @@ TEST(Keyboard, QueueReadsAndUpperCase) {
     EXPECT_EQ(readKey(rig.con), "a");
     EXPECT_EQ(readKey(rig.con), ext(0x48));
     EXPECT_EQ(readKey(rig.con), "");
-    EXPECT_EQ(upperCase("az\x84\x94" "09"), "AZ\x84\x94" "09");  // ä and ö stay
+    EXPECT_EQ(upperCase("az\x84\x94"
+                        "09"),
+              "AZ\x84\x94"
+              "09");  // ä and ö stay
     EXPECT_EQ(upperCase(ext(0x48)), ext(0x48));
 }
 
@@ -218,7 +228,8 @@ TEST(Random, GeneratorAndReseed) {
     EXPECT_NEAR(rnd(rig.con), 0.7055475f, 1e-7f);
     Rig again;
     const float first = rnd(again.con);
-    EXPECT_EQ(first, static_cast<float>((327680u * 16598013u + 12820163u) & 0xFFFFFF) / 16777216.0f);
+    EXPECT_EQ(first,
+              static_cast<float>((327680u * 16598013u + 12820163u) & 0xFFFFFF) / 16777216.0f);
 
     // The re-seed keeps bits 0-7 and puts the clock's bits into 8-23.
     const float clock = 45296.78f;

@@ -14,22 +14,32 @@ void expectNewGameHub(const Console& con, int top) {
         const char* text;
         int colour;
     } rows[] = {
-        {3, "|Moraali:  0 ", 14},   {4, "|Ikä: 15 ", 14},   {5, "|Vuosi: 2000 ", 14},
-        {6, "|Kuukausi: 1 ", 14},   {7, "|raha: 10000 ", 14},
+        {3, "|Moraali:  0 ", 14},
+        {4, "|Ikä: 15 ", 14},
+        {5, "|Vuosi: 2000 ", 14},
+        {6, "|Kuukausi: 1 ", 14},
+        {7, "|raha: 10000 ", 14},
         {9, "--------------------------------------------------------------------------------", 2},
-        {11, "(D) Diilerit", 12},   {12, "(A) Asekauppa", 12}, {13, "(E) Eduskunta", 12},
-        {14, "(U) Autokauppa", 12}, {15, "(B) Baari", 12},     {16, "(H) Huumeet", 12},
-        {17, "(P) Poistu", 12},     {18, "(S) Seuraava Kuukausi", 12},
+        {11, "(D) Diilerit", 12},
+        {12, "(A) Asekauppa", 12},
+        {13, "(E) Eduskunta", 12},
+        {14, "(U) Autokauppa", 12},
+        {15, "(B) Baari", 12},
+        {16, "(H) Huumeet", 12},
+        {17, "(P) Poistu", 12},
+        {18, "(S) Seuraava Kuukausi", 12},
     };
     int expectedRow = top;
     for (const auto& r : rows) {
         const int row = r.row + top - 1;
-        for (; expectedRow < row; ++expectedRow) EXPECT_EQ(rowTrimmed(con, expectedRow), "") << expectedRow;
+        for (; expectedRow < row; ++expectedRow)
+            EXPECT_EQ(rowTrimmed(con, expectedRow), "") << expectedRow;
         const std::string text = r.text;
         EXPECT_EQ(rowText(con, row).substr(0, text.size()), text) << "row " << row;
         EXPECT_EQ(rowTrimmed(con, row).size(), text.find_last_not_of(' ') + 1) << "row " << row;
         const int len = static_cast<int>(utf8ToCp437(text).size());
-        for (int c = 1; c <= len; ++c) EXPECT_EQ(cellAt(con.grid, row, c).colour, r.colour) << row << "," << c;
+        for (int c = 1; c <= len; ++c)
+            EXPECT_EQ(cellAt(con.grid, row, c).colour, r.colour) << row << "," << c;
         expectedRow = row + 1;
     }
     for (int row = expectedRow; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(con, row), "") << row;
@@ -51,7 +61,8 @@ TEST(Hub, RiskLevelFloorPrintsItsLineInTheColourLeftBefore) {
     rig.platform.press("D");
     runOne(rig, ScreenId::Hub);
     EXPECT_EQ(rig.state.riskLevel, 25);
-    EXPECT_EQ(rowTrimmed(rig.con, 1), "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!");
+    EXPECT_EQ(rowTrimmed(rig.con, 1),
+              "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!");
     EXPECT_EQ(cellAt(rig.con.grid, 1, 1).colour, 3);
     // Everything else moves down one row.
     EXPECT_EQ(rowTrimmed(rig.con, 4), "|Moraali:  0");
@@ -65,9 +76,9 @@ TEST(Hub, LimitsOnEntry) {
         ScreenId next;
     };
     const Case cases[] = {
-        {1, 0, 15, 1, 0, ScreenId::Dealers},       {-20, 0, 15, 25, 0, ScreenId::Dealers},
-        {26, -3, 15, 26, 0, ScreenId::Dealers},    {100, 12, 15, 100, 10, ScreenId::Dealers},
-        {100, 10, 15, 100, 10, ScreenId::Dealers}, {100, 0, 99, 100, 0, ScreenId::Dealers},
+        {1, 0, 15, 1, 0, ScreenId::Dealers},        {-20, 0, 15, 25, 0, ScreenId::Dealers},
+        {26, -3, 15, 26, 0, ScreenId::Dealers},     {100, 12, 15, 100, 10, ScreenId::Dealers},
+        {100, 10, 15, 100, 10, ScreenId::Dealers},  {100, 0, 99, 100, 0, ScreenId::Dealers},
         {0, 11, 100, 25, 10, ScreenId::Retirement}, {50, 5, 103, 50, 5, ScreenId::Retirement},
     };
     for (const Case& c : cases) {
@@ -90,16 +101,17 @@ TEST(Hub, DispatchOnTheEightLettersOnly) {
         char key;
         ScreenId next;
     } cases[] = {
-        {'D', ScreenId::Dealers}, {'A', ScreenId::WeaponShop}, {'E', ScreenId::Parliament},
-        {'U', ScreenId::CarShop}, {'B', ScreenId::Bar},        {'H', ScreenId::DrugDen},
+        {'D', ScreenId::Dealers},  {'A', ScreenId::WeaponShop}, {'E', ScreenId::Parliament},
+        {'U', ScreenId::CarShop},  {'B', ScreenId::Bar},        {'H', ScreenId::DrugDen},
         {'S', ScreenId::MonthEnd},
     };
     for (const auto& c : cases) {
         for (char key : {c.key, static_cast<char>(c.key - 'A' + 'a')}) {
             HubRig rig;
             // Keys that are no choice are taken and dropped.
-            for (const std::string& junk : {std::string("\x84"), std::string("\x94"), std::string("1"),
-                                            std::string(" "), std::string("\r"), ext(0x48), ext(0x3B)})
+            for (const std::string& junk :
+                 {std::string("\x84"), std::string("\x94"), std::string("1"), std::string(" "),
+                  std::string("\r"), ext(0x48), ext(0x3B)})
                 rig.platform.press(junk);
             rig.platform.press(std::string(1, key));
             rig.platform.press("Z");
@@ -114,7 +126,7 @@ TEST(Hub, QuitQuestion) {
         const char* answer;
         ScreenId next;
     } cases[] = {
-        {"k", ScreenId::ExitScreen}, {"K", ScreenId::ExitScreen}, {"Y", ScreenId::ExitScreen},
+        {"k", ScreenId::ExitScreen}, {"K", ScreenId::ExitScreen},   {"Y", ScreenId::ExitScreen},
         {"y", ScreenId::ExitScreen}, {" y ", ScreenId::ExitScreen}, {"n", ScreenId::Hub},
         {"", ScreenId::Hub},         {"kyllä", ScreenId::Hub},      {"E", ScreenId::Hub},
     };

@@ -30,7 +30,9 @@ inline std::string rowText(const TextGrid& grid, int row) {
     for (int c = 1; c <= kCols; ++c) bytes.push_back(static_cast<char>(cellAt(grid, row, c).ch));
     return cp437ToUtf8(bytes);
 }
-inline std::string rowText(const Console& con, int row) { return rowText(con.grid, row); }
+inline std::string rowText(const Console& con, int row) {
+    return rowText(con.grid, row);
+}
 
 // The same with trailing blanks removed.
 inline std::string rowTrimmed(const TextGrid& grid, int row) {
@@ -38,9 +40,13 @@ inline std::string rowTrimmed(const TextGrid& grid, int row) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
-inline std::string rowTrimmed(const Console& con, int row) { return rowTrimmed(con.grid, row); }
+inline std::string rowTrimmed(const Console& con, int row) {
+    return rowTrimmed(con.grid, row);
+}
 
-inline std::string ext(char scan) { return std::string(1, '\0') + scan; }
+inline std::string ext(char scan) {
+    return std::string(1, '\0') + scan;
+}
 
 // Runs screens from `first` until `stop` is about to run, or the script runs dry.
 inline ScreenId runUntil(Rig& rig, ScreenId first, ScreenId stop, int maxScreens = 1000) {
@@ -55,6 +61,8 @@ inline ScreenId runUntil(Rig& rig, ScreenId first, ScreenId stop, int maxScreens
 }
 
 // Runs one screen and returns the next.
-inline ScreenId runOne(Rig& rig, ScreenId id) { return screenFunction(id)(rig.state, rig.con); }
+inline ScreenId runOne(Rig& rig, ScreenId id) {
+    return screenFunction(id)(rig.state, rig.con);
+}
 
 }  // namespace kr::test

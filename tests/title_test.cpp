@@ -14,7 +14,8 @@ void expectCells(const Console& con, int row, int col, const char* utf8, int col
     const std::string text = utf8ToCp437(utf8);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const Cell& cell = cellAt(con.grid, row, col + static_cast<int>(i));
-        EXPECT_EQ(cell.ch, static_cast<std::uint8_t>(text[i])) << row << "," << col + static_cast<int>(i);
+        EXPECT_EQ(cell.ch, static_cast<std::uint8_t>(text[i]))
+            << row << "," << col + static_cast<int>(i);
         EXPECT_EQ(cell.colour, colour) << row << "," << col + static_cast<int>(i);
     }
 }
@@ -71,8 +72,8 @@ TEST(Title, QuitQuestion) {
         const char* answer;
         ScreenId next;
     } cases[] = {
-        {"k", ScreenId::ExitScreen}, {"K", ScreenId::ExitScreen}, {"y", ScreenId::ExitScreen},
-        {" y ", ScreenId::ExitScreen}, {"N", ScreenId::Title},    {"kyllä", ScreenId::Title},
+        {"k", ScreenId::ExitScreen},   {"K", ScreenId::ExitScreen}, {"y", ScreenId::ExitScreen},
+        {" y ", ScreenId::ExitScreen}, {"N", ScreenId::Title},      {"kyllä", ScreenId::Title},
         {"yes", ScreenId::Title},      {"", ScreenId::Title},
     };
     for (const auto& c : cases) {
@@ -103,7 +104,8 @@ TEST(Info, PageAndTheKeyThatClosesIt) {
         {9, 8, "Apunasi aseet, huumeet ja diilerit, sinä taistelet ihmisiä vastaan!"},
         {11, 9, "Pelin toiminnot toimivat painamalla suluissa olevaa kirjainta."},
         {12, 10, "Tarkoituksena on toteuttaa diilerien sinulle tarjoamia hommia."},
-        {13, 11, "Olet 15v,eläkkeelle jäät 100-vuotiaana. Saat aina palkkaa homman suorittamisesta"},
+        {13, 11,
+         "Olet 15v,eläkkeelle jäät 100-vuotiaana. Saat aina palkkaa homman suorittamisesta"},
         {14, 12, "Rahalla voit sitten ostaa aseita, huumeita ja autoja, jotka parantavat"},
         {15, 13, "onnistumistasi!"},
     };

@@ -1,3 +1,5 @@
+#include "core/word_lists.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/word_lists.h"
 #include "support.h"
 
 namespace kr::test {
@@ -40,7 +41,10 @@ TEST(WordListParse, AcceptanceAndLineEnds) {
         {"a lone LF ends a line", "Aa\nBb\r\nCc\rDd", {"Aa", "Bb", "Cc", "Dd"}},
         {"CR LF LF is one line end then an empty line", "Aa\r\n\nBb", {"Aa", "Bb"}},
         {"Ctrl-Z ends the file", std::string("Aa\r\nBb\x1A\r\nCc\r\n"), {"Aa", "Bb"}},
-        {"tab and control bytes start skipped lines", "\tAa\r\n\x01" "Bb\r\n\"Cc\r\n", {"\"Cc"}},
+        {"tab and control bytes start skipped lines",
+         "\tAa\r\n\x01"
+         "Bb\r\n\"Cc\r\n",
+         {"\"Cc"}},
         {"case kept", "mIxEd\r\n", {"mIxEd"}},
         {"bytes from 128 up are taken", "\x84\r\n\xff\r\n", {"\x84", "\xff"}},
     };
@@ -119,7 +123,8 @@ TEST(WordListLoad, TheProgramStopsBeforeShowingAnything) {
     TempDir dir;
     const fs::path binary = dir.path / "kalmaritari";
     fs::copy_file(KR_BINARY, binary);
-    const std::string command = "cd " + dir.path.string() + " && ./kalmaritari </dev/null >out.txt 2>err.txt";
+    const std::string command =
+        "cd " + dir.path.string() + " && ./kalmaritari </dev/null >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);

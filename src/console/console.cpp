@@ -43,9 +43,10 @@ void scrollPrintArea(Console& con) {
     if (con.mode == DisplayMode::Graphics) {
         scrollSurface(con.surface);
     } else {
-        std::copy(con.grid.begin() + kCols, con.grid.begin() + kCols * kPrintRows, con.grid.begin());
-        std::fill(con.grid.begin() + kCols * (kPrintRows - 1), con.grid.begin() + kCols * kPrintRows,
-                  Cell{' ', con.colour});
+        std::copy(con.grid.begin() + kCols, con.grid.begin() + kCols * kPrintRows,
+                  con.grid.begin());
+        std::fill(con.grid.begin() + kCols * (kPrintRows - 1),
+                  con.grid.begin() + kCols * kPrintRows, Cell{' ', con.colour});
     }
 }
 
@@ -89,7 +90,9 @@ void printLine(Console& con, std::string_view bytes) {
     lineEnd(con);
 }
 
-void newLine(Console& con) { lineEnd(con); }
+void newLine(Console& con) {
+    lineEnd(con);
+}
 
 std::string formatNumber(float value) {
     std::string out(1, value < 0 ? '-' : ' ');
@@ -102,14 +105,18 @@ std::string formatNumber(float value) {
     return out;
 }
 
-void printNumber(Console& con, float value) { printText(con, formatNumber(value)); }
+void printNumber(Console& con, float value) {
+    printText(con, formatNumber(value));
+}
 
 void tabTo(Console& con, int column) {
     if (con.col > column) lineEnd(con);
     while (con.col < column) putByte(con, ' ');
 }
 
-void setColour(Console& con, int colour) { con.colour = static_cast<std::uint8_t>(colour & 15); }
+void setColour(Console& con, int colour) {
+    con.colour = static_cast<std::uint8_t>(colour & 15);
+}
 
 void resetDisplay(Console& con) {
     con.mode = DisplayMode::Text;
@@ -125,13 +132,14 @@ void ensureTextMode(Console& con) {
     if (con.mode != DisplayMode::Text) resetDisplay(con);
 }
 
-void bell(Console& con) { con.platform->bell(); }
+void bell(Console& con) {
+    con.platform->bell();
+}
 
 // --- frames ---
 
 Frame currentFrame(const Console& con) {
-    return Frame{con.mode, con.grid,           con.palette, con.surface, con.row,
-                 con.col,  con.cursorVisible};
+    return Frame{con.mode, con.grid, con.palette, con.surface, con.row, con.col, con.cursorVisible};
 }
 
 void present(Console& con, Pace pace) {
@@ -200,9 +208,13 @@ std::string upperCase(std::string_view text) {
     return out;
 }
 
-void waitForKey(Console& con) { waitForPress(con, -1); }
+void waitForKey(Console& con) {
+    waitForPress(con, -1);
+}
 
-void waitUpToOneSecond(Console& con) { waitForPress(con, 1.0); }
+void waitUpToOneSecond(Console& con) {
+    waitForPress(con, 1.0);
+}
 
 void awaitInput(Console& con) {
     drainPending(con);
@@ -234,7 +246,8 @@ bool parseTypedAnswer(std::string_view line, std::string& answer) {
         return true;
     }
     const std::size_t comma = line.find(',', i);
-    std::string_view rest = line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
+    std::string_view rest =
+        line.substr(i, comma == std::string_view::npos ? std::string_view::npos : comma - i);
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
     answer = std::string(rest);
     return comma == std::string_view::npos;
@@ -351,6 +364,8 @@ std::uint32_t reseededState(std::uint32_t state, float clock) {
     return (state & 0xFFu) | (w << 8);
 }
 
-void reseed(Console& con) { con.rndState = reseededState(con.rndState, clockSeconds(con)); }
+void reseed(Console& con) {
+    con.rndState = reseededState(con.rndState, clockSeconds(con));
+}
 
 }  // namespace kr

@@ -33,7 +33,8 @@ struct Console {
     std::uint8_t colour = 7;
     bool cursorVisible = false;
     bool dirty = true;
-    int scrolls = 0;    // print-area scrolls so far, so a typed line can find its echoes  // something changed since the last frame was shown
+    int scrolls = 0;  // print-area scrolls so far, so a typed line can find its echoes  //
+                      // something changed since the last frame was shown
 
     std::deque<std::string> keys;  // the keyboard queue, oldest first
 
@@ -63,9 +64,9 @@ void ensureTextMode(Console& con);
 void bell(Console& con);
 
 // --- keyboard ---
-std::string readKey(Console& con);       // oldest queued key, or "" at once
+std::string readKey(Console& con);  // oldest queued key, or "" at once
 std::string upperCase(std::string_view text);
-void waitForKey(Console& con);           // ends on a key pressed after it began; key stays queued
+void waitForKey(Console& con);  // ends on a key pressed after it began; key stays queued
 void waitUpToOneSecond(Console& con);
 // Blocks until the queue holds a key or something was pressed (a modifier-only press wakes it
 // with the queue still empty). Key loops use it instead of polling.

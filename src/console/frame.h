@@ -11,13 +11,15 @@ inline constexpr int kCols = 80;
 inline constexpr int kPrintRows = 24;  // row 25 is never written
 
 struct Cell {
-    std::uint8_t ch = ' ';     // code page 437 byte
-    std::uint8_t colour = 7;   // text colour 0-15, shown through its palette entry
+    std::uint8_t ch = ' ';    // code page 437 byte
+    std::uint8_t colour = 7;  // text colour 0-15, shown through its palette entry
     bool operator==(const Cell&) const = default;
 };
 using TextGrid = std::array<Cell, kRows * kCols>;  // row-major, row 1 column 1 first
 
-inline Cell& cellAt(TextGrid& g, int row, int col) { return g[(row - 1) * kCols + (col - 1)]; }
+inline Cell& cellAt(TextGrid& g, int row, int col) {
+    return g[(row - 1) * kCols + (col - 1)];
+}
 inline const Cell& cellAt(const TextGrid& g, int row, int col) {
     return g[(row - 1) * kCols + (col - 1)];
 }
@@ -38,7 +40,9 @@ inline constexpr int kSurfaceHeight = 200;
 struct Surface {
     std::array<std::uint8_t, kSurfaceWidth * kSurfaceHeight> pixels{};
 };
-inline std::uint8_t& pixelAt(Surface& s, int x, int y) { return s.pixels[y * kSurfaceWidth + x]; }
+inline std::uint8_t& pixelAt(Surface& s, int x, int y) {
+    return s.pixels[y * kSurfaceWidth + x];
+}
 inline std::uint8_t pixelAt(const Surface& s, int x, int y) {
     return s.pixels[y * kSurfaceWidth + x];
 }

@@ -30,9 +30,10 @@ struct GameState {
     std::string playerName;
 
     // Holding flags: 1 owned (a member: 2 done). Element order is fixed; see startNewGame.
-    std::array<float, 7> weapons{};    // pistol, shotgun, Uzi, bazooka, assault rifle, sniper, rifle
-    std::array<float, 8> ownedCars{};  // Werrari, Fada, Gopel, Fissan, Konda, Sercedes, Borsche, Wambo
-    std::array<float, 10> members{};   // by parliament key: A L R S V D H I E U
+    std::array<float, 7> weapons{};  // pistol, shotgun, Uzi, bazooka, assault rifle, sniper, rifle
+    std::array<float, 8>
+        ownedCars{};  // Werrari, Fada, Gopel, Fissan, Konda, Sercedes, Borsche, Wambo
+    std::array<float, 10> members{};  // by parliament key: A L R S V D H I E U
 
     float money = 0, age = 0, year = 0, month = 0, riskLevel = 0, contractOdds = 0, morale = 0,
           drawTries = 0;
@@ -42,8 +43,14 @@ struct GameState {
 void startNewGame(GameState& state, std::string_view name);
 
 // Holdings are numbered from 1, as the shops and the parliament name them.
-inline float& holding(std::array<float, 7>& list, int element) { return list[static_cast<std::size_t>(element - 1)]; }
-inline float& holding(std::array<float, 8>& list, int element) { return list[static_cast<std::size_t>(element - 1)]; }
-inline float& holding(std::array<float, 10>& list, int element) { return list[static_cast<std::size_t>(element - 1)]; }
+inline float& holding(std::array<float, 7>& list, int element) {
+    return list[static_cast<std::size_t>(element - 1)];
+}
+inline float& holding(std::array<float, 8>& list, int element) {
+    return list[static_cast<std::size_t>(element - 1)];
+}
+inline float& holding(std::array<float, 10>& list, int element) {
+    return list[static_cast<std::size_t>(element - 1)];
+}
 
 }  // namespace kr

@@ -35,7 +35,8 @@ void parseWordList(std::string_view bytes, WordList& list) {
             ++i;
         }
         if (!accepted(line)) continue;
-        list.entries[static_cast<std::size_t>(++count)] = std::string(line.substr(0, kMaxEntryLength));
+        list.entries[static_cast<std::size_t>(++count)] =
+            std::string(line.substr(0, kMaxEntryLength));
     }
     list.count = static_cast<std::int16_t>(count);
 }
@@ -75,7 +76,9 @@ std::string readFile(const fs::path& path, std::string& bytes) {
     return "";
 }
 
-std::string describe(const fs::path& dir) { return dir.empty() ? std::string(".") : dir.string(); }
+std::string describe(const fs::path& dir) {
+    return dir.empty() ? std::string(".") : dir.string();
+}
 
 }  // namespace
 
@@ -95,11 +98,11 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
             tried += describe(dir);
         }
         if (found.empty())
-            return "kalmaritari: " + std::string(name) + ": File not found (looked in " + tried + ")";
+            return "kalmaritari: " + std::string(name) + ": File not found (looked in " + tried +
+                   ")";
         std::string bytes;
         const std::string failure = readFile(found, bytes);
-        if (!failure.empty())
-            return "kalmaritari: " + found.string() + ": " + failure;
+        if (!failure.empty()) return "kalmaritari: " + found.string() + ": " + failure;
         parseWordList(bytes, *lists[i]);
     }
     return "";

@@ -18,8 +18,8 @@ inline constexpr std::size_t kMaxEntryLength = 32767;  // longer lines are cut h
 void parseWordList(std::string_view bytes, WordList& list);
 
 // The file names, in loading order.
-inline constexpr std::string_view kWordListFiles[6] = {"Nimet.txt",  "Nimet2.txt", "jengit.txt",
-                                                       "autot.txt",  "Syy1.txt",   "Syy2.txt"};
+inline constexpr std::string_view kWordListFiles[6] = {"Nimet.txt", "Nimet2.txt", "jengit.txt",
+                                                       "autot.txt", "Syy1.txt",   "Syy2.txt"};
 
 // Where a file is looked for: the current directory (exact name, then the name in any case),
 // then each of `fallbackDirs` the same way.

@@ -23,7 +23,7 @@ struct InputEvent {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
     // Shows a frame. Called before every blocking wait and for every effect step.
     virtual void present(const Frame& frame, Pace pace) = 0;

@@ -45,38 +45,38 @@ bool confirmQuit(Console& con) {
 
 ScreenId hub(GameState& state, Console& con) {
     clearScreen(con);
-        if (state.riskLevel <= 0) {
-            printLine(con, "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!"_cp);
-            state.riskLevel = 25;
-        }
-        if (state.morale < 0)
-            state.morale = 0;
-        else if (state.morale > 10)
-            state.morale = 10;
-        if (state.age >= 100) return ScreenId::Retirement;
+    if (state.riskLevel <= 0) {
+        printLine(con, "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!"_cp);
+        state.riskLevel = 25;
+    }
+    if (state.morale < 0)
+        state.morale = 0;
+    else if (state.morale > 10)
+        state.morale = 10;
+    if (state.age >= 100) return ScreenId::Retirement;
 
-        newLine(con);
-        newLine(con);
-        setColour(con, 14);
-        printStatus(con, "|Moraali: "_cp, state.morale);
-        printStatus(con, "|Ikä:"_cp, state.age);
-        printStatus(con, "|Vuosi:"_cp, state.year);
-        printStatus(con, "|Kuukausi:"_cp, state.month);
-        printStatus(con, "|raha:"_cp, state.money);
-        newLine(con);
-        setColour(con, 2);
-        printLine(con, std::string(80, '-'));
-        newLine(con);
-        setColour(con, 12);
-        for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
+    newLine(con);
+    newLine(con);
+    setColour(con, 14);
+    printStatus(con, "|Moraali: "_cp, state.morale);
+    printStatus(con, "|Ikä:"_cp, state.age);
+    printStatus(con, "|Vuosi:"_cp, state.year);
+    printStatus(con, "|Kuukausi:"_cp, state.month);
+    printStatus(con, "|raha:"_cp, state.money);
+    newLine(con);
+    setColour(con, 2);
+    printLine(con, std::string(80, '-'));
+    newLine(con);
+    setColour(con, 12);
+    for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
 
-        const MenuChoice* picked = nullptr;
-        while (!picked) {
-            const std::string key = upperCase(nextKey(con));
-            for (const MenuChoice& choice : kMenu)
-                if (key.size() == 1 && key[0] == choice.key) picked = &choice;
-        }
-        if (picked->next != ScreenId::Hub) return picked->next;
+    const MenuChoice* picked = nullptr;
+    while (!picked) {
+        const std::string key = upperCase(nextKey(con));
+        for (const MenuChoice& choice : kMenu)
+            if (key.size() == 1 && key[0] == choice.key) picked = &choice;
+    }
+    if (picked->next != ScreenId::Hub) return picked->next;
     if (confirmQuit(con)) return ScreenId::ExitScreen;
     flash(con);
     resetDisplay(con);

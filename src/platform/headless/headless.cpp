@@ -5,16 +5,22 @@
 
 namespace kr {
 
-void HeadlessPlatform::press(std::string key) { script_.push_back({Kind::Key, std::move(key)}); }
+void HeadlessPlatform::press(std::string key) {
+    script_.push_back({Kind::Key, std::move(key)});
+}
 
 void HeadlessPlatform::type(std::string_view bytes, bool enter) {
     for (char c : bytes) press(std::string(1, c));
     if (enter) press("\r");
 }
 
-void HeadlessPlatform::modifier() { script_.push_back({Kind::Modifier, {}}); }
+void HeadlessPlatform::modifier() {
+    script_.push_back({Kind::Modifier, {}});
+}
 
-void HeadlessPlatform::idle() { script_.push_back({Kind::Idle, {}}); }
+void HeadlessPlatform::idle() {
+    script_.push_back({Kind::Idle, {}});
+}
 
 void HeadlessPlatform::typeAhead(std::string key) {
     pending_.push_back({Kind::Key, std::move(key)});

@@ -21,7 +21,7 @@ struct FrameRecord {
 };
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     // --- the script ---
     // A key pressed when the program next waits for input (one byte, or "\0" + scan code).
     void press(std::string key);
@@ -52,7 +52,7 @@ public:
     void bell() override { ++bells_; }
     void finish(const Frame& last) override;
 
-private:
+  private:
     enum class Kind { Key, Modifier, Idle };
     struct Item {
         Kind kind;
