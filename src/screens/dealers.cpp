@@ -1,11 +1,182 @@
-// Not built yet: leads back to the hub.
+// The dealers' menu and the three offers: a person to kill, a car to destroy, a gang to attack.
+#include "screens/dealers.h"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "screens/screens.h"
 
 namespace kr {
 
-ScreenId dealers(GameState&, Console&) { return ScreenId::Hub; }
-ScreenId easyOffer(GameState&, Console&) { return ScreenId::Hub; }
-ScreenId mediumOffer(GameState&, Console&) { return ScreenId::Hub; }
-ScreenId hardOffer(GameState&, Console&) { return ScreenId::Hub; }
+namespace {
+
+struct MenuChoice {
+    char key;
+    std::string_view line;
+    ScreenId next;
+};
+
+constexpr std::array<MenuChoice, 5> kMenu = {{
+    {'H', "(H) Helppojen keikkojen diilerit."_cp, ScreenId::EasyOffer},
+    {'K', "(K) Keskitason keikkojen diilerit."_cp, ScreenId::MediumOffer},
+    {'V', "(V) Vaikeitten keikkojen diilerit."_cp, ScreenId::HardOffer},
+    {'E', "(E) Ei keikkoja tässä kuussa."_cp, ScreenId::Hub},
+    {'P', "(P) Poistu"_cp, ScreenId::Hub},
+}};
+constexpr char kFreeMonthKey = 'E';
+
+// One list an offer draws from, the pick that records the draw, and the text that refills
+// the slot when the draws keep failing.
+struct OfferDraw {
+    WordList GameState::*list;
+    std::int16_t GameState::*pick;
+    std::string_view fallback;
+};
+
+struct Offer {
+    bool restartsCount;  // the easy dealer clears the failed-draw count when it opens
+    std::size_t drawCount;
+    std::array<OfferDraw, 3> draws;          // in drawing order
+    std::array<std::string_view, 4> pieces;  // pieces[i] stands before draw i; the last one ends
+    // contractOdds on acceptance: top - INT(rnd() * span + inner) + outer
+    float top, span, inner, outer;
+};
+
+constexpr int kTriesBeforeFallback = 10;
+
+constexpr Offer kEasy = {
+    true,
+    3,
+    {{{&GameState::firstNames, &GameState::pickFirst, "Reino "_cp},
+      {&GameState::lastNames, &GameState::pickLast, "Tiirikainen"_cp},
+      {&GameState::personReasons, &GameState::pickPersonReason,
+       ", koska mä en tykkää siitä jätkästä!"_cp}}},
+    {"Tapa "_cp, " "_cp, ", "_cp, ""_cp},
+    100,
+    25,
+    0,
+    5,
+};
+
+constexpr Offer kMedium = {
+    false,
+    2,
+    {{{&GameState::carNames, &GameState::pickCar, "Lada "_cp},
+      {&GameState::carReasons, &GameState::pickCarReason,
+       " koska mä en tykkää siitä autosta!"_cp}}},
+    {"Tuhoa "_cp, ", "_cp, ""_cp},
+    70,
+    25,
+    0,
+    5,
+};
+
+constexpr Offer kHard = {
+    false,
+    1,
+    {{{&GameState::gangs, &GameState::pickGang, "KettuPoikien"_cp}}},
+    {"Hyökkää "_cp, " kimppuun."_cp},
+    60,
+    35,
+    5,
+    0,
+};
+
+std::string& drawnEntry(GameState& state, const OfferDraw& draw) {
+    return entry(state.*draw.list, state.*draw.pick);
+}
+
+// Draws until every entry of the offer is usable. Ten failed draws in a row (counted across
+// offers unless the easy dealer restarted the count) refill the slots drawn last.
+void drawOffer(const Offer& offer, GameState& state, Console& con) {
+    for (;;) {
+        if (state.drawTries >= kTriesBeforeFallback) {
+            for (std::size_t i = 0; i < offer.drawCount; ++i)
+                drawnEntry(state, offer.draws[i]) = std::string(offer.draws[i].fallback);
+            state.drawTries = 0;
+            continue;
+        }
+        for (std::size_t i = 0; i < offer.drawCount; ++i) {
+            const OfferDraw& draw = offer.draws[i];
+            reseed(con);
+            state.*draw.pick = drawIndex(con, (state.*draw.list).count);
+        }
+        bool usable = true;
+        for (std::size_t i = 0; i < offer.drawCount && usable; ++i)
+            usable = isUsable(drawnEntry(state, offer.draws[i]));
+        if (usable) return;
+        state.drawTries += 1;
+    }
+}
+
+ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
+    if (offer.restartsCount) state.drawTries = 0;
+    newLine(con);
+    newLine(con);
+    setColour(con, 1);
+    drawOffer(offer, state, con);
+
+    std::string line(offer.pieces[0]);
+    for (std::size_t i = 0; i < offer.drawCount; ++i) {
+        line += drawnEntry(state, offer.draws[i]);
+        line += offer.pieces[i + 1];
+    }
+    printLine(con, line);
+    printLine(con, "(K/E)"_cp);
+
+    // Every look at the keyboard that finds neither K nor E, an empty queue included, drops
+    // the odds: only an E typed before the offer appeared keeps a contract taken earlier.
+    for (;;) {
+        const std::string key = upperCase(readKey(con));
+        if (key == "K") {
+            state.contractOdds =
+                offer.top - std::floor(rnd(con) * offer.span + offer.inner) + offer.outer;
+            return ScreenId::Hub;
+        }
+        if (key == "E") return ScreenId::Dealers;
+        state.contractOdds = 0;
+        if (key.empty()) awaitInput(con);
+    }
+}
+
+}  // namespace
+
+std::int16_t drawIndex(Console& con, std::int16_t count) {
+    return static_cast<std::int16_t>(std::floor(rnd(con) * static_cast<float>(count)) + 1.0f);
+}
+
+bool isUsable(std::string_view entry) {
+    return entry != "" && entry != " ";
+}
+
+ScreenId dealers(GameState& state, Console& con) {
+    clearScreen(con);
+    newLine(con);
+    newLine(con);
+    setColour(con, 3);
+    for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
+
+    for (;;) {
+        const std::string key = upperCase(nextKey(con));
+        for (const MenuChoice& choice : kMenu) {
+            if (key.size() != 1 || key[0] != choice.key) continue;
+            if (choice.key == kFreeMonthKey) state.contractOdds = 1;
+            return choice.next;
+        }
+    }
+}
+
+ScreenId easyOffer(GameState& state, Console& con) {
+    return runOffer(kEasy, state, con);
+}
+ScreenId mediumOffer(GameState& state, Console& con) {
+    return runOffer(kMedium, state, con);
+}
+ScreenId hardOffer(GameState& state, Console& con) {
+    return runOffer(kHard, state, con);
+}
 
 }  // namespace kr
