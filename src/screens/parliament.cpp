@@ -1,8 +1,85 @@
-// Not built yet: leads back to the hub.
+// The parliament: ten members to attack for a small reward, at the risk of prison. The
+// draws continue the sequence; nothing here re-seeds.
+#include <array>
+#include <cmath>
+#include <string_view>
+
 #include "screens/screens.h"
 
 namespace kr {
 
-ScreenId parliament(GameState&, Console&) { return ScreenId::Hub; }
+namespace {
+
+struct Member {
+    char key;
+    std::string_view line;
+    int element;       // of GameState::members; 2 there means done
+    float rewardSpan;  // the reward is 100 + INT(rnd() * rewardSpan)
+};
+
+// Screen order; the element numbers follow GameState's order.
+constexpr std::array<Member, 10> kMembers = {{
+    {'A', "(A) Tauno Pölhö"_cp, 1, 900},
+    {'L', "(L) Kerttu Mäkkylä"_cp, 2, 900},
+    {'R', "(R) Oiva Suppula"_cp, 3, 900},
+    {'E', "(E) Hilma Nuppu"_cp, 9, 900},
+    {'S', "(S) Ylermi Tokko"_cp, 4, 900},
+    {'V', "(V) Raimo Kuhmu"_cp, 5, 900},
+    {'U', "(U) Jalmari Ketola"_cp, 10, 900},
+    {'H', "(H) Valto Riippa "_cp, 7, 900},
+    {'I', "(I) Elvi Sorkka"_cp, 8, 900},
+    {'D', "(D) Pentti Lummo"_cp, 6, 1900},
+}};
+
+bool done(GameState& state, const Member& member) {
+    return holding(state.members, member.element) == 2;
+}
+
+// Null for P; keys of members already done are ignored like any other key.
+const Member* chooseMember(GameState& state, Console& con) {
+    for (;;) {
+        const std::string key = upperCase(nextKey(con));
+        if (key.size() != 1) continue;
+        if (key[0] == 'P') return nullptr;
+        for (const Member& member : kMembers)
+            if (key[0] == member.key && !done(state, member)) return &member;
+    }
+}
+
+}  // namespace
+
+ScreenId parliament(GameState& state, Console& con) {
+    clearScreen(con);
+    setColour(con, 4);
+    newLine(con);
+    printLine(con, "Tervetuloa Eduskuntatalolle!"_cp);
+    for (const Member& member : kMembers)
+        if (!done(state, member)) printLine(con, member.line);
+    newLine(con);
+    newLine(con);
+    setColour(con, 5);
+    printLine(con, "(P) Poistu"_cp);
+
+    const Member* target = chooseMember(state, con);
+    if (!target) return ScreenId::Hub;
+
+    const float threshold = state.riskLevel - 2 * state.morale;
+    const float k = std::floor(rnd(con) * 100.0f);
+    newLine(con);
+    if (100 - k > threshold) {
+        printLine(con, "Tehtävä onnistui!"_cp);
+        state.money = state.money + (100 + std::floor(rnd(con) * target->rewardSpan));
+        holding(state.members, target->element) = 2;
+        waitForKey(con);  // the key stays queued for the redrawn screen
+        return ScreenId::Parliament;
+    }
+    printLine(con, "Tehtävä epäonnistui! Sinut pidätetään murhan yrityksestä yhdeksi vuodeksi!"_cp);
+    state.morale = 0;
+    state.money = state.money - 100;
+    state.age = state.age + 1;
+    state.year = state.year + 1;
+    waitForKey(con);  // the key stays queued for the hub
+    return ScreenId::Hub;
+}
 
 }  // namespace kr
