@@ -1,8 +1,162 @@
-// Not built yet: leads back to the hub.
+// The month end: bankruptcy, the calendar, and the outcome of the month's contract.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 #include "screens/screens.h"
 
 namespace kr {
 
-ScreenId monthEnd(GameState&, Console&) { return ScreenId::Hub; }
+namespace {
+
+struct Slot {
+    WordList GameState::*list;
+    std::int16_t GameState::*pick;
+};
+
+std::string& slotEntry(GameState& state, const Slot& slot) {
+    return entry(state.*slot.list, state.*slot.pick);
+}
+
+// Every entry an offer may have drawn; a resolved contract empties all of them, so used
+// targets and the entries of declined offers drop out of later draws.
+constexpr std::array<Slot, 6> kSlots = {{
+    {&GameState::firstNames, &GameState::pickFirst},
+    {&GameState::lastNames, &GameState::pickLast},
+    {&GameState::personReasons, &GameState::pickPersonReason},
+    {&GameState::carNames, &GameState::pickCar},
+    {&GameState::carReasons, &GameState::pickCarReason},
+    {&GameState::gangs, &GameState::pickGang},
+}};
+
+// A kind of contract, recognised by a non-empty entry at `target`, and its target line:
+// lead, target, then (for a person) between and second, then tail.
+struct Kind {
+    Slot target;
+    std::string_view lead;
+    const Slot* second;
+    std::string_view between, tail;
+};
+
+// In order of precedence: a person outranks a car, a car a gang.
+constexpr std::array<Kind, 3> kKinds = {{
+    {kSlots[0], ""_cp, &kSlots[1], " "_cp, "."_cp},
+    {kSlots[3], ""_cp, nullptr, ""_cp, "."_cp},
+    {kSlots[5], "Hyökkää "_cp, nullptr, ""_cp, " kimppuun."_cp},
+}};
+
+struct Message {
+    std::string_view headline, amountLabel, closing;  // closing "" prints nothing
+};
+
+constexpr Message kSuccess = {"Keikka onnistui!"_cp, "Sait "_cp, "Diileri kiittää sinua!"_cp};
+constexpr Message kEscape = {
+    "Keikka epäonnistui, mutta pääsit pakoon ilman että sinut saatiin kiinni!"_cp,
+    "Diileri ottaa sinulta epäonnistumisen takia "_cp, ""_cp};
+constexpr Message kCaught2 = {
+    "Keikka epäonnistui täysin! Sinä jäit kiinni ja sait 2 vuotta vankeutta!"_cp,
+    kEscape.amountLabel, ""_cp};
+constexpr Message kCaught3 = {
+    "Keikka epäonnistui täysin! Sinä jäit kiinni ja sait 3 vuotta vankeutta!"_cp,
+    kEscape.amountLabel, ""_cp};
+
+// One outcome of one kind. The amount is INT(rnd() * span) + base, added to money with
+// `sign` (+1 a reward, -1 a fine); morale becomes morale * moraleKeep + moraleAdd.
+struct Result {
+    const Message* message;
+    float span, base, sign;
+    float moraleKeep, moraleAdd;
+    float prisonYears;
+    bool keepsOdds;
+};
+
+enum Outcome { kSucceeded, kEscaped, kCaught };
+
+// [kind][outcome]
+constexpr std::array<std::array<Result, 3>, 3> kResults = {{
+    {{
+        {&kSuccess, 8000, 2000, +1, 1, 1, 0, false},
+        {&kEscape, 900, 100, -1, 1, 0, 0, false},
+        {&kCaught2, 1400, 100, -1, 1, 0, 2, false},
+    }},
+    {{
+        {&kSuccess, 15000, 5000, +1, 1, 2, 0, false},
+        {&kEscape, 4900, 100, -1, 0, 0, 0, false},
+        {&kCaught3, 2400, 100, -1, 0, 0, 3, false},
+    }},
+    {{
+        {&kSuccess, 40000, 10000, +1, 0, 10, 0, true},
+        {&kEscape, 4900, 100, -1, 0, 0, 0, false},
+        {&kCaught3, 2400, 100, -1, 0, 0, 3, false},
+    }},
+}};
+
+constexpr float kBankruptBelow = -1000;
+constexpr float kMonthsInYear = 11;  // the counter shows 1 to 11
+constexpr float kRetirementAge = 100;
+
+}  // namespace
+
+ScreenId monthEnd(GameState& state, Console& con) {
+    clearScreen(con);
+    if (state.money < kBankruptBelow) {
+        clearScreen(con);
+        printLine(con, "Fyrkka loppu. Harmi! THE END."_cp);
+        return ScreenId::End;
+    }
+
+    state.month += 1;
+    if (state.month == kMonthsInYear + 1) {
+        state.month = 1;
+        state.age += 1;
+        state.year += 1;
+    }
+    if (state.age >= kRetirementAge) return ScreenId::Retirement;
+
+    if (state.contractOdds <= 0) {
+        printLine(con, "Et ole valinnut keikan kohdetta vielä!"_cp);
+        printLine(con, "Jos et halua tehdä keikkoja, niin paina diilerit valikossa (E)"_cp);
+        waitForKey(con);
+        return ScreenId::Dealers;
+    }
+
+    std::size_t kind = 0;
+    while (kind < kKinds.size() && slotEntry(state, kKinds[kind].target).empty()) ++kind;
+    if (kind == kKinds.size()) return ScreenId::Hub;  // a month without contracts
+    const Kind& k = kKinds[kind];
+
+    printText(con, "Keikan kohde: "_cp);
+    printText(con, k.lead);
+    printText(con, slotEntry(state, k.target));
+    if (k.second) {
+        printText(con, k.between);
+        printText(con, slotEntry(state, *k.second));
+    }
+    printLine(con, k.tail);
+
+    const Outcome outcome = state.contractOdds > state.riskLevel    ? kSucceeded
+                            : state.contractOdds == state.riskLevel ? kEscaped
+                                                                    : kCaught;
+    const Result& result = kResults[kind][outcome];
+    const float amount = std::floor(rnd(con) * result.span) + result.base;
+    state.money += result.sign * amount;
+
+    printLine(con, result.message->headline);
+    printText(con, result.message->amountLabel);
+    printNumber(con, amount);
+    printLine(con, "Mk"_cp);
+    if (!result.message->closing.empty()) printLine(con, result.message->closing);
+
+    state.morale = state.morale * result.moraleKeep + result.moraleAdd;
+    state.age += result.prisonYears;
+    state.year += result.prisonYears;
+    if (!result.keepsOdds) state.contractOdds = 0;
+    for (const Slot& slot : kSlots) slotEntry(state, slot).clear();
+
+    waitForKey(con);
+    return ScreenId::Hub;
+}
 
 }  // namespace kr
