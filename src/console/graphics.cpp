@@ -17,17 +17,19 @@ PixelBlock copyBlock(const Console& con, int x1, int y1, int x2, int y2) {
     b.width = x2 - x1 + 1;
     b.height = y2 - y1 + 1;
     b.pixels.resize(static_cast<std::size_t>(b.width * b.height));
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x)
-            b.pixels[static_cast<std::size_t>(y * b.width + x)] = pixelAt(con.surface, x1 + x, y1 + y);
+    auto out = b.pixels.begin();
+    for (int y = y1; y <= y2; ++y) {
+        const auto from = con.surface.pixels.begin() + (y * kSurfaceWidth + x1);
+        out = std::copy(from, from + b.width, out);
+    }
     return b;
 }
 
 void drawBlock(Console& con, const PixelBlock& block, int x, int y) {
-    for (int by = 0; by < block.height; ++by)
-        for (int bx = 0; bx < block.width; ++bx)
-            pixelAt(con.surface, x + bx, y + by) =
-                block.pixels[static_cast<std::size_t>(by * block.width + bx)];
+    auto from = block.pixels.begin();
+    for (int by = 0; by < block.height; ++by, from += block.width)
+        std::copy(from, from + block.width,
+                  con.surface.pixels.begin() + ((y + by) * kSurfaceWidth + x));
     con.dirty = true;
 }
 
@@ -35,7 +37,8 @@ void drawGlyph(Surface& surface, int row, int col, std::uint8_t ch) {
     const auto& g = glyph8x8(ch);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            pixelAt(surface, (col - 1) * 8 + x, (row - 1) * 8 + y) = (g[static_cast<std::size_t>(y)] >> (7 - x)) & 1;
+            pixelAt(surface, (col - 1) * 8 + x, (row - 1) * 8 + y) =
+                (g[static_cast<std::size_t>(y)] >> (7 - x)) & 1;
 }
 
 void scrollSurface(Surface& surface) {
@@ -43,6 +46,21 @@ void scrollSurface(Surface& surface) {
     const auto rowBytes = static_cast<std::ptrdiff_t>(kSurfaceWidth * 8);
     std::copy(p.begin() + rowBytes, p.begin() + rowBytes * kPrintRows, p.begin());
     std::fill(p.begin() + rowBytes * (kPrintRows - 1), p.begin() + rowBytes * kPrintRows, 0);
+}
+
+std::uint64_t cellPixels(const Surface& surface, int row, int col) {
+    std::uint64_t bits = 0;
+    const std::uint8_t* p =
+        &surface.pixels[static_cast<std::size_t>((row - 1) * 8 * kSurfaceWidth + (col - 1) * 8)];
+    for (int y = 0; y < 8; ++y, p += kSurfaceWidth)
+        for (int x = 0; x < 8; ++x) bits = (bits << 1) | (p[x] & 1u);
+    return bits;
+}
+
+std::uint64_t glyphPixels(std::uint8_t ch) {
+    std::uint64_t bits = 0;
+    for (std::uint8_t r : glyph8x8(ch)) bits = (bits << 8) | r;
+    return bits;
 }
 
 }  // namespace kr

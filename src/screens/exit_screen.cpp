@@ -1,8 +1,86 @@
-// Not built yet: the program ends.
+// The last screen of a run: the farewell in the graphics mode, then the melt, in which
+// 3000 randomly placed 50 x 50 blocks each slide one pixel down.
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "console/graphics.h"
 #include "screens/screens.h"
 
 namespace kr {
 
-ScreenId exitScreen(GameState&, Console&) { return ScreenId::End; }
+namespace {
+
+struct FarewellRow {
+    int column;  // rows starting further in are tabbed to
+    std::string_view text;
+};
+
+constexpr std::array<FarewellRow, 11> kFarewell = {{
+    {10, "Kiitos kun pelasit Ridoziverave!"_cp},
+    {10, "Tämä peli on ilmaisohjelma: saat kopioida ja jakaa sitä vapaasti."_cp},
+    {10, "Pelin myynti ja muuttaminen ilman tekijöiden lupaa on kielletty."_cp},
+    {1, "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -"},
+    {1, "Ritaripaja: Kalle Kuolonen (ohjelmointi ja grafiikka)"_cp},
+    {1, "            Ritva Ruumisto (idea, tarinat ja testaus)"_cp},
+    {1, ""},
+    {1, ""},
+    {1, "Ending..."},
+    {1, "Press a key..."},
+    {1, ""},
+}};
+static_assert(kFarewell[3].text.size() == 79);
+
+// Where the name after the maker's colon starts, and where a line's first non-blank is.
+constexpr std::size_t nameStart(std::string_view credit) {
+    std::size_t i = 0;
+    while (i < credit.size() && credit[i] != ':') ++i;
+    return i + 2;
+}
+constexpr std::size_t indent(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    return i;
+}
+// The second credit stands under the name of the first.
+static_assert(indent(kFarewell[5].text) == nameStart(kFarewell[4].text));
+
+constexpr int kMeltPasses = 3000;
+constexpr int kBlockSize = 50;
+// The passes themselves take no time; held this long each, the melt runs about 4.5 s.
+constexpr double kPassHold = 0.0015;
+
+bool isEsc(const std::string& key) {
+    return key.size() == 1 && key[0] == kEsc;
+}
+
+}  // namespace
+
+ScreenId exitScreen(GameState&, Console& con) {
+    flash(con);
+    resetDisplay(con);
+    setGraphicsMode(con);
+    for (const FarewellRow& row : kFarewell) {
+        if (row.column > 1) tabTo(con, row.column);
+        printLine(con, row.text);
+    }
+    waitForKey(con);  // its key stays queued: the melt's first read takes it
+
+    for (int pass = 1; pass <= kMeltPasses; ++pass) {
+        reseed(con);
+        const float x = std::floor(rnd(con) * 571.0f);
+        reseed(con);
+        const float y = std::floor(rnd(con) * 150.0f);
+        const int left = static_cast<int>(x), top = static_cast<int>(y);
+        const PixelBlock block =
+            copyBlock(con, left, top, left + kBlockSize - 1, top + kBlockSize - 1);
+        drawBlock(con, block, left, top + 1);
+        present(con, Pace{kPassHold, pass != kMeltPasses});
+        if (isEsc(readKey(con))) return ScreenId::End;
+    }
+
+    waitForKey(con);
+    return ScreenId::End;
+}
 
 }  // namespace kr

@@ -1,13 +1,76 @@
-// Placeholder: a cell with any lit pixel shows as a full block.
+// A cell that holds exactly a glyph of the font shows as that character, so the farewell reads
+// as text. Anything else (a cell the melt has shifted) shows as braille: 2 x 4 dots, each
+// standing for a 4 x 2 block of pixels.
 #include "platform/terminal/graphics_cells.h"
+
+#include <bit>
+#include <cstdint>
+#include <unordered_map>
+
+#include "console/cp437.h"
+#include "console/graphics.h"
 
 namespace kr {
 
+namespace {
+
+constexpr char32_t kFallbackBox = U'\u25A1';  // what the font draws for bytes it lacks
+
+const std::unordered_map<std::uint64_t, char32_t>& glyphCharacters() {
+    static const auto table = [] {
+        std::unordered_map<std::uint64_t, char32_t> t;
+        for (int b = 0; b < 256; ++b) {
+            const auto ch = static_cast<std::uint8_t>(b);
+            const std::uint64_t bits = glyphPixels(ch);
+            if (bits == 0) continue;  // the blanks
+            t.emplace(bits, glyphDrawn(ch) ? kCp437ToUnicode[ch] : kFallbackBox);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The pixels of dot (column c, row r) of a braille cell: bits of the packed cell.
+constexpr std::uint64_t dotMask(int c, int r) {
+    std::uint64_t m = 0;
+    for (int y = 2 * r; y < 2 * r + 2; ++y)
+        for (int x = 4 * c; x < 4 * c + 4; ++x) m |= std::uint64_t{1} << (63 - (y * 8 + x));
+    return m;
+}
+
+struct Dot {
+    std::uint64_t mask;
+    unsigned bit;  // braille dots 1-8, in the order of the code points' bits
+};
+constexpr Dot kDots[8] = {
+    {dotMask(0, 0), 0x01}, {dotMask(0, 1), 0x02}, {dotMask(0, 2), 0x04}, {dotMask(1, 0), 0x08},
+    {dotMask(1, 1), 0x10}, {dotMask(1, 2), 0x20}, {dotMask(0, 3), 0x40}, {dotMask(1, 3), 0x80},
+};
+
+// A dot is lit when a quarter of its pixels are: a one-pixel stroke through it is enough, a
+// stray corner pixel is not.
+constexpr int kLitPixels = 2;
+
+char32_t braille(std::uint64_t bits) {
+    unsigned dots = 0, touched = 0;
+    for (const Dot& d : kDots) {
+        const int n = std::popcount(bits & d.mask);
+        if (n >= kLitPixels) dots |= d.bit;
+        if (n > 0) touched |= d.bit;
+    }
+    // Sparse pixels never vanish: with nothing lit, every dot that has a pixel shows.
+    if (dots == 0) dots = touched;
+    return U'\u2800' + dots;
+}
+
+}  // namespace
+
 char32_t graphicsCellCharacter(const Surface& surface, int row, int col) {
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            if (pixelAt(surface, (col - 1) * 8 + x, (row - 1) * 8 + y)) return U'\u2588';
-    return U' ';
+    const std::uint64_t bits = cellPixels(surface, row, col);
+    if (bits == 0) return U' ';
+    const auto& glyphs = glyphCharacters();
+    if (const auto it = glyphs.find(bits); it != glyphs.end()) return it->second;
+    return braille(bits);
 }
 
 }  // namespace kr
