@@ -36,54 +36,45 @@ struct OfferDraw {
     std::string_view fallback;
 };
 
+// contractOdds on acceptance: top - INT(rnd() * span + inner) + outer
+struct OddsFormula {
+    float top, span, inner, outer;
+};
+
 struct Offer {
     bool restartsCount;  // the easy dealer clears the failed-draw count when it opens
     std::size_t drawCount;
     std::array<OfferDraw, 3> draws;          // in drawing order
     std::array<std::string_view, 4> pieces;  // pieces[i] stands before draw i; the last one ends
-    // contractOdds on acceptance: top - INT(rnd() * span + inner) + outer
-    float top, span, inner, outer;
+    OddsFormula odds;
 };
 
 constexpr int kTriesBeforeFallback = 10;
 
-constexpr Offer kEasy = {
-    true,
-    3,
-    {{{&GameState::firstNames, &GameState::pickFirst, "Reino "_cp},
-      {&GameState::lastNames, &GameState::pickLast, "Tiirikainen"_cp},
-      {&GameState::personReasons, &GameState::pickPersonReason,
-       ", koska mä en tykkää siitä jätkästä!"_cp}}},
-    {"Tapa "_cp, " "_cp, ", "_cp, ""_cp},
-    100,
-    25,
-    0,
-    5,
-};
+enum OfferIndex { kEasy, kMedium, kHard };
 
-constexpr Offer kMedium = {
-    false,
-    2,
-    {{{&GameState::carNames, &GameState::pickCar, "Lada "_cp},
-      {&GameState::carReasons, &GameState::pickCarReason,
-       " koska mä en tykkää siitä autosta!"_cp}}},
-    {"Tuhoa "_cp, ", "_cp, ""_cp},
-    70,
-    25,
-    0,
-    5,
-};
-
-constexpr Offer kHard = {
-    false,
-    1,
-    {{{&GameState::gangs, &GameState::pickGang, "KettuPoikien"_cp}}},
-    {"Hyökkää "_cp, " kimppuun."_cp},
-    60,
-    35,
-    5,
-    0,
-};
+constexpr std::array<Offer, 3> kOffers = {{
+    {.restartsCount = true,
+     .drawCount = 3,
+     .draws = {{{&GameState::firstNames, &GameState::pickFirst, "Reino "_cp},
+                {&GameState::lastNames, &GameState::pickLast, "Tiirikainen"_cp},
+                {&GameState::personReasons, &GameState::pickPersonReason,
+                 ", koska mä en tykkää siitä jätkästä!"_cp}}},
+     .pieces = {"Tapa "_cp, " "_cp, ", "_cp, ""_cp},
+     .odds = {100, 25, 0, 5}},
+    {.restartsCount = false,
+     .drawCount = 2,
+     .draws = {{{&GameState::carNames, &GameState::pickCar, "Lada "_cp},
+                {&GameState::carReasons, &GameState::pickCarReason,
+                 " koska mä en tykkää siitä autosta!"_cp}}},
+     .pieces = {"Tuhoa "_cp, ", "_cp, ""_cp},
+     .odds = {70, 25, 0, 5}},
+    {.restartsCount = false,
+     .drawCount = 1,
+     .draws = {{{&GameState::gangs, &GameState::pickGang, "KettuPoikien"_cp}}},
+     .pieces = {"Hyökkää "_cp, " kimppuun."_cp},
+     .odds = {60, 35, 5, 0}},
+}};
 
 std::string& drawnEntry(GameState& state, const OfferDraw& draw) {
     return entry(state.*draw.list, state.*draw.pick);
@@ -132,8 +123,8 @@ ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
     for (;;) {
         const std::string key = upperCase(readKey(con));
         if (key == "K") {
-            state.contractOdds =
-                offer.top - std::floor(rnd(con) * offer.span + offer.inner) + offer.outer;
+            const OddsFormula& f = offer.odds;
+            state.contractOdds = f.top - std::floor(rnd(con) * f.span + f.inner) + f.outer;
             return ScreenId::Hub;
         }
         if (key == "E") return ScreenId::Dealers;
@@ -170,13 +161,13 @@ ScreenId dealers(GameState& state, Console& con) {
 }
 
 ScreenId easyOffer(GameState& state, Console& con) {
-    return runOffer(kEasy, state, con);
+    return runOffer(kOffers[kEasy], state, con);
 }
 ScreenId mediumOffer(GameState& state, Console& con) {
-    return runOffer(kMedium, state, con);
+    return runOffer(kOffers[kMedium], state, con);
 }
 ScreenId hardOffer(GameState& state, Console& con) {
-    return runOffer(kHard, state, con);
+    return runOffer(kOffers[kHard], state, con);
 }
 
 }  // namespace kr

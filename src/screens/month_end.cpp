@@ -74,19 +74,22 @@ struct Result {
 
 enum Outcome { kSucceeded, kEscaped, kCaught };
 
-// [kind][outcome]
+// [kind][outcome]: message, span, base, sign, morale keep and add, prison years, odds kept
 constexpr std::array<std::array<Result, 3>, 3> kResults = {{
     {{
+        // person
         {&kSuccess, 8000, 2000, +1, 1, 1, 0, false},
         {&kEscape, 900, 100, -1, 1, 0, 0, false},
         {&kCaught2, 1400, 100, -1, 1, 0, 2, false},
     }},
     {{
+        // car
         {&kSuccess, 15000, 5000, +1, 1, 2, 0, false},
         {&kEscape, 4900, 100, -1, 0, 0, 0, false},
         {&kCaught3, 2400, 100, -1, 0, 0, 3, false},
     }},
     {{
+        // gang: a success keeps the odds, so the empty picks let the next months pass quietly
         {&kSuccess, 40000, 10000, +1, 0, 10, 0, true},
         {&kEscape, 4900, 100, -1, 0, 0, 0, false},
         {&kCaught3, 2400, 100, -1, 0, 0, 3, false},
