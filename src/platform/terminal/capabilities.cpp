@@ -1,0 +1,84 @@
+// What the terminal can do, from its terminfo entry (libtinfo) rather than from guesses about
+// the name in TERM. Only COLORTERM adds to it: terminfo has no common way to say that a
+// 256-colour terminal also takes 24-bit colour.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/terminal/terminal.h"
+
+// Last: term.h defines macros with common names (bell, lines, columns).
+#include <curses.h>
+#include <term.h>
+
+namespace kr {
+
+namespace {
+
+// A string capability without its padding ("$<5>"); "" when the entry lacks it.
+std::string stringCap(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
+    std::string out;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        out.push_back(*p);
+    }
+    return out;
+}
+
+bool flagCap(const char* name) {
+    return tigetflag(const_cast<char*>(name)) > 0;
+}
+
+}  // namespace
+
+ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm) {
+    const std::string ct = colorterm ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit") return ColourDepth::Direct;
+    if (rgbFlag || colours >= 0x1000000) return ColourDepth::Direct;
+    if (colours >= 256) return ColourDepth::Palette256;
+    if (colours >= 16) return ColourDepth::Ansi16;
+    if (colours >= 8) return ColourDepth::Ansi8;
+    return ColourDepth::None;
+}
+
+bool readTerminalCaps(TermCaps& caps, std::string& error) {
+    const char* term = std::getenv("TERM");
+    int status = 0;
+    if (term == nullptr || *term == '\0' || setupterm(term, -1, &status) != OK) {
+        // No entry: assume the common ground of today's terminals, without the extras.
+        caps = TermCaps{};
+        caps.depth = colourDepthFor(16, false, std::getenv("COLORTERM"));
+        return true;
+    }
+    TERMINAL* entry = cur_term;
+    const bool canMove = !stringCap("cup").empty();
+    caps.depth = colourDepthFor(tigetnum(const_cast<char*>("colors")), flagCap("RGB"),
+                                std::getenv("COLORTERM"));
+    caps.bce = flagCap("bce");
+    caps.ech = !stringCap("ech").empty();
+    caps.enterScreen = stringCap("smcup");
+    caps.leaveScreen = stringCap("rmcup");
+    if (const std::string s = stringCap("civis"); !s.empty()) caps.hideCursor = s;
+    if (const std::string s = stringCap("cnorm"); !s.empty()) caps.showCursor = s;
+    caps.wrapOff = stringCap("rmam");
+    caps.wrapOn = stringCap("smam");
+    if (const std::string s = stringCap("sgr0"); !s.empty()) caps.resetAttributes = s;
+    caps.bottomRightScrolls = flagCap("am") && !flagCap("xenl") && caps.wrapOff.empty();
+    del_curterm(entry);
+    if (!canMove) {
+        error = std::string("kalmaritari: the terminal type \"") + term +
+                "\" cannot place the cursor; set TERM to the type of your terminal";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kr

@@ -1,0 +1,100 @@
+// How a frame becomes terminal output. Pure functions only: what the terminal can do goes in
+// as TermCaps, what it shows now as TermScreen, and the bytes to send come out, so a test can
+// feed them to a terminal emulator and compare its cells with the frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/frame.h"
+
+namespace kr {
+
+enum class ColourDepth {
+    None,        // no colours at all: characters only
+    Ansi8,       // 8 colours; bright foregrounds through bold
+    Ansi16,      // the 16 ANSI colours
+    Palette256,  // the xterm 256-colour set (only its fixed entries 16-255 are used)
+    Direct,      // 24-bit colour
+};
+
+// What the renderer may use, read from the terminal's terminfo entry and COLORTERM.
+struct TermCaps {
+    ColourDepth depth = ColourDepth::Palette256;
+    bool bce = false;  // erasing paints the current background colour
+    bool ech = false;  // ECH (erase characters) is available
+    // Writing the bottom-right cell would scroll the screen (auto-margins that cannot be
+    // turned off and no xenl).
+    bool bottomRightScrolls = false;
+
+    // Strings for taking over and giving back the terminal (not used inside frames).
+    std::string enterScreen, leaveScreen;  // smcup, rmcup; empty where there is none
+    std::string hideCursor = "\x1b[?25l", showCursor = "\x1b[?25h";
+    std::string wrapOff, wrapOn;  // rmam, smam
+    std::string resetAttributes = "\x1b[m";
+};
+
+// A colour as sent to the terminal: an ANSI or 256-colour index, or 0xRRGGBB in Direct.
+using TermColour = std::uint32_t;
+inline constexpr TermColour kDefaultColour = 0xFF000000u;  // the terminal's own default
+
+// The terminal colour of a palette colour (levels 0-63).
+TermColour terminalColour(Rgb level, ColourDepth depth, bool background);
+// The 0-255 components of a 256-colour index as xterm defines them (16-255).
+std::array<std::uint8_t, 3> xterm256Rgb(int index);
+
+struct TermCell {
+    char32_t ch = U' ';
+    TermColour fg = kDefaultColour, bg = kDefaultColour;
+    bool operator==(const TermCell&) const = default;
+};
+
+// What should be on the whole terminal: every cell and the cursor.
+struct TermView {
+    int rows = 0, cols = 0;
+    std::vector<TermCell> cells;  // row-major
+    bool cursorVisible = false;
+    int cursorRow = 0, cursorCol = 0;  // 0-based, terminal coordinates
+    TermCell& at(int r, int c) { return cells[static_cast<std::size_t>(r * cols + c)]; }
+    const TermCell& at(int r, int c) const { return cells[static_cast<std::size_t>(r * cols + c)]; }
+};
+
+// The 80 x 25 canvas of a frame, in terminal colours, with its cursor.
+struct Canvas {
+    std::array<TermCell, kRows * kCols> cells;
+    TermColour background = 0;  // palette entry 0: also paints the terminal around the canvas
+    bool cursorVisible = false;
+    int cursorRow = 1, cursorCol = 1;  // 1-based as in the frame; column 81 shown at 80
+};
+
+Canvas canvasOf(const Frame& frame, ColourDepth depth);
+
+// The smallest terminal that shows all of a text screen (the print area is rows 1-24).
+inline constexpr int kMinRows = kPrintRows, kMinCols = kCols;
+
+// Places the canvas on a terminal of the given size, centred; rows beyond 24 that do not fit
+// are cut. A terminal smaller than kMinRows x kMinCols gets a notice of the size needed.
+TermView layoutView(const Canvas& canvas, int rows, int cols);
+
+// What the terminal shows now, as far as the renderer knows.
+struct TermScreen {
+    int rows = 0, cols = 0;
+    bool valid = false;  // false: the contents are unknown and the next frame clears first
+    std::vector<TermCell> cells;
+    int cursorRow = -1, cursorCol = -1;  // -1: unknown
+    bool penKnown = false;
+    TermColour penFg = 0, penBg = 0;
+    bool cursorShown = false;
+};
+
+// The bytes that turn `screen` into `want`, wrapped in the synchronized-output markers, or
+// "" when nothing changes. `screen` is updated to what the terminal then shows.
+std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps& caps);
+
+// The UTF-8 of a character that is safe to send: control characters never reach the
+// terminal (they show as blanks).
+void appendGlyph(std::string& out, char32_t ch);
+
+}  // namespace kr
