@@ -32,9 +32,8 @@ struct Console {
     int row = 1, col = 1;  // col 81: the row is full and the wrap waits for the next character
     std::uint8_t colour = 7;
     bool cursorVisible = false;
-    bool dirty = true;
-    int scrolls = 0;  // print-area scrolls so far, so a typed line can find its echoes  //
-                      // something changed since the last frame was shown
+    bool dirty = true;  // something changed since the last frame was shown
+    int scrolls = 0;    // print-area scrolls so far, so a typed line can find its echoes
 
     std::deque<std::string> keys;  // the keyboard queue, oldest first
 
