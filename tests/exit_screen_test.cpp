@@ -220,27 +220,22 @@ TEST(ExitScreen, FlashesAwayTheQuestionAndShowsTheFarewell) {
     EXPECT_EQ(shown.mode, DisplayMode::Graphics);
     EXPECT_EQ(shown.palette, standardPalette());
 
-    const std::string rows[] = {
-        "         Kiitos kun pelasit Ridoziverave!",
-        "",  // the maker's notices, tabbed to column 10
-        "",
-        "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -",
-        "",  // credits
-        "",
-        "",
-        "",
-        "Ending...",
-        "Press a key...",
+    // Rows 2, 3, 5 and 6 are the maker's own wording; all rows not named are blank.
+    const std::map<int, std::string> fixed = {
+        {1, "         Kiitos kun pelasit Ridoziverave!"},
+        {4, "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -"},
+        {9, "Ending..."},
+        {10, "Press a key..."},
     };
     for (int row = 1; row <= kRows; ++row) {
         const std::string text = surfaceRow(f.surface, row);
         EXPECT_EQ(text.find('?'), std::string::npos) << "row " << row << ": " << text;
         if (row == 2 || row == 3) {
-            EXPECT_EQ(text.find_first_not_of(' '), 9u) << "row " << row;
-            continue;
+            EXPECT_EQ(text.find_first_not_of(' '), 9u) << "row " << row << " is tabbed";
+        } else if (row != 5 && row != 6) {
+            const auto it = fixed.find(row);
+            EXPECT_EQ(trimmed(text), it == fixed.end() ? "" : it->second) << "row " << row;
         }
-        if (row == 5 || row == 6) continue;
-        EXPECT_EQ(trimmed(text), row <= 10 ? rows[row - 1] : "") << "row " << row;
     }
     // The second credit stands under the name that follows the maker's colon.
     const std::string maker = surfaceRow(f.surface, 5);

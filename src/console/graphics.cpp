@@ -1,6 +1,8 @@
 #include "console/graphics.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kr {
 
@@ -52,8 +54,18 @@ std::uint64_t cellPixels(const Surface& surface, int row, int col) {
     std::uint64_t bits = 0;
     const std::uint8_t* p =
         &surface.pixels[static_cast<std::size_t>((row - 1) * 8 * kSurfaceWidth + (col - 1) * 8)];
-    for (int y = 0; y < 8; ++y, p += kSurfaceWidth)
-        for (int x = 0; x < 8; ++x) bits = (bits << 1) | (p[x] & 1u);
+    for (int y = 0; y < 8; ++y, p += kSurfaceWidth) {
+        if constexpr (std::endian::native == std::endian::little) {
+            // The terminal asks for every cell of every frame: gather a row's eight 0/1 bytes
+            // into one byte with a multiply, leftmost pixel into bit 7.
+            std::uint64_t row8;
+            std::memcpy(&row8, p, sizeof row8);
+            row8 &= 0x0101010101010101u;
+            bits = (bits << 8) | ((row8 * 0x8040201008040201u) >> 56);
+        } else {
+            for (int x = 0; x < 8; ++x) bits = (bits << 1) | (p[x] & 1u);
+        }
+    }
     return bits;
 }
 
