@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "screens/screens.h"
+#include "screens/menu.h"
 
 namespace kr {
 
 namespace {
-
-struct MenuChoice {
-    char key;
-    std::string_view line;
-    ScreenId next;
-};
 
 constexpr std::array<MenuChoice, 5> kMenu = {{
     {'H', "(H) Helppojen keikkojen diilerit."_cp, ScreenId::EasyOffer},
@@ -150,14 +144,9 @@ ScreenId dealers(GameState& state, Console& con) {
     setColour(con, 3);
     for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
 
-    for (;;) {
-        const std::string key = upperCase(nextKey(con));
-        for (const MenuChoice& choice : kMenu) {
-            if (key.size() != 1 || key[0] != choice.key) continue;
-            if (choice.key == kFreeMonthKey) state.contractOdds = 1;
-            return choice.next;
-        }
-    }
+    const MenuChoice& choice = readChoice(con, kMenu);
+    if (choice.key == kFreeMonthKey) state.contractOdds = 1;
+    return choice.next;
 }
 
 ScreenId easyOffer(GameState& state, Console& con) {

@@ -2,18 +2,13 @@
 #include <array>
 #include <string_view>
 
-#include "screens/screens.h"
+#include "screens/menu.h"
 
 namespace kr {
 
 namespace {
 
-struct MenuChoice {
-    char key;
-    std::string_view line;
-    ScreenId next;  // Hub stands for the quit question
-};
-
+// Hub stands for the quit question.
 constexpr std::array<MenuChoice, 8> kMenu = {{
     {'D', "(D) Diilerit"_cp, ScreenId::Dealers},
     {'A', "(A) Asekauppa"_cp, ScreenId::WeaponShop},
@@ -70,13 +65,8 @@ ScreenId hub(GameState& state, Console& con) {
     setColour(con, 12);
     for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
 
-    const MenuChoice* picked = nullptr;
-    while (!picked) {
-        const std::string key = upperCase(nextKey(con));
-        for (const MenuChoice& choice : kMenu)
-            if (key.size() == 1 && key[0] == choice.key) picked = &choice;
-    }
-    if (picked->next != ScreenId::Hub) return picked->next;
+    const MenuChoice& picked = readChoice(con, kMenu);
+    if (picked.next != ScreenId::Hub) return picked.next;
     if (confirmQuit(con)) return ScreenId::ExitScreen;
     flash(con);
     resetDisplay(con);
