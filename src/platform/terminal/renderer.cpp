@@ -358,16 +358,34 @@ TermView layoutView(const Canvas& canvas, int rows, int cols) {
         auto ascii = [](const std::string& s) { return std::u32string(s.begin(), s.end()); };
         const std::u32string now =
             ascii(std::to_string(cols)) + U"\u00D7" + ascii(std::to_string(rows));
-        const std::u32string text[] = {
+        const std::u32string paragraphs[] = {
             U"KalmaRitari",
             U"",
             U"Ikkuna on liian pieni: nyt " + now + U", tarvitaan 80\u00D724.",
             U"The window is too small: " + now + U", it needs 80\u00D724.",
         };
-        const int lines = static_cast<int>(std::size(text));
-        const int top = std::max(0, (v.rows - lines) / 2);
-        for (int i = 0; i < lines && top + i < v.rows; ++i) {
-            const std::u32string& line = text[static_cast<std::size_t>(i)];
+        // Each paragraph wrapped at blanks to the width, every line centred.
+        std::vector<std::u32string> lines;
+        for (const std::u32string& p : paragraphs) {
+            std::u32string line;
+            std::size_t i = 0;
+            do {
+                const std::size_t space = std::min(p.find(U' ', i), p.size());
+                const std::u32string word = p.substr(i, space - i);
+                if (!line.empty() &&
+                    line.size() + 1 + word.size() > static_cast<std::size_t>(v.cols)) {
+                    lines.push_back(line);
+                    line.clear();
+                }
+                line += (line.empty() ? U"" : U" ") + word;
+                i = space + 1;
+            } while (i < p.size());
+            lines.push_back(line);
+        }
+        const int count = static_cast<int>(lines.size());
+        const int top = std::max(0, (v.rows - count) / 2);
+        for (int i = 0; i < count && top + i < v.rows; ++i) {
+            const std::u32string& line = lines[static_cast<std::size_t>(i)];
             const int len = std::min(static_cast<int>(line.size()), v.cols);
             const int left = (v.cols - len) / 2;
             for (int j = 0; j < len; ++j)

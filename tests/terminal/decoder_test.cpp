@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+
+namespace kr::test {
+namespace {
+
+using Kind = DecodedInput::Kind;
+
+DecodedInput k(std::string key) {
+    return {Kind::Key, std::move(key)};
+}
+DecodedInput x(std::uint8_t scanCode) {
+    return k(extendedKey(scanCode));
+}
+DecodedInput b(unsigned char byte) {
+    return k(std::string(1, static_cast<char>(byte)));
+}
+const DecodedInput kInterrupt{Kind::Interrupt, {}};
+const DecodedInput kSuspend{Kind::Suspend, {}};
+
+std::string show(const std::vector<DecodedInput>& keys) {
+    std::string s;
+    for (const DecodedInput& d : keys) {
+        if (d.kind == Kind::Interrupt) s += "[Ctrl-C]";
+        if (d.kind == Kind::Suspend) s += "[Ctrl-Z]";
+        if (d.kind != Kind::Key) continue;
+        s += "[";
+        for (std::size_t i = 0; i < d.key.size(); ++i)
+            s += (i ? " " : "") + std::to_string(static_cast<unsigned char>(d.key[i]));
+        s += "]";
+    }
+    return s;
+}
+
+// Decodes the chunks one after the other, then lets the Esc timeout pass.
+std::vector<DecodedInput> decode(const std::vector<std::string>& chunks) {
+    KeyDecoder d;
+    std::vector<DecodedInput> out;
+    for (const std::string& c : chunks) d.feed(c, out);
+    d.expire(out);
+    EXPECT_FALSE(d.pending());
+    return out;
+}
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<DecodedInput> keys;
+};
+
+const std::string E = "\x1b";
+
+std::vector<Case> cases() {
+    using namespace scan;
+    return {
+        // Plain characters and control keys.
+        {"letters and digits", "aZ1 ~", {b('a'), b('Z'), b('1'), b(' '), b('~')}},
+        {"Enter as CR", "\r", {b(13)}},
+        {"Enter as LF", "\n", {b(13)}},
+        {"CR LF is one Enter", "\r\n", {b(13)}},
+        {"two Enters", "\r\r\n\n", {b(13), b(13), b(13)}},
+        {"Backspace as DEL and BS", "\x7f\x08", {b(8), b(8)}},
+        {"Tab", "\t", {b(9)}},
+        {"Ctrl-letters keep their codes", "\x01\x13\x11", {b(1), b(19), b(17)}},
+        {"NUL is Ctrl-2", std::string(1, '\0'), {x(kCtrlAt)}},
+        {"Ctrl-C",
+         "a\x03"
+         "b",
+         {b('a'), kInterrupt, b('b')}},
+        {"Ctrl-Z", "\x1a", {kSuspend}},
+
+        // UTF-8 into code page 437.
+        {"Finnish letters", "äöåÄÖÅ", {b(0x84), b(0x94), b(0x86), b(0x8E), b(0x99), b(0x8F)}},
+        {"other code page letters", "éüñß½", {b(0x82), b(0x81), b(0xA4), b(0xE1), b(0xAB)}},
+        {"no-break space", "\u00A0", {b(0xFF)}},
+        {"characters the code page lacks", "€a☺😀", {b('a')}},
+        {"stray continuation bytes",
+         "\x80\xBF"
+         "a",
+         {b('a')}},
+        {"a broken character gives way",
+         "\xC3"
+         "a",
+         {b('a')}},
+        {"overlong and out-of-range forms", "\xC0\xAF\xE0\x80\xAF\xF5\x80\x80\x80\xFF", {}},
+        {"an encoded surrogate", "\xED\xA0\x80", {}},
+        {"a character cut short", "\xE2\x82", {}},
+
+        // Esc.
+        {"Esc alone", E, {b(27)}},
+        {"Esc twice", E + E, {b(27), b(27)}},
+        {"Esc then Enter", E + "\r", {b(27), b(13)}},
+        {"Alt and letters or digits",
+         E + "x" + E + "Q" + E + "1" + E + "0",
+         {x(0x2D), x(0x10), x(0x78), x(0x81)}},
+        {"Alt and other characters", E + "!" + E + "ä" + "a", {b('a')}},
+
+        // Cursor keys in the xterm, VT220, rxvt and Linux console forms.
+        {"arrows",
+         E + "[A" + E + "[B" + E + "[C" + E + "[D",
+         {x(kUp), x(kDown), x(kRight), x(kLeft)}},
+        {"arrows in application mode",
+         E + "OA" + E + "OB" + E + "OC" + E + "OD",
+         {x(kUp), x(kDown), x(kRight), x(kLeft)}},
+        {"arrows with modifiers",
+         E + "[1;5A" + E + "[1;2D" + E + "[a" + E + "Ob",
+         {x(kUp), x(kLeft), x(kUp), x(kDown)}},
+        {"Home",
+         E + "[H" + E + "OH" + E + "[1~" + E + "[7~" + E + "[1;5H",
+         {x(kHome), x(kHome), x(kHome), x(kHome), x(kHome)}},
+        {"End", E + "[F" + E + "OF" + E + "[4~" + E + "[8~", {x(kEnd), x(kEnd), x(kEnd), x(kEnd)}},
+        {"PgUp PgDn Ins Del",
+         E + "[5~" + E + "[6~" + E + "[2~" + E + "[3~",
+         {x(kPageUp), x(kPageDown), x(kInsert), x(kDelete)}},
+        {"editing keys with modifiers",
+         E + "[5;5~" + E + "[2$" + E + "[3^" + E + "[6@",
+         {x(kPageUp), x(kInsert), x(kDelete), x(kPageDown)}},
+        {"F1-F4", E + "OP" + E + "OQ" + E + "OR" + E + "OS", {x(0x3B), x(0x3C), x(0x3D), x(0x3E)}},
+        {"F1-F4 in the ~ form",
+         E + "[11~" + E + "[12~" + E + "[13~" + E + "[14~",
+         {x(0x3B), x(0x3C), x(0x3D), x(0x3E)}},
+        {"F1-F4 with modifiers",
+         E + "[1;2P" + E + "[1;5S" + E + "O2Q",
+         {x(0x3B), x(0x3E), x(0x3C)}},
+        {"F1-F5 of the Linux console",
+         E + "[[A" + E + "[[B" + E + "[[C" + E + "[[D" + E + "[[E",
+         {x(0x3B), x(0x3C), x(0x3D), x(0x3E), x(0x3F)}},
+        {"F5-F12",
+         E + "[15~" + E + "[17~" + E + "[18~" + E + "[19~" + E + "[20~" + E + "[21~" + E + "[23~" +
+             E + "[24~",
+         {x(0x3F), x(0x40), x(0x41), x(0x42), x(0x43), x(0x44), x(kF11), x(kF12)}},
+        {"Shift-Tab", E + "[Z", {x(kShiftTab)}},
+        {"keypad in application mode",
+         E + "Op" + E + "Oy" + E + "Ok" + E + "OM",
+         {b('0'), b('9'), b('+'), b(13)}},
+        {"CSI as a C1 character",
+         "\xC2\x9B"
+         "A",
+         {x(kUp)}},
+        {"keys reported with their codes",
+         E + "[97;5u" + E + "[228u" + E + "[27;1;104~" + E + "[27;5;99~",
+         {b(1), b(0x84), b('h'), kInterrupt}},
+
+        // What is not a key is consumed whole, never leaked as letters.
+        {"unknown final bytes", E + "[99z" + E + "[E" + E + "[G" + E + "Oz" + E + "[[Z", {}},
+        {"device replies", E + "[?1;2c" + E + "[>41;354;0c" + E + "[?2026;2$y" + E + "[12;40t", {}},
+        {"focus reports", E + "[I" + E + "[O", {}},
+        {"SGR mouse reports", E + "[<0;10;5M" + E + "[<0;10;5m", {}},
+        {"X10 mouse report",
+         E + "[M !!" + E + "[M" +
+             "\x7f\xc3\xa4"
+             "a",
+         {b('a')}},
+        {"bracketed paste keeps the text", E + "[200~hi" + E + "[201~", {b('h'), b('i')}},
+        {"OSC replies",
+         E + "]11;rgb:0000/0000/0000" + E + "\\" + E +
+             "]0;title\x07"
+             "a",
+         {b('a')}},
+        {"DCS and APC strings", E + "P1$r0m" + E + "\\" + E + "_Gi=1;OK" + E + "\\", {}},
+        {"a string ended by a new sequence", E + "]11;rg" + E + "[A", {x(kUp)}},
+        {"intermediate bytes", E + "[1 q" + E + "[!p", {}},
+        {"a parameter string too long", E + "[" + std::string(200, '1') + "A" + "b", {b('b')}},
+        {"a sequence broken by a control", E + "[1\r" + E + "[5" + E + "[B", {b(13), x(kDown)}},
+        {"a sequence cancelled",
+         E + "[1\x18"
+             "a",
+         {b('a')}},
+        {"a sequence cut short", E + "[1;", {}},
+        {"mixed", "a" + E + "[Bb" + E + "OPä", {b('a'), x(kDown), b('b'), x(0x3B), b(0x84)}},
+    };
+}
+
+TEST(KeyDecoder, TableWholeSplitAndByteByByte) {
+    for (const Case& c : cases()) {
+        const std::string want = show(c.keys);
+        EXPECT_EQ(show(decode({c.bytes})), want) << c.what;
+        for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
+            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)})), want)
+                << c.what << ", split after byte " << cut;
+        std::vector<std::string> bytes;
+        for (char ch : c.bytes) bytes.emplace_back(1, ch);
+        EXPECT_EQ(show(decode(bytes)), want) << c.what << ", byte by byte";
+    }
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceOnlyWhileOneIsOpen) {
+    KeyDecoder d;
+    std::vector<DecodedInput> out;
+    for (const std::string& open :
+         {E, E + "[", E + "[1;", E + "O", std::string("\xC3"), E + "]1"}) {
+        d.feed(open, out);
+        EXPECT_TRUE(d.pending()) << show(out);
+        d.expire(out);
+        EXPECT_FALSE(d.pending());
+    }
+    d.feed("a" + E + "[A\r", out);
+    EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, AKeyAfterTheEscTimeoutIsAKeyOfItsOwn) {
+    KeyDecoder d;
+    std::vector<DecodedInput> out;
+    d.feed(E, out);
+    EXPECT_TRUE(out.empty());
+    d.expire(out);
+    d.feed("[A", out);
+    EXPECT_EQ(show(out), show({b(27), b('['), b('A')}));
+}
+
+TEST(KeyDecoder, EveryKeyIsOneByteOrCodeZeroAndAScanCode) {
+    // Whatever arrives, keys keep the game's shape: one byte (never 0), or 0 and one byte.
+    std::string junk;
+    for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 7919 + i / 13) & 0xFF));
+    KeyDecoder d;
+    std::vector<DecodedInput> out;
+    d.feed(junk, out);
+    d.expire(out);
+    EXPECT_FALSE(out.empty());
+    for (const DecodedInput& in : out) {
+        if (in.kind != Kind::Key) continue;
+        ASSERT_TRUE(in.key.size() == 1 || in.key.size() == 2);
+        if (in.key.size() == 1) {
+            EXPECT_NE(in.key[0], '\0');
+        } else {
+            EXPECT_EQ(in.key[0], '\0');
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kr::test

@@ -1,0 +1,187 @@
+// The real program in a pseudo-terminal, driven through a terminal emulator as a player would.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "emulator.h"
+#include "model_frames.h"
+
+namespace kr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRowsE2e = 30, kColsE2e = 100;
+
+// A folder with six small word lists, removed afterwards.
+struct Fixture {
+    fs::path dir;
+    Fixture() {
+        char name[] = "/tmp/kr-e2e-XXXXXX";
+        dir = mkdtemp(name);
+        const char* files[] = {"Nimet.txt", "Nimet2.txt", "jengit.txt",
+                               "autot.txt", "Syy1.txt",   "Syy2.txt"};
+        for (const char* f : files) {
+            std::ofstream out(dir / f, std::ios::binary);
+            out << "Matti\r\nTeppo\r\n\x8e\x86ij\x84\r\n";  // the last is "Äåijä" in code page 437
+        }
+    }
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
+struct Game {
+    Fixture fixture;
+    PtyChild child;
+    explicit Game(int rows = kRowsE2e, int cols = kColsE2e)
+        : child(rows, cols, {KR_GAME_BINARY}, fixture.dir.string(),
+                {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C.UTF-8"}) {}
+};
+
+TermView expectedHub(int rows, int cols) {
+    return layoutView(canvasOf(firstHub()->frame(), ColourDepth::Direct), rows, cols);
+}
+
+// From whatever start screen there is to the first hub, drawn in full.
+void playToHub(PtyChild& c) {
+    ASSERT_TRUE(c.waitFor([&] {
+        return c.emu.shows("(U) Uusi peli") || c.emu.shows("Anna nimi:") || c.emu.shows("|raha:");
+    })) << c.emu.text();
+    if (c.emu.shows("(U) Uusi peli")) c.send("u");
+    if (!c.emu.shows("|raha:")) {
+        ASSERT_TRUE(c.waitForText("Anna nimi:")) << c.emu.text();
+        c.send("Testi\r");
+    }
+    const TermView hub = expectedHub(c.emu.rows(), c.emu.cols());
+    ASSERT_TRUE(c.waitFor([&] { return differences(c.emu, hub).empty(); }))
+        << differences(c.emu, hub) << c.emu.text();
+}
+
+// The terminal as it was before the game: primary screen, cursor shown, line wrap on, and
+// the modes the pseudo-terminal started with.
+void expectRestored(PtyChild& c) {
+    EXPECT_FALSE(c.emu.altScreen());
+    EXPECT_TRUE(c.emu.cursorVisible());
+    termios now{};
+    tcgetattr(c.master, &now);
+    EXPECT_EQ(now.c_lflag, c.initial.c_lflag);
+    EXPECT_EQ(now.c_iflag, c.initial.c_iflag);
+    EXPECT_EQ(now.c_oflag, c.initial.c_oflag);
+    EXPECT_FALSE(c.emu.shows("Moraali"));  // the game's screen went with the alternate screen
+    const int row = c.emu.cursor().row;
+    c.emu.feed("\r" + std::string(static_cast<std::size_t>(c.emu.cols()) + 3, 'w'));
+    EXPECT_EQ(c.emu.rowText(row + 1 < c.emu.rows() ? row + 1 : row), "www") << "no line wrap";
+}
+
+TEST(EndToEnd, APlayerStartsAGameUsesKeysAndQuits) {
+    Game g;
+    PtyChild& c = g.child;
+    playToHub(c);
+    if (HasFatalFailure()) return;
+
+    // Keys that are no choice do nothing; an arrow's bytes never act as the letters in them
+    // ("\x1b[D" would otherwise be D, the dealers).
+    c.send("x\x1b[A\x1b[D\x1bOD\x1b[24~\x1b[<0;5;5M");
+    c.send("p");
+    ASSERT_TRUE(c.waitForText("Oletko varma?")) << c.emu.text();
+    ASSERT_TRUE(c.waitFor([&] { return c.emu.cursorVisible(); })) << c.emu.text();
+    c.send("ä");
+    ASSERT_TRUE(c.waitForText("? ä")) << c.emu.text();
+    EXPECT_TRUE(c.emu.cursorVisible());
+    c.send("\x7f");
+    ASSERT_TRUE(c.waitFor([&] { return !c.emu.shows("? ä"); }));
+    c.send("n\r");
+    const TermView hub = expectedHub(kRowsE2e, kColsE2e);
+    ASSERT_TRUE(c.waitFor([&] { return differences(c.emu, hub).empty(); })) << c.emu.text();
+    EXPECT_FALSE(c.emu.cursorVisible());
+
+    c.send("P");
+    ASSERT_TRUE(c.waitFor([&] { return c.emu.cursorVisible(); })) << c.emu.text();
+    c.send("k\r");
+    ASSERT_TRUE(c.waitForText("Press a key")) << c.emu.text();
+    c.send(" ");
+    c.send("\x1b");  // Esc ends the melt
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expectRestored(c);
+}
+
+TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
+    struct Case {
+        const char* what;
+        std::function<void(PtyChild&)> end;
+        int status;
+    };
+    const Case cases[] = {
+        {"Ctrl-C", [](PtyChild& c) { c.send("\x03"); }, 130},
+        {"SIGHUP", [](PtyChild& c) { kill(c.pid, SIGHUP); }, 129},
+        {"SIGTERM", [](PtyChild& c) { kill(c.pid, SIGTERM); }, 143},
+    };
+    for (const Case& k : cases) {
+        Game g;
+        playToHub(g.child);
+        if (HasFatalFailure()) return;
+        k.end(g.child);
+        const int status = g.child.waitExit();
+        ASSERT_TRUE(WIFEXITED(status)) << k.what << " " << status;
+        EXPECT_EQ(WEXITSTATUS(status), k.status) << k.what;
+        expectRestored(g.child);
+    }
+}
+
+TEST(EndToEnd, TheTerminalGoingAwayEndsTheProgram) {
+    Game g;
+    playToHub(g.child);
+    if (HasFatalFailure()) return;
+    close(g.child.master);
+    g.child.master = -1;
+    for (int i = 0; i < 400 && !g.child.reap(false); ++i) usleep(50000);
+    EXPECT_TRUE(g.child.exited) << "still running after its terminal went away";
+}
+
+TEST(EndToEnd, ASmallWindowAsksForRoomAndKeepsTheKeysTyped) {
+    Game g(20, 60);
+    PtyChild& c = g.child;
+    ASSERT_TRUE(c.waitForText("80×24")) << c.emu.text();
+    c.send("u");
+    c.resize(25, 80);
+    ASSERT_TRUE(c.waitFor([&] { return c.emu.shows("Anna nimi:") || c.emu.shows("|raha:"); }))
+        << c.emu.text();
+    EXPECT_FALSE(c.emu.shows("80×24"));
+}
+
+TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {
+    Fixture fixture;
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(fixture.dir.c_str()) != 0) _exit(120);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err[1], 2);
+        execl(KR_GAME_BINARY, KR_GAME_BINARY, static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    close(err[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(message.find("not a terminal"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+}  // namespace
+}  // namespace kr::test

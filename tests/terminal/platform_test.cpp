@@ -1,0 +1,392 @@
+// The terminal platform on a pseudo-terminal in this process, an emulator on the other side.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "emulator.h"
+#include "model_frames.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
+
+namespace kr::test {
+namespace {
+
+TermCaps xtermCaps() {
+    TermCaps c;
+    c.depth = ColourDepth::Direct;
+    c.bce = true;
+    c.ech = true;
+    c.enterScreen = "\x1b[?1049h";
+    c.leaveScreen = "\x1b[?1049l";
+    c.wrapOff = "\x1b[?7l";
+    c.wrapOn = "\x1b[?7h";
+    return c;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+           a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+// A pseudo-terminal whose master side is read continuously into a buffer, so the platform's
+// writes never block, and fed into an emulator on demand.
+class Pty {
+  public:
+    explicit Pty(int rows = 25, int cols = 80) : emu(rows, cols) {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        tcgetattr(slave, &initial);
+        reader_ = std::thread([this] {
+            char buf[65536];
+            while (!stop_) {
+                pollfd p{master, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0) continue;
+                const ssize_t n = read(master, buf, sizeof buf);
+                if (n <= 0) {
+                    if (p.revents & (POLLHUP | POLLERR))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.append(buf, static_cast<std::size_t>(n));
+                ++reads_;
+            }
+        });
+    }
+    ~Pty() {
+        stopReading();
+        if (master >= 0) close(master);
+        close(slave);
+    }
+
+    // Waits until the output has stopped arriving, then shows it all in the emulator.
+    std::string settle() {
+        long seen = -1;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (reads_ == seen) break;
+            seen = reads_;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::string fresh = received_.substr(fedUpTo_);
+        fedUpTo_ = received_.size();
+        emu.feed(fresh);
+        return fresh;
+    }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void resize(int rows, int cols) {
+        winsize ws{};
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ioctl(master, TIOCSWINSZ, &ws);
+        settle();
+        emu.resize(rows, cols);
+        raise(SIGWINCH);  // the kernel tells only the terminal's own process group
+    }
+    void hangUp() {
+        stopReading();
+        close(master);
+        master = -1;
+    }
+    termios modes() const {
+        termios t{};
+        tcgetattr(slave, &t);
+        return t;
+    }
+
+    Emulator emu;
+    int master = -1, slave = -1;
+    termios initial{};
+
+  private:
+    void stopReading() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+    }
+    std::thread reader_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string received_;
+    std::size_t fedUpTo_ = 0;
+    long reads_ = 0;
+};
+
+std::unique_ptr<Platform> open(Pty& pty, const TermCaps& caps = xtermCaps()) {
+    std::string error;
+    auto p = openTerminalPlatformOn(pty.slave, pty.slave, caps, error);
+    EXPECT_TRUE(p) << error;
+    return p;
+}
+
+std::string keyOf(Platform& p, double timeout = -1) {
+    const InputEvent ev = p.waitInput(timeout);
+    if (ev.kind == InputKind::Timeout) return "<timeout>";
+    if (ev.kind == InputKind::Closed) return "<closed " + std::to_string(ev.exitStatus) + ">";
+    return ev.key;
+}
+
+std::size_t count(const std::string& s, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(TerminalPlatform, KeysComeInOrderAndAWaitEndsOnlyByAKeyOrItsTime) {
+    Pty pty;
+    auto p = open(pty);
+    EXPECT_EQ(keyOf(*p, 0), "<timeout>");
+    EXPECT_EQ(keyOf(*p, 0.02), "<timeout>");
+    pty.send("ab\x1b[Aä\r\x1bOP");
+    EXPECT_EQ(keyOf(*p), "a");
+    EXPECT_EQ(keyOf(*p), "b");
+    EXPECT_EQ(keyOf(*p), extendedKey(scan::kUp));
+    EXPECT_EQ(keyOf(*p), "\x84");
+    EXPECT_EQ(keyOf(*p), "\r");
+    EXPECT_EQ(keyOf(*p), extendedKey(scan::kF1));
+    EXPECT_EQ(keyOf(*p, 0), "<timeout>");
+    pty.send("\x1b");
+    EXPECT_EQ(keyOf(*p), "\x1b");  // alone, after its grace time
+}
+
+TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
+    Pty pty;
+    auto p = open(pty);
+    Console con;
+    initConsole(con, *p);
+    con.grid = firstHub()->grid;
+    pty.send("xyz");
+    flash(con);
+    EXPECT_EQ(keyOf(*p, 0), "x");
+    EXPECT_EQ(keyOf(*p, 0), "y");
+    EXPECT_EQ(keyOf(*p, 0), "z");
+}
+
+TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
+    Pty pty;
+    auto p = open(pty);
+    Console con;
+    initConsole(con, *p);
+    con.grid = firstHub()->grid;
+    present(con);
+    pty.settle();
+    flash(con);
+    const std::string out = pty.settle();
+    const std::size_t frames = count(out, "\x1b[?2026l");
+    EXPECT_GE(frames, 6u);  // more than the three final steps
+    EXPECT_LE(frames, 192u);
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) ASSERT_EQ(pty.emu.cell(r, c).bg, 0u) << r << "," << c;
+    EXPECT_EQ(pty.emu.cell(2, 0).fg, 0u);  // the text is black too: the palette is all black
+
+    // Steps that may not be dropped are all shown, however short their hold.
+    FrameData a, b;
+    b.grid.fill(Cell{'#', 14});
+    for (int i = 0; i < 40; ++i) p->present((i % 2 ? a : b).frame(), Pace{0.0001, false});
+    EXPECT_EQ(count(pty.settle(), "\x1b[?2026l"), 40u);
+}
+
+TEST(TerminalPlatform, CtrlCAndHangUpEndInputForGood) {
+    {
+        Pty pty;
+        auto p = open(pty);
+        pty.send("a\x03");
+        EXPECT_EQ(keyOf(*p), "<closed 130>");
+        EXPECT_EQ(keyOf(*p, 0), "<closed 130>");
+    }
+    {
+        Pty pty;
+        auto p = open(pty);
+        pty.hangUp();
+        EXPECT_EQ(keyOf(*p), "<closed 129>");
+        p->present(firstHub()->frame(), {});  // writing to a closed terminal does no harm
+        EXPECT_EQ(keyOf(*p, 0), "<closed 129>");
+    }
+}
+
+TEST(TerminalPlatform, SignalsEndInputAndTheTerminalIsGivenBackAsItWas) {
+    for (auto [sig, status] :
+         {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}, std::pair{SIGINT, 130}}) {
+        struct sigaction before {};
+        sigaction(sig, nullptr, &before);
+        if (before.sa_handler == SIG_IGN) continue;  // started ignoring it (nohup): so do we
+        Pty pty;
+        pty.emu.feed("prompt$ ");
+        {
+            auto p = open(pty);
+            p->present(firstHub()->frame(), {});
+            pty.settle();
+            EXPECT_TRUE(pty.emu.altScreen());
+            EXPECT_FALSE(pty.emu.cursorVisible());
+            EXPECT_FALSE(sameModes(pty.modes(), pty.initial));
+            raise(sig);
+            EXPECT_EQ(keyOf(*p), "<closed " + std::to_string(status) + ">");
+        }
+        pty.settle();
+        EXPECT_FALSE(pty.emu.altScreen()) << sig;
+        EXPECT_TRUE(pty.emu.cursorVisible()) << sig;
+        EXPECT_TRUE(sameModes(pty.modes(), pty.initial)) << sig;
+        EXPECT_EQ(pty.emu.rowText(0), "prompt$") << sig;
+        EXPECT_FALSE(pty.emu.shows("Moraali"));
+    }
+}
+
+TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowKeepsTheKeys) {
+    Pty pty;
+    auto p = open(pty);
+    auto hub = firstHub();
+    p->present(hub->frame(), {});
+    pty.settle();
+    EXPECT_EQ(differences(pty.emu, layoutView(canvasOf(hub->frame(), ColourDepth::Direct), 25, 80)),
+              "");
+
+    pty.resize(20, 60);
+    EXPECT_EQ(keyOf(*p, 0), "<timeout>");
+    pty.settle();
+    EXPECT_TRUE(pty.emu.shows("80×24")) << pty.emu.text();
+    pty.send("qw");
+    EXPECT_EQ(keyOf(*p, 0.1), "<timeout>");  // held while the game cannot be seen
+
+    pty.resize(30, 100);
+    EXPECT_EQ(keyOf(*p), "q");
+    EXPECT_EQ(keyOf(*p), "w");
+    pty.settle();
+    EXPECT_EQ(
+        differences(pty.emu, layoutView(canvasOf(hub->frame(), ColourDepth::Direct), 30, 100)), "");
+}
+
+TEST(TerminalPlatform, TheLastTextStaysReadableAfterTheEnd) {
+    Pty pty;
+    pty.emu.feed("prompt$ kalmaritari\r\n");
+    auto p = open(pty);
+    auto hub = firstHub();
+    p->present(hub->frame(), {});
+    FrameData end;
+    end.grid.fill(Cell{' ', 12});
+    const std::string_view line = "Fyrkka loppu. Harmi! THE END."_cp;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        cellAt(end.grid, 1, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(line[i]), 12};
+    cellAt(end.grid, 3, 1) = Cell{0x84, 12};  // ä, a row below an empty one
+    p->present(end.frame(), {});
+    p->finish(end.frame());
+    pty.settle();
+    EXPECT_FALSE(pty.emu.altScreen());
+    EXPECT_TRUE(pty.emu.cursorVisible());
+    EXPECT_EQ(pty.emu.rowText(0), "prompt$ kalmaritari");
+    EXPECT_EQ(pty.emu.rowText(1), "Fyrkka loppu. Harmi! THE END.");
+    EXPECT_EQ(pty.emu.rowText(2), "");
+    EXPECT_EQ(pty.emu.rowText(3), "ä");
+    EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+    p.reset();  // nothing more is written
+    EXPECT_EQ(pty.settle(), "");
+}
+
+TEST(TerminalPlatform, BellAndClock) {
+    Pty pty;
+    auto p = open(pty);
+    p->bell();
+    pty.settle();
+    EXPECT_EQ(pty.emu.bells(), 1);
+    const int h = p->clockHundredths();
+    EXPECT_GE(h, 0);
+    EXPECT_LT(h, 24 * 360000);
+}
+
+// Runs `body` in a child process on a fresh terminal platform; returns its wait status.
+int inChild(Pty& pty, void (*body)(Platform&)) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::string error;
+        auto p = openTerminalPlatformOn(pty.slave, pty.slave, xtermCaps(), error);
+        if (!p) _exit(99);
+        p->present(firstHub()->frame(), {});
+        body(*p);
+        _exit(98);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST(TerminalPlatform, AnAbortOrASecondSignalStillGivesTheTerminalBack) {
+    {
+        Pty pty;
+        const int status = inChild(pty, [](Platform&) { std::abort(); });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << status;
+        const std::string out = pty.settle();
+        EXPECT_NE(out.find("Moraali"), std::string::npos);  // it had taken over
+        EXPECT_FALSE(pty.emu.altScreen());
+        EXPECT_TRUE(pty.emu.cursorVisible());
+        EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+    }
+    {
+        // A program stuck where it never reads its input is ended by the second request.
+        Pty pty;
+        const int status = inChild(pty, [](Platform&) {
+            raise(SIGTERM);
+            raise(SIGTERM);
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143) << status;
+        pty.settle();
+        EXPECT_FALSE(pty.emu.altScreen());
+        EXPECT_TRUE(pty.emu.cursorVisible());
+        EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+    }
+}
+
+TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        ColourDepth depth;
+        bool bce, altScreen;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, ColourDepth::Palette256, true, true},
+        {"xterm-256color", "truecolor", ColourDepth::Direct, true, true},
+        {"tmux-256color", nullptr, ColourDepth::Palette256, false, true},
+        {"screen", nullptr, ColourDepth::Ansi8, false, true},
+        {"linux", nullptr, ColourDepth::Ansi8, true, false},
+    };
+    const char* oldTerm = getenv("TERM");
+    const std::string savedTerm = oldTerm ? oldTerm : "";
+    const char* oldCt = getenv("COLORTERM");
+    const std::string savedCt = oldCt ? oldCt : "";
+    for (const Case& c : cases) {
+        setenv("TERM", c.term, 1);
+        if (c.colorterm)
+            setenv("COLORTERM", c.colorterm, 1);
+        else
+            unsetenv("COLORTERM");
+        TermCaps caps;
+        std::string error;
+        ASSERT_TRUE(readTerminalCaps(caps, error)) << c.term << ": " << error;
+        EXPECT_EQ(caps.depth, c.depth) << c.term;
+        EXPECT_EQ(caps.bce, c.bce) << c.term;
+        EXPECT_EQ(!caps.enterScreen.empty(), c.altScreen) << c.term;
+        EXPECT_FALSE(caps.bottomRightScrolls) << c.term;
+    }
+    setenv("TERM", "dumb", 1);
+    TermCaps caps;
+    std::string error;
+    EXPECT_FALSE(readTerminalCaps(caps, error));
+    EXPECT_NE(error.find("dumb"), std::string::npos);
+    if (oldTerm)
+        setenv("TERM", savedTerm.c_str(), 1);
+    else
+        unsetenv("TERM");
+    if (oldCt)
+        setenv("COLORTERM", savedCt.c_str(), 1);
+    else
+        unsetenv("COLORTERM");
+}
+
+}  // namespace
+}  // namespace kr::test

@@ -1,0 +1,347 @@
+// Frames rendered and fed into a real terminal emulator: its cells must be the frame's.
+#include "platform/terminal/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/graphics.h"
+#include "emulator.h"
+#include "model_frames.h"
+
+namespace kr::test {
+namespace {
+
+struct Config {
+    const char* name;
+    TermCaps caps;
+    int rows, cols;
+};
+
+TermCaps capsOf(ColourDepth depth, bool bce, bool ech) {
+    TermCaps c;
+    c.depth = depth;
+    c.bce = bce;
+    c.ech = ech;
+    return c;
+}
+
+std::vector<Config> setups() {
+    return {
+        {"24-bit, bce, 80x25", capsOf(ColourDepth::Direct, true, true), 25, 80},
+        {"256 colours, bce, 100x30", capsOf(ColourDepth::Palette256, true, true), 30, 100},
+        {"256 colours, no bce (tmux), 80x25", capsOf(ColourDepth::Palette256, false, false), 25,
+         80},
+        {"16 colours, bce, 81x26", capsOf(ColourDepth::Ansi16, true, false), 26, 81},
+        {"8 colours, bce (Linux console), 80x24", capsOf(ColourDepth::Ansi8, true, true), 24, 80},
+        {"no colours, 80x25", capsOf(ColourDepth::None, false, false), 25, 80},
+    };
+}
+
+// A terminal as the renderer sees it, and an emulator showing what it was sent.
+struct Screen {
+    Config setup;
+    Emulator emu;
+    TermScreen state;
+    std::string last;
+    explicit Screen(const Config& s)
+        : setup(s), emu(s.rows, s.cols, s.caps.depth == ColourDepth::Ansi8) {
+        emu.feed(s.caps.hideCursor);  // as the platform does when it takes the terminal
+    }
+
+    TermView view(const FrameData& f) const {
+        return layoutView(canvasOf(f.frame(), setup.caps.depth), setup.rows, setup.cols);
+    }
+    // Renders the frame, feeds it, and returns where the emulator differs from it.
+    std::string show(const FrameData& f) {
+        const TermView want = view(f);
+        last = renderFrame(state, want, setup.caps);
+        emu.feed(last);
+        TermView seen = want;
+        if (setup.caps.depth == ColourDepth::None)  // no colours sent: the terminal's own show
+            for (TermCell& c : seen.cells) c.fg = c.bg = kDefaultColour;
+        std::string diff = differences(emu, seen, setup.caps.depth == ColourDepth::Ansi8);
+        if (want.cursorVisible) {
+            const VTermPos pos = emu.cursor();
+            if (pos.row != want.cursorRow || pos.col != want.cursorCol || !emu.cursorVisible())
+                diff += "cursor not shown where the typed line goes\n";
+        } else if (emu.cursorVisible()) {
+            diff += "cursor shown\n";
+        }
+        return diff;
+    }
+};
+
+// The control sequences in a frame's bytes, and any control byte that is not part of one.
+struct Scan {
+    std::vector<std::string> sequences;  // parameters and final byte of each CSI
+    std::string stray;                   // what should never reach a terminal
+};
+
+Scan scan(const std::string& out) {
+    Scan s;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1B) {
+            if (i + 1 >= out.size() || out[i + 1] != '[') {
+                s.stray += "ESC not starting a CSI at " + std::to_string(i) + "; ";
+                continue;
+            }
+            std::size_t j = i + 2;
+            while (j < out.size() && static_cast<unsigned char>(out[j]) < 0x40) ++j;
+            s.sequences.push_back(out.substr(i + 2, j - i - 1));
+            i = j;
+        } else if ((b < 0x20 && b != '\r' && b != '\n') || b == 0x7F) {
+            s.stray += "byte " + std::to_string(b) + " at " + std::to_string(i) + "; ";
+        } else if (b == 0xC2 && i + 1 < out.size() &&
+                   static_cast<unsigned char>(out[i + 1]) < 0xA0) {
+            s.stray += "C1 control at " + std::to_string(i) + "; ";
+        }
+    }
+    return s;
+}
+
+TEST(Renderer, EveryByteShowsAsItsCodePageGlyphAndNoneAsAControl) {
+    FrameData f;
+    for (int i = 0; i < 256; ++i)
+        f.grid[static_cast<std::size_t>(i)] =
+            Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i % 16)};
+    for (const Config& s : setups()) {
+        Screen screen(s);
+        EXPECT_EQ(screen.show(f), "") << s.name;
+        EXPECT_EQ(scan(screen.last).stray, "") << s.name;
+        for (int i = 1; i < 32; ++i) {
+            const int row = i / 80 + (s.rows > 25 ? (s.rows - 25) / 2 : 0);
+            const int col = i % 80 + (s.cols - 80) / 2;
+            EXPECT_EQ(screen.emu.cell(row, col).ch, kCp437ToUnicode[static_cast<std::size_t>(i)])
+                << s.name << " byte " << i;
+        }
+    }
+}
+
+TEST(Renderer, AnEscapeSequenceInTheDataIsShownNotObeyed) {
+    auto f = firstHub();
+    const std::string_view evil =
+        "\x1b[2J\x1b]0;x\x07\x9b"
+        "31m\r\n\x08";
+    for (std::size_t i = 0; i < evil.size(); ++i)
+        cellAt(f->grid, 20, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(evil[i]), 15};
+    for (const Config& s : setups()) {
+        Screen screen(s);
+        EXPECT_EQ(screen.show(*f), "") << s.name;  // the hub around it is intact
+        EXPECT_EQ(scan(screen.last).stray, "") << s.name;
+        EXPECT_TRUE(screen.emu.shows("←[2J←]0;x•¢31m♪◙◘")) << s.name << "\n" << screen.emu.text();
+    }
+}
+
+// The frames a game goes through: a hub, a flash over it, a typed line, a scroll, the graphics
+// surface, and back.
+std::vector<std::unique_ptr<FrameData>> gameFrames() {
+    std::vector<std::unique_ptr<FrameData>> frames;
+    auto hub = firstHub();
+    frames.push_back(std::make_unique<FrameData>(*hub));
+    frames.push_back(std::make_unique<FrameData>(*hub));  // the same again
+    auto one = std::make_unique<FrameData>(*hub);
+    cellAt(one->grid, 7, 8) = Cell{'9', 14};
+    frames.push_back(std::move(one));
+    HeadlessPlatform platform;
+    Console con;
+    initConsole(con, platform);
+    con.grid = hub->grid;
+    for (Rgb target : {Rgb{63, 63, 63}, Rgb{32, 32, 32}, Rgb{0, 0, 0}}) {
+        for (int step = 0; step < 64; step += 9) {
+            for (Rgb& e : con.palette) {
+                auto toward = [](std::uint8_t& v, std::uint8_t t) {
+                    for (int i = 0; i < 9; ++i) v = v < t ? v + 1 : v > t ? v - 1 : v;
+                };
+                toward(e.r, target.r), toward(e.g, target.g), toward(e.b, target.b);
+            }
+            frames.push_back(FrameData::of(con));
+        }
+    }
+    resetDisplay(con);
+    printLine(con, "Oletko varma?"_cp);
+    printText(con, "? äö"_cp);
+    con.cursorVisible = true;
+    frames.push_back(FrameData::of(con));
+    con.cursorVisible = false;
+    for (int i = 0; i < 30; ++i) {
+        setColour(con, i % 16);
+        printLine(con,
+                  "rivi " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 2), '#'));
+    }
+    frames.push_back(FrameData::of(con));
+    printText(con, std::string(79, '='));
+    con.cursorVisible = true;  // col 80: the cursor at the end of the row
+    frames.push_back(FrameData::of(con));
+    setGraphicsMode(con);
+    printLine(con, "Kiitos kun pelasit!");
+    for (int x = 0; x < 200; ++x) pixelAt(con.surface, 300 + x % 50, 100 + x / 50) = 1;
+    frames.push_back(FrameData::of(con));
+    resetDisplay(con);
+    frames.push_back(FrameData::of(con));
+    return frames;
+}
+
+TEST(Renderer, AGameSequenceOfFramesShowsEachFrameExactly) {
+    const auto frames = gameFrames();
+    for (const Config& s : setups()) {
+        Screen screen(s);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(screen.show(*frames[i]), "") << s.name << ", frame " << i;
+            const std::string again = renderFrame(screen.state, screen.view(*frames[i]), s.caps);
+            EXPECT_EQ(again, "") << s.name << ", frame " << i << " drawn twice";
+        }
+    }
+}
+
+// Random frames, each a random change of the one before: sparse cells, runs of blanks, colour
+// changes, palette changes, cursor.
+TEST(Renderer, RandomChangesShowExactlyAndNeverLeakControls) {
+    for (const Config& s : setups()) {
+        std::mt19937 rng(20240611);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        Screen screen(s);
+        auto f = firstHub();
+        for (int step = 0; step < 150; ++step) {
+            const int kind = pick(6);
+            if (kind == 0) {  // scattered cells
+                for (int n = pick(40); n >= 0; --n)
+                    f->grid[static_cast<std::size_t>(pick(kRows * kCols))] = Cell{
+                        static_cast<std::uint8_t>(pick(256)), static_cast<std::uint8_t>(pick(16))};
+            } else if (kind == 1) {  // a run of blanks or of one character
+                const int row = 1 + pick(kRows), col = 1 + pick(kCols), len = pick(81);
+                const auto ch = static_cast<std::uint8_t>(pick(2) ? ' ' : pick(256));
+                for (int c = col; c <= kCols && c < col + len; ++c)
+                    cellAt(f->grid, row, c) = Cell{ch, static_cast<std::uint8_t>(pick(16))};
+            } else if (kind == 2) {  // the background or a text colour
+                const int entry =
+                    pick(2) ? 0 : kTextColourEntry[static_cast<std::size_t>(pick(16))];
+                f->palette[static_cast<std::size_t>(entry)] =
+                    Rgb{static_cast<std::uint8_t>(pick(64)), static_cast<std::uint8_t>(pick(64)),
+                        static_cast<std::uint8_t>(pick(64))};
+            } else if (kind == 3) {  // a whole row recoloured
+                const int row = 1 + pick(kRows);
+                const auto colour = static_cast<std::uint8_t>(pick(16));
+                for (int c = 1; c <= kCols; ++c) cellAt(f->grid, row, c).colour = colour;
+            } else if (kind == 4) {
+                f->cursorVisible = pick(2);
+                f->cursorRow = 1 + pick(kRows);
+                f->cursorCol = 1 + pick(kCols + 1);
+            } else if (pick(8) == 0) {
+                f->grid.fill(Cell{' ', 7});
+            }
+            ASSERT_EQ(screen.show(*f), "") << s.name << ", step " << step;
+            ASSERT_EQ(scan(screen.last).stray, "") << s.name << ", step " << step;
+        }
+    }
+}
+
+TEST(Renderer, WithoutBceBlanksAreWrittenNotErased) {
+    // libvterm erases in the current background, so it cannot tell; the bytes can.
+    Config s{"no bce", capsOf(ColourDepth::Palette256, false, false), 25, 80};
+    const auto frames = gameFrames();
+    Screen screen(s);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const bool first = i == 0;
+        screen.show(*frames[i]);
+        const std::vector<std::string> seqs = scan(screen.last).sequences;
+        for (std::size_t j = 0; j < seqs.size(); ++j) {
+            const char final = seqs[j].back();
+            if (final == 'K' || final == 'X')
+                ADD_FAILURE() << "frame " << i << ": erase " << seqs[j];
+            // The one full clear is of a screen whose contents are unknown, in default colours.
+            if (final == 'J') {
+                EXPECT_TRUE(first) << "frame " << i;
+                EXPECT_TRUE(j > 0 && seqs[j - 1] == "m") << "frame " << i;
+            }
+        }
+    }
+}
+
+TEST(Renderer, ChangesCostOnlyWhatChanged) {
+    Config s{"256", capsOf(ColourDepth::Palette256, true, true), 25, 80};
+    Screen screen(s);
+    auto hub = firstHub();
+    ASSERT_EQ(screen.show(*hub), "");
+    const std::size_t whole = screen.last.size();
+    cellAt(hub->grid, 7, 8) = Cell{'5', 14};  // "10000" becomes "15000"
+    ASSERT_EQ(screen.show(*hub), "");
+    EXPECT_LT(screen.last.size(), 40u) << screen.last;
+    EXPECT_GT(whole, 200u);
+    // A new background over a blank screen is one colour and one erase.
+    hub->grid.fill(Cell{' ', 7});
+    ASSERT_EQ(screen.show(*hub), "");
+    hub->palette[0] = Rgb{30, 30, 30};
+    ASSERT_EQ(screen.show(*hub), "");
+    EXPECT_LT(screen.last.size(), 40u) << screen.last;
+    const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
+    EXPECT_EQ(screen.last.substr(0, begin.size()), begin);
+    EXPECT_EQ(screen.last.substr(screen.last.size() - end.size()), end);
+}
+
+TEST(Layout, CentredInALargerTerminalAndPaintedAroundInTheBackground) {
+    auto hub = firstHub();
+    hub->palette[0] = Rgb{10, 20, 30};
+    const Canvas canvas = canvasOf(hub->frame(), ColourDepth::Direct);
+    const TermView v = layoutView(canvas, 31, 101);
+    EXPECT_EQ(v.at(3 + 2, 10 + 0).ch, U'|');  // row 3 of the canvas, column 1
+    const TermColour bg = (10 * 255 / 63) << 16 | (20 * 255 / 63) << 8 | (30 * 255 / 63);
+    EXPECT_EQ(v.at(0, 0).bg, bg);
+    EXPECT_EQ(v.at(30, 100).bg, bg);
+    EXPECT_EQ(v.at(15, 50).bg, bg);
+}
+
+TEST(Layout, EightyByTwentyFourShowsThePrintAreaAndSmallerAsksForMore) {
+    auto f = firstHub();
+    cellAt(f->grid, 24, 1) = Cell{'x', 7};
+    f->cursorVisible = true;
+    f->cursorRow = 25;
+    const Canvas canvas = canvasOf(f->frame(), ColourDepth::Palette256);
+    const TermView fits = layoutView(canvas, 24, 80);
+    EXPECT_EQ(fits.at(23, 0).ch, U'x');
+    EXPECT_FALSE(fits.cursorVisible);  // row 25 is not on screen
+
+    for (auto [rows, cols] : {std::pair{23, 80}, std::pair{24, 79}, std::pair{10, 40}}) {
+        Emulator emu(rows, cols);
+        TermScreen state;
+        const TermView small = layoutView(canvas, rows, cols);
+        emu.feed(renderFrame(state, small, capsOf(ColourDepth::Palette256, true, true)));
+        EXPECT_TRUE(emu.shows("80×24")) << rows << "x" << cols << "\n" << emu.text();
+        EXPECT_FALSE(emu.shows("Moraali"));
+    }
+}
+
+TEST(Colours, TheModelsPaletteInEachDepth) {
+    const Palette p = standardPalette();
+    auto text = [&](int c) {
+        return p[static_cast<std::size_t>(kTextColourEntry[static_cast<std::size_t>(c)])];
+    };
+    // The PC's colour order is blue-green-red, the ANSI order red-green-blue.
+    const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    for (int c = 0; c < 16; ++c) {
+        EXPECT_EQ(terminalColour(text(c), ColourDepth::Ansi16, false),
+                  static_cast<TermColour>(ansi[c]))
+            << c;
+        EXPECT_LT(terminalColour(text(c), ColourDepth::Ansi8, true), 8u) << c;
+    }
+    EXPECT_EQ(terminalColour(text(6), ColourDepth::Direct, false), 0xAA5500u);  // brown
+    EXPECT_EQ(terminalColour(Rgb{63, 63, 63}, ColourDepth::Direct, true), 0xFFFFFFu);
+    EXPECT_EQ(terminalColour(Rgb{1, 2, 62}, ColourDepth::Direct, true), 0x0408FAu);
+    EXPECT_EQ(terminalColour(Rgb{0, 0, 0}, ColourDepth::Palette256, true), 16u);
+    EXPECT_EQ(terminalColour(Rgb{63, 63, 63}, ColourDepth::Palette256, true), 231u);
+    EXPECT_EQ(terminalColour(text(14), ColourDepth::Palette256, false), 227u);  // 255,255,95
+    EXPECT_EQ(terminalColour(text(7), ColourDepth::Palette256, false), 248u);   // grey 168
+    // Every step of a fade to white in 24-bit colour is a colour of its own.
+    TermColour previous = 1;
+    for (std::uint8_t level = 0; level < 64; ++level) {
+        const TermColour c = terminalColour(Rgb{level, level, level}, ColourDepth::Direct, true);
+        EXPECT_NE(c, previous);
+        previous = c;
+    }
+}
+
+}  // namespace
+}  // namespace kr::test
