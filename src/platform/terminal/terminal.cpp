@@ -34,9 +34,9 @@ bool gOpen = false;  // one terminal platform at a time: the signal handlers are
 // Keys read from the terminal and not yet taken: the console keeps its own queue of 256, so
 // this only bounds what a flood of input can cost.
 constexpr std::size_t kMaxPendingKeys = 1024;
-// No terminal shows more frames than its display refreshes; effect steps closer together
-// than this are dropped (the last step of an effect is always shown).
-constexpr auto kMinFrameInterval = std::chrono::microseconds(1000000 / 120);
+// No display refreshes faster than this (240 Hz): an effect step that would follow the last
+// frame sooner is dropped, which bounds the bytes of a flash (its last step is always shown).
+constexpr auto kMinFrameInterval = std::chrono::microseconds(1000000 / 240);
 // A run of effect steps that starts this long after the previous one ended is a new run.
 constexpr auto kScheduleSlack = std::chrono::milliseconds(250);
 
@@ -214,8 +214,7 @@ class TerminalPlatform final : public Platform {
         const auto now = Clock::now();
         if (pace.holdSeconds <= 0) {
             inEffect_ = false;
-            draw(frame);
-            lastShown_ = Clock::now();
+            if (draw(frame)) lastShown_ = Clock::now();
             return;
         }
         if (!inEffect_ || now - slotEnd_ > kScheduleSlack) slotEnd_ = now;
@@ -225,8 +224,7 @@ class TerminalPlatform final : public Platform {
         const bool behind = now > slotEnd_;
         const bool tooSoon = now - lastShown_ < kMinFrameInterval;
         if (!pace.droppable || (!behind && !tooSoon)) {
-            draw(frame);
-            lastShown_ = Clock::now();
+            if (draw(frame)) lastShown_ = Clock::now();  // a step that changes nothing is free
         }
         sleepUntil(slotEnd_);
     }
@@ -362,16 +360,18 @@ class TerminalPlatform final : public Platform {
         }
     }
 
-    void draw(const Frame& frame) {
+    // Shows the frame; false when the terminal already showed it.
+    bool draw(const Frame& frame) {
         canvas_ = canvasOf(frame, caps_.depth);
         haveCanvas_ = true;
-        show();
+        return show();
     }
 
-    void show() {
-        if (!taken_ || outputDead_ || !haveCanvas_) return;
+    bool show() {
+        if (!taken_ || outputDead_ || !haveCanvas_) return false;
         const std::string bytes = renderFrame(screen_, layoutView(canvas_, rows_, cols_), caps_);
         if (!bytes.empty()) output(bytes);
+        return !bytes.empty();
     }
 
     void querySize() {
