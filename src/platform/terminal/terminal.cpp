@@ -408,8 +408,8 @@ class TerminalPlatform final : public Platform {
     void stop() {
         if (!taken_ || !stopAllowed_) return;
         leave(false);
-        struct sigaction dfl {
-        }, mine{};
+        struct sigaction dfl {};
+        struct sigaction mine {};
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
         ::sigaction(SIGTSTP, &dfl, &mine);
