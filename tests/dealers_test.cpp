@@ -13,29 +13,11 @@ namespace {
 using ListMember = WordList GameState::*;
 using PickMember = std::int16_t GameState::*;
 
-constexpr PickMember kAllPicks[] = {&GameState::pickFirst,        &GameState::pickLast,
-                                    &GameState::pickPersonReason, &GameState::pickCar,
-                                    &GameState::pickCarReason,    &GameState::pickGang};
-
-// Entries stem1 .. stemN, all usable and all different.
-void fill(WordList& list, const std::string& stem, int n) {
-    list = WordList{};
-    for (int i = 1; i <= n; ++i)
-        list.entries[static_cast<std::size_t>(i)] = stem + std::to_string(i);
-    list.count = static_cast<std::int16_t>(n);
-}
-
 // A new game with six lists of different lengths and the picks as start-up leaves them.
 struct DealerRig : Rig {
     DealerRig() {
         startNewGame(state, "Testi");
-        for (PickMember pick : kAllPicks) state.*pick = 1000;
-        fill(state.firstNames, "Etu", 30);
-        fill(state.lastNames, "Suku", 40);
-        fill(state.personReasons, "syy", 20);
-        fill(state.carNames, "Auto", 25);
-        fill(state.carReasons, "autosyy", 15);
-        fill(state.gangs, "Jengi", 12);
+        fillTestLists(state);
     }
 };
 
@@ -80,7 +62,7 @@ TEST(Dealers, MenuAndItsKeys) {
         EXPECT_EQ(runOne(rig, ScreenId::Dealers), c.next) << c.keys.back();
         EXPECT_EQ(rig.state.contractOdds, c.oddsAfter) << c.keys.back();
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
-        for (PickMember pick : kAllPicks) EXPECT_EQ(rig.state.*pick, 1000);
+        for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(rig.state.*slot.pick, 1000);
 
         EXPECT_EQ(rowTrimmed(rig.con, 1), "");
         EXPECT_EQ(rowTrimmed(rig.con, 2), "");

@@ -9,33 +9,6 @@
 namespace kr::test {
 namespace {
 
-using ListMember = WordList GameState::*;
-using PickMember = std::int16_t GameState::*;
-
-struct Slot {
-    ListMember list;
-    PickMember pick;
-};
-constexpr Slot kSlots[] = {
-    {&GameState::firstNames, &GameState::pickFirst},
-    {&GameState::lastNames, &GameState::pickLast},
-    {&GameState::personReasons, &GameState::pickPersonReason},
-    {&GameState::carNames, &GameState::pickCar},
-    {&GameState::carReasons, &GameState::pickCarReason},
-    {&GameState::gangs, &GameState::pickGang},
-};
-
-std::string& at(GameState& s, const Slot& slot) {
-    return entry(s.*slot.list, s.*slot.pick);
-}
-
-void fill(WordList& list, const std::string& stem, int n) {
-    list = WordList{};
-    for (int i = 1; i <= n; ++i)
-        list.entries[static_cast<std::size_t>(i)] = stem + std::to_string(i);
-    list.count = static_cast<std::int16_t>(n);
-}
-
 enum class Kind { Person, Car, Gang };
 
 // A game in its first month whose six picks point at entries left by offers; `kind` decides
@@ -50,13 +23,13 @@ struct MonthRig : Rig {
         const std::int16_t picks[] = {3, 4, 2, 5, 6, 7};
         const char* texts[] = {"Reino ", "Tiirikainen", "syy", "Lada ", "autosyy", "KettuPoikien"};
         for (std::size_t i = 0; i < 6; ++i) {
-            WordList& list = state.*kSlots[i].list;
-            fill(list, "x", 10);
-            state.*kSlots[i].pick = picks[i];
+            WordList& list = state.*kPickedSlots[i].list;
+            fillList(list, "x", 10);
+            state.*kPickedSlots[i].pick = picks[i];
             entry(list, picks[i]) = texts[i];
         }
-        if (kind != Kind::Person) at(state, kSlots[0]).clear();
-        if (kind == Kind::Gang) at(state, kSlots[3]).clear();
+        if (kind != Kind::Person) pickedEntry(state, kPickedSlots[0]).clear();
+        if (kind == Kind::Gang) pickedEntry(state, kPickedSlots[3]).clear();
         setColour(con, 12);  // as the hub leaves it
     }
     // The next rnd() the screen will draw.
@@ -65,8 +38,8 @@ struct MonthRig : Rig {
         return rnd(copy);
     }
     bool allPickedEmpty() {
-        for (const Slot& slot : kSlots)
-            if (!at(state, slot).empty()) return false;
+        for (const PickedSlot& slot : kPickedSlots)
+            if (!pickedEntry(state, slot).empty()) return false;
         return true;
     }
 };
@@ -162,7 +135,7 @@ TEST(MonthEnd, AmountsAreDrawnInSinglePrecision) {
 TEST(MonthEnd, BankruptcyOnlyBelowMinusThousand) {
     // A month declared without contracts and nothing left to resolve: it passes silently.
     MonthRig passes;
-    for (const Slot& slot : kSlots) at(passes.state, slot).clear();
+    for (const PickedSlot& slot : kPickedSlots) pickedEntry(passes.state, slot).clear();
     passes.state.contractOdds = 1;
     passes.state.money = -1000;
     EXPECT_EQ(runOne(passes, ScreenId::MonthEnd), ScreenId::Hub);
@@ -193,7 +166,7 @@ TEST(MonthEnd, ElevenMonthsMakeAYear) {
     };
     for (const auto& c : cases) {
         MonthRig rig;
-        for (const Slot& slot : kSlots) at(rig.state, slot).clear();
+        for (const PickedSlot& slot : kPickedSlots) pickedEntry(rig.state, slot).clear();
         rig.state.contractOdds = 1;
         rig.state.month = c.month;
         rig.state.age = c.age;
@@ -222,7 +195,7 @@ TEST(MonthEnd, TheHundredthYearRetiresWithoutResolvingTheContract) {
 
 TEST(MonthEnd, WithoutAContractItRemindsAndTheKeyGoesToTheDealers) {
     MonthRig rig;
-    for (const Slot& slot : kSlots) rig.state.*slot.pick = 1000;  // no offer drawn yet
+    for (const PickedSlot& slot : kPickedSlots) rig.state.*slot.pick = 1000;  // no offer drawn yet
     rig.state.contractOdds = 0;
     rig.platform.typeAhead("q");  // typed before the wait: it does not end it
     rig.platform.press("e");
@@ -248,13 +221,7 @@ TEST(MonthEnd, ADeclinedPersonOfferIsResolvedWithTheAcceptedCarOdds) {
     Rig rig;
     GameState& s = rig.state;
     startNewGame(s, "Testi");
-    for (const Slot& slot : kSlots) s.*slot.pick = 1000;
-    fill(s.firstNames, "Etu", 30);
-    fill(s.lastNames, "Suku", 40);
-    fill(s.personReasons, "syy", 20);
-    fill(s.carNames, "Auto", 25);
-    fill(s.carReasons, "autosyy", 15);
-    fill(s.gangs, "Jengi", 12);
+    fillTestLists(s);
     s.riskLevel = 10;
     s.morale = 3;
     for (const char* key : {"H", "E", "K", "K"}) rig.platform.press(key);
@@ -271,7 +238,7 @@ TEST(MonthEnd, ADeclinedPersonOfferIsResolvedWithTheAcceptedCarOdds) {
     EXPECT_EQ(s.morale, 4);  // a person's reward, not a car's
     EXPECT_GE(s.money, 10000 + 2000);
     EXPECT_LE(s.money, 10000 + 9999);
-    for (const Slot& slot : kSlots) EXPECT_EQ(at(s, slot), "");
+    for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(pickedEntry(s, slot), "");
     EXPECT_EQ(s.contractOdds, 0);
 }
 

@@ -44,6 +44,25 @@ inline std::string rowTrimmed(const Console& con, int row) {
     return rowTrimmed(con.grid, row);
 }
 
+// Entries stem1 .. stemN, all usable and all different.
+inline void fillList(WordList& list, const std::string& stem, int n) {
+    list = WordList{};
+    for (int i = 1; i <= n; ++i)
+        list.entries[static_cast<std::size_t>(i)] = stem + std::to_string(i);
+    list.count = static_cast<std::int16_t>(n);
+}
+
+// Six lists of different lengths and the picks as start-up leaves them.
+inline void fillTestLists(GameState& state) {
+    for (const PickedSlot& slot : kPickedSlots) state.*slot.pick = 1000;
+    fillList(state.firstNames, "Etu", 30);
+    fillList(state.lastNames, "Suku", 40);
+    fillList(state.personReasons, "syy", 20);
+    fillList(state.carNames, "Auto", 25);
+    fillList(state.carReasons, "autosyy", 15);
+    fillList(state.gangs, "Jengi", 12);
+}
+
 inline std::string ext(char scan) {
     return std::string(1, '\0') + scan;
 }

@@ -39,6 +39,27 @@ struct GameState {
           drawTries = 0;
 };
 
+// A word list and the pick that names one of its entries. An offer draws the picks of its own
+// lists; a resolved contract empties the entries at all six.
+struct PickedSlot {
+    WordList GameState::*list;
+    std::int16_t GameState::*pick;
+};
+
+inline constexpr PickedSlot kFirstNameSlot{&GameState::firstNames, &GameState::pickFirst};
+inline constexpr PickedSlot kLastNameSlot{&GameState::lastNames, &GameState::pickLast};
+inline constexpr PickedSlot kPersonReasonSlot{&GameState::personReasons,
+                                              &GameState::pickPersonReason};
+inline constexpr PickedSlot kCarSlot{&GameState::carNames, &GameState::pickCar};
+inline constexpr PickedSlot kCarReasonSlot{&GameState::carReasons, &GameState::pickCarReason};
+inline constexpr PickedSlot kGangSlot{&GameState::gangs, &GameState::pickGang};
+inline constexpr std::array<PickedSlot, 6> kPickedSlots = {
+    kFirstNameSlot, kLastNameSlot, kPersonReasonSlot, kCarSlot, kCarReasonSlot, kGangSlot};
+
+inline std::string& pickedEntry(GameState& state, const PickedSlot& slot) {
+    return entry(state.*slot.list, state.*slot.pick);
+}
+
 // The starting values of a game; morale and drawTries are left as they are.
 void startNewGame(GameState& state, std::string_view name);
 

@@ -83,8 +83,7 @@ std::string describe(const fs::path& dir) {
 }  // namespace
 
 std::string loadWordLists(GameState& state, const WordListSource& source) {
-    state.pickFirst = state.pickLast = state.pickGang = state.pickCar = state.pickCarReason =
-        state.pickPersonReason = 1000;
+    for (const PickedSlot& slot : kPickedSlots) state.*slot.pick = 1000;
     WordList* lists[6] = {&state.firstNames, &state.lastNames,     &state.gangs,
                           &state.carNames,   &state.personReasons, &state.carReasons};
     for (int i = 0; i < 6; ++i) {

@@ -22,11 +22,10 @@ constexpr std::array<MenuChoice, 5> kMenu = {{
 }};
 constexpr char kFreeMonthKey = 'E';
 
-// One list an offer draws from, the pick that records the draw, and the text that refills
+// One list an offer draws from with the pick that records the draw, and the text that refills
 // the slot when the draws keep failing.
 struct OfferDraw {
-    WordList GameState::*list;
-    std::int16_t GameState::*pick;
+    PickedSlot slot;
     std::string_view fallback;
 };
 
@@ -50,28 +49,25 @@ enum OfferIndex { kEasy, kMedium, kHard };
 constexpr std::array<Offer, 3> kOffers = {{
     {.restartsCount = true,
      .drawCount = 3,
-     .draws = {{{&GameState::firstNames, &GameState::pickFirst, "Reino "_cp},
-                {&GameState::lastNames, &GameState::pickLast, "Tiirikainen"_cp},
-                {&GameState::personReasons, &GameState::pickPersonReason,
-                 ", koska mä en tykkää siitä jätkästä!"_cp}}},
+     .draws = {{{kFirstNameSlot, "Reino "_cp},
+                {kLastNameSlot, "Tiirikainen"_cp},
+                {kPersonReasonSlot, ", koska mä en tykkää siitä jätkästä!"_cp}}},
      .pieces = {"Tapa "_cp, " "_cp, ", "_cp, ""_cp},
      .odds = {100, 25, 0, 5}},
     {.restartsCount = false,
      .drawCount = 2,
-     .draws = {{{&GameState::carNames, &GameState::pickCar, "Lada "_cp},
-                {&GameState::carReasons, &GameState::pickCarReason,
-                 " koska mä en tykkää siitä autosta!"_cp}}},
+     .draws = {{{kCarSlot, "Lada "_cp}, {kCarReasonSlot, " koska mä en tykkää siitä autosta!"_cp}}},
      .pieces = {"Tuhoa "_cp, ", "_cp, ""_cp},
      .odds = {70, 25, 0, 5}},
     {.restartsCount = false,
      .drawCount = 1,
-     .draws = {{{&GameState::gangs, &GameState::pickGang, "KettuPoikien"_cp}}},
+     .draws = {{{kGangSlot, "KettuPoikien"_cp}}},
      .pieces = {"Hyökkää "_cp, " kimppuun."_cp},
      .odds = {60, 35, 5, 0}},
 }};
 
 std::string& drawnEntry(GameState& state, const OfferDraw& draw) {
-    return entry(state.*draw.list, state.*draw.pick);
+    return pickedEntry(state, draw.slot);
 }
 
 // Draws until every entry of the offer is usable. Ten failed draws in a row (counted across
@@ -87,7 +83,7 @@ void drawOffer(const Offer& offer, GameState& state, Console& con) {
         for (std::size_t i = 0; i < offer.drawCount; ++i) {
             const OfferDraw& draw = offer.draws[i];
             reseed(con);
-            state.*draw.pick = drawIndex(con, (state.*draw.list).count);
+            state.*draw.slot.pick = drawIndex(con, (state.*draw.slot.list).count);
         }
         bool usable = true;
         for (std::size_t i = 0; i < offer.drawCount && usable; ++i)

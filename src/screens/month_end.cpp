@@ -11,40 +11,20 @@ namespace kr {
 
 namespace {
 
-struct Slot {
-    WordList GameState::*list;
-    std::int16_t GameState::*pick;
-};
-
-std::string& slotEntry(GameState& state, const Slot& slot) {
-    return entry(state.*slot.list, state.*slot.pick);
-}
-
-// Every entry an offer may have drawn; a resolved contract empties all of them, so used
-// targets and the entries of declined offers drop out of later draws.
-constexpr std::array<Slot, 6> kSlots = {{
-    {&GameState::firstNames, &GameState::pickFirst},
-    {&GameState::lastNames, &GameState::pickLast},
-    {&GameState::personReasons, &GameState::pickPersonReason},
-    {&GameState::carNames, &GameState::pickCar},
-    {&GameState::carReasons, &GameState::pickCarReason},
-    {&GameState::gangs, &GameState::pickGang},
-}};
-
 // A kind of contract, recognised by a non-empty entry at `target`, and its target line:
 // lead, target, then (for a person) between and second, then tail.
 struct Kind {
-    Slot target;
+    PickedSlot target;
     std::string_view lead;
-    const Slot* second;
+    const PickedSlot* second;
     std::string_view between, tail;
 };
 
 // In order of precedence: a person outranks a car, a car a gang.
 constexpr std::array<Kind, 3> kKinds = {{
-    {kSlots[0], ""_cp, &kSlots[1], " "_cp, "."_cp},
-    {kSlots[3], ""_cp, nullptr, ""_cp, "."_cp},
-    {kSlots[5], "Hyökkää "_cp, nullptr, ""_cp, " kimppuun."_cp},
+    {kFirstNameSlot, ""_cp, &kLastNameSlot, " "_cp, "."_cp},
+    {kCarSlot, ""_cp, nullptr, ""_cp, "."_cp},
+    {kGangSlot, "Hyökkää "_cp, nullptr, ""_cp, " kimppuun."_cp},
 }};
 
 struct Message {
@@ -126,16 +106,16 @@ ScreenId monthEnd(GameState& state, Console& con) {
     }
 
     std::size_t kind = 0;
-    while (kind < kKinds.size() && slotEntry(state, kKinds[kind].target).empty()) ++kind;
+    while (kind < kKinds.size() && pickedEntry(state, kKinds[kind].target).empty()) ++kind;
     if (kind == kKinds.size()) return ScreenId::Hub;  // a month without contracts
     const Kind& k = kKinds[kind];
 
     printText(con, "Keikan kohde: "_cp);
     printText(con, k.lead);
-    printText(con, slotEntry(state, k.target));
+    printText(con, pickedEntry(state, k.target));
     if (k.second) {
         printText(con, k.between);
-        printText(con, slotEntry(state, *k.second));
+        printText(con, pickedEntry(state, *k.second));
     }
     printLine(con, k.tail);
 
@@ -156,7 +136,8 @@ ScreenId monthEnd(GameState& state, Console& con) {
     state.age += result.prisonYears;
     state.year += result.prisonYears;
     if (!result.keepsOdds) state.contractOdds = 0;
-    for (const Slot& slot : kSlots) slotEntry(state, slot).clear();
+    // Used targets, and the entries of offers declined earlier, drop out of later draws.
+    for (const PickedSlot& slot : kPickedSlots) pickedEntry(state, slot).clear();
 
     waitForKey(con);
     return ScreenId::Hub;
