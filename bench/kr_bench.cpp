@@ -15,6 +15,7 @@
 
 #include "emulator.h"
 #include "model_frames.h"
+#include "platform/terminal/capabilities.h"
 #include "platform/terminal/terminal.h"
 
 namespace {

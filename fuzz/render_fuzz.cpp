@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/frame.h"
-#include "platform/terminal/renderer.h"
+#include "platform/vt/renderer.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/graphics_cells.h"
+#include "platform/vt/graphics_cells.h"
 
 #include <string>
 

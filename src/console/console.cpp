@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/graphics.h"
+#include "console/surface.h"
 
 namespace kr {
 

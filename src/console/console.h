@@ -10,17 +10,13 @@
 
 #include "console/cp437.h"
 #include "console/frame.h"
-#include "platform/platform.h"
+#include "console/keys.h"
+#include "console/platform.h"
 
 namespace kr {
 
 inline constexpr std::size_t kKeyQueueLimit = 256;  // keys beyond this are dropped with a bell
 inline constexpr std::size_t kTypedLineLimit = 255;
-
-inline constexpr char kEnter = 13;
-inline constexpr char kEsc = 27;
-inline constexpr char kBackspace = 8;
-inline constexpr char kTab = 9;
 
 struct Console {
     Platform* platform = nullptr;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
-#include "console/graphics.h"
+#include "console/surface.h"
 
 namespace kr {
 

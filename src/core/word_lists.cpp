@@ -96,12 +96,10 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
             if (!tried.empty()) tried += ", ";
             tried += describe(dir);
         }
-        if (found.empty())
-            return "kalmaritari: " + std::string(name) + ": File not found (looked in " + tried +
-                   ")";
+        if (found.empty()) return std::string(name) + ": File not found (looked in " + tried + ")";
         std::string bytes;
         const std::string failure = readFile(found, bytes);
-        if (!failure.empty()) return "kalmaritari: " + found.string() + ": " + failure;
+        if (!failure.empty()) return found.string() + ": " + failure;
         parseWordList(bytes, *lists[i]);
     }
     return "";

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 namespace kr::test {
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "platform/terminal/renderer.h"
+#include "platform/vt/renderer.h"
 
 namespace kr::test {
 

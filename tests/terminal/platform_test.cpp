@@ -8,8 +8,9 @@
 
 #include "emulator.h"
 #include "model_frames.h"
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/capabilities.h"
 #include "platform/terminal/terminal.h"
+#include "platform/vt/key_decoder.h"
 
 namespace kr::test {
 namespace {

@@ -1,5 +1,5 @@
 // Frames rendered and fed into a real terminal emulator: its cells must be the frame's.
-#include "platform/terminal/renderer.h"
+#include "platform/vt/renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // What the terminal can do, from its terminfo entry (libtinfo) rather than from guesses about
 // the name in TERM. Only COLORTERM adds to it: terminfo has no common way to say that a
 // 256-colour terminal also takes 24-bit colour.
+#include "platform/terminal/capabilities.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "platform/terminal/terminal.h"
 
 // Last: term.h defines macros with common names (bell, lines, columns).
 #include <curses.h>
@@ -74,7 +74,7 @@ bool readTerminalCaps(TermCaps& caps, std::string& error) {
     caps.bottomRightScrolls = flagCap("am") && !flagCap("xenl") && caps.wrapOff.empty();
     del_curterm(entry);
     if (!canMove) {
-        error = std::string("kalmaritari: the terminal type \"") + term +
+        error = std::string("the terminal type \"") + term +
                 "\" cannot place the cursor; set TERM to the type of your terminal";
         return false;
     }

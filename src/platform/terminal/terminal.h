@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/terminal/renderer.h"
+#include "console/platform.h"
+#include "platform/vt/term_caps.h"
 
 namespace kr {
 
@@ -22,13 +22,5 @@ std::unique_ptr<Platform> openTerminalPlatform(std::string& error, int& exitStat
 // drive a pseudo-terminal. Only one terminal platform may be open at a time.
 std::unique_ptr<Platform> openTerminalPlatformOn(int inFd, int outFd, const TermCaps& caps,
                                                  std::string& error);
-
-// Reads the capabilities of the terminal named by TERM (and COLORTERM). False, with a
-// message, for a terminal the game cannot be played on.
-bool readTerminalCaps(TermCaps& caps, std::string& error);
-
-// The colour depth a terminal offers, from its entry's colour count and RGB flag and the
-// COLORTERM variable.
-ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm);
 
 }  // namespace kr

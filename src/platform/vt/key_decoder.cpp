@@ -1,4 +1,4 @@
-#include "platform/terminal/key_decoder.h"
+#include "platform/vt/key_decoder.h"
 
 #include <array>
 
@@ -8,7 +8,6 @@ namespace kr {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kMaxParams = 32;  // longer parameter strings are consumed, not kept
 
 DecodedInput key(std::string k) {
@@ -199,7 +198,7 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<DecodedInput>& out) {
         case State::String:
             if (b == 0x07 || b == 0x18 || b == 0x1A)
                 state_ = State::Ground;
-            else if (b == kEsc)
+            else if (b == static_cast<std::uint8_t>(kEsc))
                 state_ = State::StringEsc;
             return;
         case State::StringEsc:
@@ -219,7 +218,7 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<DecodedInput>& out) {
 void KeyDecoder::ground(std::uint8_t b, std::vector<DecodedInput>& out) {
     const bool afterCr = lastWasCr_;
     lastWasCr_ = b == 0x0D;
-    if (b == kEsc) {
+    if (b == static_cast<std::uint8_t>(kEsc)) {
         state_ = State::Escape;
         return;
     }
@@ -287,7 +286,7 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
         case 'X':
             state_ = State::String;
             return;
-        case kEsc:
+        case static_cast<std::uint8_t>(kEsc):
             // Esc pressed twice: the first is a key, the second may start a sequence.
             out.push_back(key("\x1b"));
             state_ = State::Escape;

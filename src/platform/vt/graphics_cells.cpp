@@ -1,14 +1,14 @@
 // A cell that holds exactly a glyph of the font shows as that character, so the farewell reads
 // as text. Anything else (a cell the melt has shifted) shows as braille: 2 x 4 dots, each
 // standing for a 4 x 2 block of pixels.
-#include "platform/terminal/graphics_cells.h"
+#include "platform/vt/graphics_cells.h"
 
 #include <bit>
 #include <cstdint>
 #include <unordered_map>
 
 #include "console/cp437.h"
-#include "console/graphics.h"
+#include "console/surface.h"
 
 namespace kr {
 

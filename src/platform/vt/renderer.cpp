@@ -1,10 +1,10 @@
-#include "platform/terminal/renderer.h"
+#include "platform/vt/renderer.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include "console/cp437.h"
-#include "platform/terminal/graphics_cells.h"
+#include "platform/vt/graphics_cells.h"
 
 namespace kr {
 

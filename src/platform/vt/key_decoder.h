@@ -12,23 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/keys.h"
+
 namespace kr {
-
-// PC scan codes of the keys that produce no character.
-namespace scan {
-inline constexpr std::uint8_t kUp = 0x48, kDown = 0x50, kLeft = 0x4B, kRight = 0x4D;
-inline constexpr std::uint8_t kHome = 0x47, kEnd = 0x4F, kPageUp = 0x49, kPageDown = 0x51;
-inline constexpr std::uint8_t kInsert = 0x52, kDelete = 0x53;
-inline constexpr std::uint8_t kF1 = 0x3B;  // F1-F10 are 0x3B-0x44
-inline constexpr std::uint8_t kF11 = 0x85, kF12 = 0x86;
-inline constexpr std::uint8_t kShiftTab = 0x0F;
-inline constexpr std::uint8_t kCtrlAt = 0x03;  // Ctrl-2 / Ctrl-@ (the NUL byte)
-inline constexpr std::uint8_t kAltBackspace = 0x0E;
-}  // namespace scan
-
-inline std::string extendedKey(std::uint8_t scanCode) {
-    return std::string{'\0', static_cast<char>(scanCode)};
-}
 
 struct DecodedInput {
     enum class Kind {

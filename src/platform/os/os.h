@@ -1,0 +1,30 @@
+// What the front ends need of the operating system beyond their own device: the local time
+// of day, the program's own path, and a wake-up channel for signal handlers. One place to
+// change for another system.
+#pragma once
+
+#include <filesystem>
+
+namespace kr::os {
+
+// Local time of day in hundredths of a second since midnight.
+int localClockHundredths();
+
+// The running program's own file: /proc where there is one, otherwise argv[0] resolved
+// against the working directory or PATH. Empty when it cannot be found.
+std::filesystem::path executablePath(const char* argv0);
+
+// A pipe whose two ends are non-blocking and closed on exec; false with errno set.
+bool makeWakePipe(int fds[2]);
+
+// Waits until one of `fds` is readable (or any event of `events`), a signal arrives or
+// `timeoutNanos` pass (< 0: no limit). Returns poll's result: > 0 ready, 0 timed out,
+// < 0 with errno (EINTR for a signal).
+struct WaitFd {
+    int fd;
+    short events;
+    short revents;
+};
+int waitFds(WaitFd* fds, int count, long long timeoutNanos);
+
+}  // namespace kr::os

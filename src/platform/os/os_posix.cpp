@@ -1,0 +1,77 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/os/os.h"
+
+namespace kr::os {
+
+int localClockHundredths() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    ::localtime_r(&ts.tv_sec, &tm);
+    return ((tm.tm_hour * 60 + tm.tm_min) * 60 + tm.tm_sec) * 100 +
+           static_cast<int>(ts.tv_nsec / 10000000);
+}
+
+std::filesystem::path executablePath(const char* argv0) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && !self.empty()) return self;
+    const std::string name = argv0 ? argv0 : "";
+    if (name.empty()) return {};
+    if (name.find('/') != std::string::npos) return fs::absolute(name, ec);
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const fs::path dir = end > start ? fs::path(dirs.substr(start, end - start)) : ".";
+        const fs::path candidate = dir / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return fs::absolute(candidate, ec);
+        start = end + 1;
+    }
+    return {};
+}
+
+bool makeWakePipe(int fds[2]) {
+#if defined(__linux__)
+    return ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0;
+#else
+    if (::pipe(fds) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        ::fcntl(fds[i], F_SETFL, ::fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+        ::fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+    }
+    return true;
+#endif
+}
+
+int waitFds(WaitFd* fds, int count, long long timeoutNanos) {
+    std::vector<pollfd> p(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) p[static_cast<std::size_t>(i)] = {fds[i].fd, fds[i].events, 0};
+#if defined(__linux__)
+    timespec ts{};
+    if (timeoutNanos >= 0)
+        ts = timespec{static_cast<time_t>(timeoutNanos / 1000000000),
+                      static_cast<long>(timeoutNanos % 1000000000)};
+    const int n =
+        ::ppoll(p.data(), static_cast<nfds_t>(count), timeoutNanos >= 0 ? &ts : nullptr, nullptr);
+#else
+    // Round up so a short wait does not turn into a busy loop.
+    const int ms = timeoutNanos < 0 ? -1 : static_cast<int>((timeoutNanos + 999999) / 1000000);
+    const int n = ::poll(p.data(), static_cast<nfds_t>(count), ms);
+#endif
+    for (int i = 0; i < count; ++i) fds[i].revents = p[static_cast<std::size_t>(i)].revents;
+    return n;
+}
+
+}  // namespace kr::os

@@ -1,0 +1,18 @@
+#include "platform/pacer/pacer.h"
+
+namespace kr {
+
+Pacer::Decision Pacer::plan(Time now, Pace pace) {
+    if (pace.holdSeconds <= 0) {
+        inEffect_ = false;
+        return {true, now};
+    }
+    if (!inEffect_ || now - slotEnd_ > kScheduleSlack) slotEnd_ = now;
+    slotEnd_ += std::chrono::duration_cast<Time>(std::chrono::duration<double>(pace.holdSeconds));
+    inEffect_ = true;
+    const bool behind = now > slotEnd_;
+    const bool tooSoon = now - lastShown_ < minInterval_;
+    return {!pace.droppable || (!behind && !tooSoon), slotEnd_};
+}
+
+}  // namespace kr

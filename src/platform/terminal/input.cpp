@@ -1,0 +1,152 @@
+// The terminal platform's keys and waits: bytes read with a deadline and decoded into keys,
+// the signals looked at between reads, and Ctrl-Z's stop and resume.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os/os.h"
+#include "platform/terminal/raw_mode.h"
+#include "platform/terminal/signals.h"
+#include "platform/terminal/terminal_platform.h"
+
+namespace kr::term {
+
+namespace {
+
+// Keys read from the terminal and not yet taken: the console keeps its own queue of 256, so
+// this only bounds what a flood of input can cost.
+constexpr std::size_t kMaxPendingKeys = 1024;
+
+long long nanosUntil(Clock::time_point t, Clock::time_point now) {
+    if (t <= now) return 0;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - now).count();
+}
+
+}  // namespace
+
+InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
+    const bool limited = timeoutSeconds >= 0;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(limited ? timeoutSeconds : 0));
+    for (;;) {
+        handleSignals();
+        if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
+        if (!keys_.empty() && !tooSmall()) {
+            InputEvent ev{InputKind::Key, std::move(keys_.front()), 0};
+            keys_.pop_front();
+            return ev;
+        }
+        const auto now = Clock::now();
+        if (decoder_.pending() && now >= escapeDeadline_) {
+            expireEscape();
+            continue;
+        }
+        // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
+        bool timed = limited;
+        auto until = deadline;
+        if (decoder_.pending() && (!timed || escapeDeadline_ < until))
+            until = escapeDeadline_, timed = true;
+        os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+        const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
+        if (n < 0 && errno != EINTR) {
+            closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
+            continue;
+        }
+        if (n > 0 && fds[1].revents) drainWake();
+        if (n > 0 && fds[0].revents) readInput(fds[0].revents);
+        // Past the deadline the terminal is read once more, without waiting.
+        if (limited && Clock::now() >= deadline) {
+            handleSignals();
+            if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
+            if (keys_.empty() || tooSmall()) return InputEvent{InputKind::Timeout, {}, 0};
+        }
+    }
+}
+
+void TerminalPlatform::handleSignals() {
+    if (const int sig = takeEndSignal(); sig && closedStatus_ < 0)
+        closedStatus_ = kExitSignalBase + sig;
+    if (takeStopRequest()) stop();
+    if (takeContinued() && taken_) {
+        enter();  // the shell may have reset the modes while the program was stopped
+        querySize();
+        show();
+    }
+    if (takeResized()) {
+        querySize();
+        screen_.valid = false;
+        show();
+    }
+}
+
+void TerminalPlatform::stop() {
+    if (!taken_ || !stopAllowed_) return;
+    leave(false);
+    struct sigaction dfl {};
+    struct sigaction mine {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGTSTP, &dfl, &mine);
+    ::raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group goes on)
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    takeContinued();
+    setTaken(true);
+    enter();
+    querySize();
+    show();
+    pacer_.restart();
+}
+
+void TerminalPlatform::readInput(short revents) {
+    char buf[4096];
+    const ssize_t n = (revents & POLLIN) ? ::read(in_, buf, sizeof buf) : 0;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {  // end of input or hang-up
+        if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+        return;
+    }
+    decoded_.clear();
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
+    escapeDeadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(kEscapeTimeoutSeconds));
+    take(decoded_);
+}
+
+void TerminalPlatform::expireEscape() {
+    decoded_.clear();
+    decoder_.expire(decoded_);
+    take(decoded_);
+}
+
+void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
+    for (DecodedInput& in : inputs) {
+        switch (in.kind) {
+            case DecodedInput::Kind::Interrupt:
+                if (closedStatus_ < 0) closedStatus_ = kExitInterrupted;
+                return;
+            case DecodedInput::Kind::Suspend:
+                stop();
+                break;
+            case DecodedInput::Kind::Key:
+                if (keys_.size() < kMaxPendingKeys) keys_.push_back(std::move(in.key));
+                break;
+        }
+    }
+}
+
+void TerminalPlatform::sleepUntil(Clock::time_point t) {
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= t || closedStatus_ >= 0) return;
+        os::WaitFd p{wakeFd(), POLLIN, 0};
+        if (os::waitFds(&p, 1, nanosUntil(t, now)) > 0) {
+            drainWake();
+            handleSignals();
+        }
+    }
+}
+
+}  // namespace kr::term

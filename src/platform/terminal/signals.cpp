@@ -1,0 +1,181 @@
+#include "platform/terminal/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/os/os.h"
+
+namespace kr::term {
+
+namespace {
+
+// What the handlers may touch.
+volatile sig_atomic_t gEndSignal = 0;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gStopRequested = 0;
+int gWakeRead = -1, gWakeWrite = -1;
+
+volatile sig_atomic_t gTaken = 0;
+int gInFd = -1, gOutFd = -1;
+termios gSavedTermios{};
+char gRestoreBytes[512];
+std::size_t gRestoreLength = 0;
+
+void wake() {
+    if (gWakeWrite >= 0) {
+        const int saved = errno;
+        const char b = 0;
+        [[maybe_unused]] const ssize_t n = ::write(gWakeWrite, &b, 1);
+        errno = saved;
+    }
+}
+
+void onEndRequest(int sig) {
+    if (gEndSignal) {  // asked twice: the program is not getting there by itself
+        emergencyRestore();
+        ::_exit(128 + sig);
+    }
+    gEndSignal = sig;
+    wake();
+}
+
+void onResize(int) {
+    gResized = 1;
+    wake();
+}
+void onContinue(int) {
+    gContinued = 1;
+    wake();
+}
+void onStop(int) {
+    gStopRequested = 1;
+    wake();
+}
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kFatalSignals[] = {SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,  SIGSYS,
+                                 SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM};
+struct sigaction gOldActions[NSIG];
+bool gInstalled[NSIG];
+
+void onFatal(int sig) {
+    emergencyRestore();
+    // Let the handler that was there before (the default, or a sanitizer's) have it.
+    ::sigaction(sig, &gOldActions[sig], nullptr);
+    ::raise(sig);
+}
+
+void install(int sig, void (*handler)(int), bool respectIgnored) {
+    struct sigaction old {};
+    ::sigaction(sig, nullptr, &old);
+    if (respectIgnored && old.sa_handler == SIG_IGN) return;  // nohup and the like
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a blocked write or poll returns to look at the flags
+    ::sigaction(sig, &sa, &gOldActions[sig]);
+    gInstalled[sig] = true;
+}
+
+void atExitRestore() {
+    emergencyRestore();
+}
+
+}  // namespace
+
+bool installSignals() {
+    int fds[2];
+    if (!os::makeWakePipe(fds)) return false;
+    gWakeRead = fds[0], gWakeWrite = fds[1];
+    gEndSignal = 0;
+    gResized = 0;
+    gContinued = 0;
+    gStopRequested = 0;
+    static bool atExitSet = false;
+    if (!atExitSet) std::atexit(atExitRestore), atExitSet = true;
+
+    for (int sig : kEndSignals) install(sig, onEndRequest, true);
+    install(SIGWINCH, onResize, false);
+    install(SIGCONT, onContinue, false);
+    install(SIGTSTP, onStop, true);
+    for (int sig : kFatalSignals) install(sig, onFatal, true);
+    return true;
+}
+
+void uninstallSignals() {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!gInstalled[sig]) continue;
+        ::sigaction(sig, &gOldActions[sig], nullptr);
+        gInstalled[sig] = false;
+    }
+    if (gWakeRead >= 0) ::close(gWakeRead), ::close(gWakeWrite);
+    gWakeRead = gWakeWrite = -1;
+    gInFd = gOutFd = -1;
+}
+
+bool stopAllowed() {
+    return gInstalled[SIGTSTP];
+}
+
+int takeEndSignal() {
+    return gEndSignal;
+}
+
+bool takeResized() {
+    const bool r = gResized;
+    gResized = 0;
+    return r;
+}
+
+bool takeContinued() {
+    const bool r = gContinued;
+    gContinued = 0;
+    return r;
+}
+
+bool takeStopRequest() {
+    const bool r = gStopRequested;
+    gStopRequested = 0;
+    return r;
+}
+
+int wakeFd() {
+    return gWakeRead;
+}
+
+void drainWake() {
+    char buf[64];
+    while (::read(gWakeRead, buf, sizeof buf) > 0) {
+    }
+}
+
+void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view bytes) {
+    gInFd = inFd, gOutFd = outFd;
+    gSavedTermios = saved;
+    gRestoreLength = std::min(bytes.size(), sizeof gRestoreBytes);
+    std::memcpy(gRestoreBytes, bytes.data(), gRestoreLength);
+}
+
+void setTaken(bool taken) {
+    gTaken = taken ? 1 : 0;
+}
+
+void emergencyRestore() {
+    if (!gTaken) return;
+    gTaken = 0;
+    std::size_t done = 0;
+    while (done < gRestoreLength) {
+        const ssize_t n = ::write(gOutFd, gRestoreBytes + done, gRestoreLength - done);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    ::tcsetattr(gInFd, TCSANOW, &gSavedTermios);
+}
+
+}  // namespace kr::term

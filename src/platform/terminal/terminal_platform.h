@@ -1,0 +1,78 @@
+// The terminal platform's own class, shared by its source files only: lifecycle and drawing
+// in terminal.cpp, keys and waits in input.cpp.
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.h"
+#include "platform/pacer/pacer.h"
+#include "platform/vt/key_decoder.h"
+#include "platform/vt/renderer.h"
+
+namespace kr::term {
+
+using Clock = std::chrono::steady_clock;
+
+class TerminalPlatform final : public Platform {
+  public:
+    TerminalPlatform(int in, int out, const TermCaps& caps) : in_(in), out_(out), caps_(caps) {}
+    ~TerminalPlatform() override;
+
+    bool start(std::string& error);
+
+    void present(const Frame& frame, Pace pace) override;
+    InputEvent waitInput(double timeoutSeconds) override;
+    int clockHundredths() override;
+    void bell() override;
+    void finish(const Frame& last) override;
+
+  private:
+    // --- terminal.cpp ---
+    bool tooSmall() const { return rows_ < kMinRows || cols_ < kMinCols; }
+    void enter();
+    void leave(bool final);
+    void output(std::string_view bytes);
+    bool draw(const Frame& frame);  // false when the terminal already showed it
+    bool show();
+    void querySize();
+
+    // --- input.cpp ---
+    void handleSignals();
+    void stop();  // Ctrl-Z
+    void readInput(short revents);
+    void expireEscape();
+    void take(std::vector<DecodedInput>& inputs);
+    void sleepUntil(Clock::time_point t);
+
+    int in_, out_;
+    TermCaps caps_;
+    termios saved_{};
+    bool taken_ = false;
+    bool finished_ = false;
+    bool outputDead_ = false;
+    bool stopAllowed_ = false;
+    int closedStatus_ = -1;  // the exit status once input has ended
+    int rows_ = kRows, cols_ = kCols;
+
+    Canvas canvas_{};
+    bool haveCanvas_ = false;
+    TermScreen screen_;
+
+    KeyDecoder decoder_;
+    std::vector<DecodedInput> decoded_;
+    std::deque<std::string> keys_;
+    Clock::time_point escapeDeadline_{};
+
+    Pacer pacer_;
+};
+
+// Writes all of `bytes`; false when the terminal is gone.
+bool writeAll(int fd, std::string_view bytes);
+
+}  // namespace kr::term

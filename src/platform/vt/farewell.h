@@ -1,0 +1,15 @@
+// The text a terminal keeps after the game: the last text screen (the bankruptcy line) as
+// plain lines, so the player can read how the game ended. Pure.
+#pragma once
+
+#include <string>
+
+#include "console/frame.h"
+
+namespace kr {
+
+// The rows of `grid` from the first to the last that holds anything, each without its
+// trailing blanks, as UTF-8 glyphs, each ended by `lineEnd`.
+std::string farewellText(const TextGrid& grid, const char* lineEnd);
+
+}  // namespace kr
