@@ -25,7 +25,7 @@ const GameState& shipped() {
 
 long careersToRun() {
     const char* n = std::getenv("KR_SOAK_CAREERS");
-    return n ? std::atol(n) : 2000;
+    return n ? std::atol(n) : KR_SOAK_CAREERS;
 }
 
 TEST(Soak, CareersOfRandomKeysKeepTheRules) {
