@@ -93,7 +93,13 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
         error = path + ": the run ended before the recording did";
         return kExitFailure;
     }
-    if (!shown) std::fputs(screenText(*con).c_str(), stdout);
+    if (!shown) {
+        std::fputs(screenText(*con).c_str(), stdout);
+    } else if (!replay.finished()) {
+        // The run was cut off (Ctrl-C, a hang-up): its last screen stays until a key.
+        shown->present(currentFrame(*con), {});
+        shown->waitInput(-1);
+    }
     return status;
 }
 

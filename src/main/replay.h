@@ -34,8 +34,9 @@ class RunRecorder {
 };
 
 // --replay FILE: plays the recording back with the lists in `state`, showing it on `shown` when
-// given, else printing the final screen on stdout. Returns the run's exit status, or
-// kExitFailure with `error` set ("FILE: line N: ...").
+// given (a run that was cut off keeps its last screen there until a key), else printing the
+// final screen on stdout. Returns the run's exit status, or kExitFailure with `error` set
+// ("FILE: line N: ...").
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error);
 
 }  // namespace kr
