@@ -13,13 +13,13 @@ namespace kr {
 
 namespace {
 
-constexpr std::array<MenuChoice, 5> kMenu = {{
-    {'H', "(H) Helppojen keikkojen diilerit."_cp, ScreenId::EasyOffer},
-    {'K', "(K) Keskitason keikkojen diilerit."_cp, ScreenId::MediumOffer},
-    {'V', "(V) Vaikeitten keikkojen diilerit."_cp, ScreenId::HardOffer},
-    {'E', "(E) Ei keikkoja tässä kuussa."_cp, ScreenId::Hub},
-    {'P', "(P) Poistu"_cp, ScreenId::Hub},
-}};
+constexpr std::array<MenuChoice, 5> kMenu = {
+    goTo('H', "(H) Helppojen keikkojen diilerit."_cp, ScreenId::EasyOffer),
+    goTo('K', "(K) Keskitason keikkojen diilerit."_cp, ScreenId::MediumOffer),
+    goTo('V', "(V) Vaikeitten keikkojen diilerit."_cp, ScreenId::HardOffer),
+    goTo('E', "(E) Ei keikkoja tässä kuussa."_cp, ScreenId::Hub),
+    goTo('P', "(P) Poistu"_cp, ScreenId::Hub),
+};
 constexpr char kFreeMonthKey = 'E';
 
 // One list an offer draws from with the pick that records the draw, and the text that refills
@@ -111,13 +111,13 @@ ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
     // Every look at the keyboard that finds neither K nor E, an empty queue included, drops
     // the odds: only an E typed before the offer appeared keeps a contract taken earlier.
     for (;;) {
-        const std::string key = upperCase(readKey(con));
-        if (key == "K") {
+        const std::string key = readKey(con);
+        if (keyLetter(key) == 'K') {
             const OddsFormula& f = offer.odds;
             state.contractOdds = f.top - std::floor(rnd(con) * f.span + f.inner) + f.outer;
             return ScreenId::Hub;
         }
-        if (key == "E") return ScreenId::Dealers;
+        if (keyLetter(key) == 'E') return ScreenId::Dealers;
         state.contractOdds = 0;
         if (key.empty()) awaitInput(con);
     }

@@ -50,10 +50,6 @@ constexpr int kBlockSize = 50;
 // The passes themselves take no time; held this long each, the melt runs about 4.5 s.
 constexpr double kPassHold = 0.0015;
 
-bool isEsc(const std::string& key) {
-    return key.size() == 1 && key[0] == kEsc;
-}
-
 }  // namespace
 
 ScreenId exitScreen(GameState&, Console& con) {
@@ -76,7 +72,7 @@ ScreenId exitScreen(GameState&, Console& con) {
             copyBlock(con, left, top, left + kBlockSize - 1, top + kBlockSize - 1);
         drawBlock(con, block, left, top + 1);
         present(con, Pace{kPassHold, pass != kMeltPasses});
-        if (isEsc(readKey(con))) return ScreenId::End;
+        if (keyLetter(readKey(con)) == kEsc) return ScreenId::End;
     }
 
     waitForKey(con);

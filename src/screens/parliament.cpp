@@ -2,9 +2,10 @@
 // draws continue the sequence; nothing here re-seeds.
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 
-#include "screens/screens.h"
+#include "screens/menu.h"
 
 namespace kr {
 
@@ -37,13 +38,9 @@ bool done(GameState& state, const Member& member) {
 
 // Null for P; keys of members already done are ignored like any other key.
 const Member* chooseMember(GameState& state, Console& con) {
-    for (;;) {
-        const std::string key = upperCase(nextKey(con));
-        if (key.size() != 1) continue;
-        if (key[0] == 'P') return nullptr;
-        for (const Member& member : kMembers)
-            if (key[0] == member.key && !done(state, member)) return &member;
-    }
+    return readChoice(
+        con, std::span<const Member>(kMembers),
+        [&](const Member& member) { return !done(state, member); }, 'P');
 }
 
 }  // namespace
