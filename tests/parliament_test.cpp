@@ -22,7 +22,7 @@ std::uint32_t stateBefore(std::uint32_t next) {
     return ((next - kIncrement) * inverseMod2To32(kMultiplier)) & 0xFFFFFFu;
 }
 
-// A state whose next draw gives INT(rnd() * 100) == k, well inside k's range.
+// A state whose next draw gives floor(rnd() * 100) == k, well inside k's range.
 std::uint32_t drawingPercent(int k) {
     return stateBefore(static_cast<std::uint32_t>((k * 16777216LL + 8388608) / 100));
 }
@@ -95,7 +95,7 @@ TEST(Parliament, ScreenListsTheMembersNotYetDone) {
     }
 }
 
-// T = riskLevel - 2 * morale against k = INT(rnd() * 100): success when 100 - k > T.
+// T = riskLevel - 2 * morale against k = floor(rnd() * 100): success when 100 - k > T.
 TEST(Parliament, AttemptSucceedsWhenTheDrawBeatsTheThreshold) {
     const struct {
         float risk, morale;

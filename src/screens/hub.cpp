@@ -27,7 +27,7 @@ void printStatus(Console& con, std::string_view label, float value) {
 
 // Returns true when the player confirms.
 bool confirmQuit(Console& con) {
-    clearScreen(con);
+    clearScreen(con);  // the flash runs over a blank screen; resetDisplay then blanks it anew
     flash(con);
     resetDisplay(con);
     printLine(con, "Oletko varma?"_cp);

@@ -14,8 +14,8 @@ namespace {
 struct Member {
     char key;
     std::string_view line;
-    int element;       // of GameState::members; 2 there means done
-    float rewardSpan;  // the reward is 100 + INT(rnd() * rewardSpan)
+    int element;       // of GameState::members
+    float rewardSpan;  // the reward is 100 Mk and a whole random amount below this
 };
 
 // Screen order; the element numbers follow GameState's order.
@@ -33,7 +33,7 @@ constexpr std::array<Member, 10> kMembers = {{
 }};
 
 bool done(GameState& state, const Member& member) {
-    return holding(state.members, member.element) == 2;
+    return holding(state.members, member.element) == kMemberDone;
 }
 
 // Null for P; keys of members already done are ignored like any other key.
@@ -66,7 +66,7 @@ ScreenId parliament(GameState& state, Console& con) {
     if (100 - k > threshold) {
         printLine(con, "Tehtävä onnistui!"_cp);
         state.money = state.money + (100 + std::floor(rnd(con) * target->rewardSpan));
-        holding(state.members, target->element) = 2;
+        holding(state.members, target->element) = kMemberDone;
         waitForKey(con);  // the key stays queued for the redrawn screen
         return ScreenId::Parliament;
     }

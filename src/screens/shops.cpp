@@ -40,7 +40,7 @@ float& carFlag(GameState& state, int element) {
 }
 
 bool owned(const Shop& shop, GameState& state, const ShopItem& item) {
-    return shop.holdingFlag(state, item.holding) == 1;
+    return shop.holdingFlag(state, item.holding) == kOwned;
 }
 
 void drawShop(const Shop& shop, GameState& state, Console& con) {
@@ -112,7 +112,7 @@ ScreenId runShop(const Shop& shop, GameState& state, Console& con) {
         state.money = state.money - item->price;
         state.riskLevel = state.riskLevel + item->riskSteps.first;
         if (item->riskSteps.second) state.riskLevel = state.riskLevel + *item->riskSteps.second;
-        shop.holdingFlag(state, item->holding) = 1;
+        shop.holdingFlag(state, item->holding) = kOwned;
         return ScreenId::Hub;
     }
 }

@@ -48,7 +48,6 @@ ScreenId title(GameState&, Console& con) {
     clearScreen(con);
     ensureTextMode(con);
     reseed(con);
-    clearScreen(con);
     waitUpToOneSecond(con);
     flash(con);
     resetDisplay(con);
@@ -82,7 +81,7 @@ ScreenId title(GameState&, Console& con) {
 }
 
 ScreenId info(GameState&, Console& con) {
-    clearScreen(con);
+    clearScreen(con);  // the flash runs over a blank screen
     flash(con);
     resetDisplay(con);
     for (const InfoLine& line : kInfoPage) {
@@ -94,7 +93,7 @@ ScreenId info(GameState&, Console& con) {
 }
 
 ScreenId newGame(GameState& state, Console& con) {
-    clearScreen(con);
+    clearScreen(con);  // the flash runs over a blank screen
     flash(con);
     resetDisplay(con);
     setColour(con, 2);
