@@ -41,6 +41,25 @@ struct DrawModel {
     }
 };
 
+const std::string kMenuScreen = screen(R"(
+
+
+(H) Helppojen keikkojen diilerit.
+(K) Keskitason keikkojen diilerit.
+(V) Vaikeitten keikkojen diilerit.
+(E) Ei keikkoja tässä kuussa.
+(P) Poistu
+)");
+const std::string kMenuColours = screen(R"(
+
+
+333333333333333333333333333333333
+3333333333333333333333333333333333
+3333333333333333333333333333333333
+33333333333333333333333333333
+3333333333
+)");
+
 TEST(Dealers, MenuAndItsKeys) {
     const struct {
         std::vector<std::string> keys;
@@ -64,16 +83,8 @@ TEST(Dealers, MenuAndItsKeys) {
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
         for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(rig.state.*slot.pick, 1000);
 
-        EXPECT_EQ(rowTrimmed(rig.con, 1), "");
-        EXPECT_EQ(rowTrimmed(rig.con, 2), "");
-        const char* lines[] = {
-            "(H) Helppojen keikkojen diilerit.", "(K) Keskitason keikkojen diilerit.",
-            "(V) Vaikeitten keikkojen diilerit.", "(E) Ei keikkoja tässä kuussa.", "(P) Poistu"};
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(rowTrimmed(rig.con, 3 + i), lines[i]);
-            EXPECT_EQ(cellAt(rig.con.grid, 3 + i, 1).colour, 3);
-        }
-        EXPECT_EQ(rowTrimmed(rig.con, 8), "");
+        EXPECT_EQ(screenText(rig.con), kMenuScreen);
+        EXPECT_EQ(screenColours(rig.con), kMenuColours);
     }
 }
 
@@ -113,15 +124,10 @@ TEST(Offers, ShownUnderTheMenuInBlue) {
     const std::string line = "Tapa " + entry(s.firstNames, s.pickFirst) + " " +
                              entry(s.lastNames, s.pickLast) + ", " +
                              entry(s.personReasons, s.pickPersonReason);
-    EXPECT_EQ(rowTrimmed(rig.con, 3), "(H) Helppojen keikkojen diilerit.");
-    EXPECT_EQ(rowTrimmed(rig.con, 7), "(P) Poistu");
-    EXPECT_EQ(rowTrimmed(rig.con, 8), "");
-    EXPECT_EQ(rowTrimmed(rig.con, 9), "");
-    EXPECT_EQ(rowTrimmed(rig.con, 10), line);
-    EXPECT_EQ(rowTrimmed(rig.con, 11), "(K/E)");
-    for (int c = 1; c <= static_cast<int>(line.size()); ++c)
-        EXPECT_EQ(cellAt(rig.con.grid, 10, c).colour, 1) << c;
-    EXPECT_EQ(cellAt(rig.con.grid, 11, 1).colour, 1);
+    const std::string shown = cp437ToUtf8(line);
+    EXPECT_EQ(screenText(rig.con), kMenuScreen + "\n\n" + shown + "\n(K/E)\n");
+    EXPECT_EQ(screenColours(rig.con),
+              kMenuColours + "\n\n" + painted(shown, 1) + "\n" + painted("(K/E)", 1) + "\n");
     // Only the easy dealer's picks were drawn.
     EXPECT_EQ(s.pickCar, 1000);
     EXPECT_EQ(s.pickCarReason, 1000);
