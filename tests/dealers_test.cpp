@@ -23,11 +23,11 @@ struct DealerRig : Rig {
 
 // The offers' index draws as they must come out with the rig's clock: each re-seeds first.
 struct DrawModel {
-    Console con;
-    explicit DrawModel(const Console& from) : con(from) {}
+    std::unique_ptr<Console> con;
+    explicit DrawModel(const Console& from) : con(heapCopy(from)) {}
     std::int16_t index(std::int16_t count) {
-        reseed(con);
-        return static_cast<std::int16_t>(std::floor(rnd(con) * static_cast<float>(count)) + 1);
+        reseed(*con);
+        return static_cast<std::int16_t>(std::floor(rnd(*con) * static_cast<float>(count)) + 1);
     }
     // `passes` draws over lists of these counts, in order.
     std::vector<std::vector<std::int16_t>> passes(const std::vector<std::int16_t>& counts,
@@ -273,7 +273,7 @@ TEST(Offers, AcceptingTakesTheOddsFromTheNextDraw) {
             for (ListMember list : c.lists) counts.push_back((rig.state.*list).count);
             DrawModel model(rig.con);
             model.passes(counts, 1);
-            const float expected = c.odds(rnd(model.con));
+            const float expected = c.odds(rnd(*model.con));
 
             rig.platform.press(t % 2 ? "K" : "k");
             ASSERT_EQ(runOne(rig, c.offer), ScreenId::Hub);

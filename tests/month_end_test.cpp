@@ -33,10 +33,7 @@ struct MonthRig : Rig {
         setColour(con, 12);  // as the hub leaves it
     }
     // The next rnd() the screen will draw.
-    float nextRnd() const {
-        Console copy = con;
-        return rnd(copy);
-    }
+    float nextRnd() const { return rnd(*heapCopy(con)); }
     bool allPickedEmpty() {
         for (const PickedSlot& slot : kPickedSlots)
             if (!pickedEntry(state, slot).empty()) return false;

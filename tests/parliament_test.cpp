@@ -48,7 +48,7 @@ TEST(Parliament, ScreenListsTheMembersNotYetDone) {
         ParliamentRig rig;
         rig.state.riskLevel = -100;  // any attempt would succeed
         for (int i : c.done) holding(rig.state.members, kMemberElements[i]) = 2;
-        const GameState before = rig.state;
+        const auto before = heapCopy(rig.state);
         const std::uint32_t rndBefore = rig.con.rndState;
         rig.platform.press("e");
         for (int i : c.done) rig.platform.press(std::string(1, kMemberKeys[i]));
@@ -57,8 +57,8 @@ TEST(Parliament, ScreenListsTheMembersNotYetDone) {
         ASSERT_EQ(runOne(rig, ScreenId::Hub), ScreenId::Parliament);
         EXPECT_EQ(runOne(rig, ScreenId::Parliament), ScreenId::Hub);
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
-        EXPECT_EQ(rig.state.members, before.members);
-        EXPECT_EQ(rig.state.money, before.money);
+        EXPECT_EQ(rig.state.members, before->members);
+        EXPECT_EQ(rig.state.money, before->money);
         EXPECT_EQ(rig.con.rndState, rndBefore);
 
         const std::string welcome = "Tervetuloa Eduskuntatalolle!";

@@ -83,7 +83,7 @@ TEST(Shops, ScreenShowsOnlyWhatIsForSale) {
         ShopRig rig;
         rig.state.money = 1000000;
         for (int e : c.owned) flagOf(rig.state, look.id, e) = 1;
-        const GameState before = rig.state;
+        const auto before = heapCopy(rig.state);
         rig.platform.press(std::string(1, look.hubKey));
         for (char k : c.ownedKeys) rig.platform.press(std::string(1, k));
         rig.platform.press(ext(0x48));
@@ -91,10 +91,10 @@ TEST(Shops, ScreenShowsOnlyWhatIsForSale) {
         ASSERT_EQ(runOne(rig, ScreenId::Hub), look.id);
         EXPECT_EQ(runOne(rig, look.id), ScreenId::Hub);
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
-        EXPECT_EQ(rig.state.money, before.money);
-        EXPECT_EQ(rig.state.riskLevel, before.riskLevel);
-        EXPECT_EQ(rig.state.weapons, before.weapons);
-        EXPECT_EQ(rig.state.ownedCars, before.ownedCars);
+        EXPECT_EQ(rig.state.money, before->money);
+        EXPECT_EQ(rig.state.riskLevel, before->riskLevel);
+        EXPECT_EQ(rig.state.weapons, before->weapons);
+        EXPECT_EQ(rig.state.ownedCars, before->ownedCars);
 
         std::string text(static_cast<std::size_t>(look.blankLines), '\n');
         std::string colours = text;
@@ -139,11 +139,11 @@ TEST(Shops, EachItemAloneSetsItsOwnHolding) {
         EXPECT_EQ(rig.platform.scriptLeft(), 1u);
         EXPECT_EQ(rig.state.money, 1000000 - c.price);
         EXPECT_EQ(rig.state.riskLevel, c.risk);
-        GameState expected;
-        startNewGame(expected, "Testi");
-        flagOf(expected, c.shop, c.element) = 1;
-        EXPECT_EQ(rig.state.weapons, expected.weapons);
-        EXPECT_EQ(rig.state.ownedCars, expected.ownedCars);
+        auto expected = std::make_unique<GameState>();
+        startNewGame(*expected, "Testi");
+        flagOf(*expected, c.shop, c.element) = 1;
+        EXPECT_EQ(rig.state.weapons, expected->weapons);
+        EXPECT_EQ(rig.state.ownedCars, expected->ownedCars);
     }
 }
 

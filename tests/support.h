@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,15 +16,20 @@
 
 namespace kr::test {
 
-// A console on the headless platform, with the clock at a fixed time.
+// A copy of a console or a game state on the heap: both are too large for the stack.
+template <typename T>
+std::unique_ptr<T> heapCopy(const T& from) {
+    return std::make_unique<T>(from);
+}
+
+// A console on the headless platform, with the clock at a fixed time, and a game state.
 struct Rig {
     HeadlessPlatform platform;
-    Console con;
-    GameState state;
-    Rig() {
-        platform.setClock(12 * 3600 + 34 * 60 + 56.78);
-        initConsole(con, platform);
-    }
+    std::unique_ptr<Console> conOnHeap = std::make_unique<Console>(platform);
+    std::unique_ptr<GameState> stateOnHeap = std::make_unique<GameState>();
+    Console& con = *conOnHeap;
+    GameState& state = *stateOnHeap;
+    Rig() { platform.setClock(12 * 3600 + 34 * 60 + 56.78); }
 };
 
 // A row of the screen as UTF-8, trailing blanks kept.

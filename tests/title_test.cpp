@@ -190,7 +190,8 @@ Redo from start
 }
 
 TEST(NewGame, StartValuesLeaveMoraleAndDrawTries) {
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     state.morale = 3;
     state.drawTries = 7;
     state.weapons.fill(1);
