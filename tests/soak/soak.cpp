@@ -321,8 +321,7 @@ std::string checkScreen(ScreenId from, ScreenId to, const Numbers& a, const Numb
 CareerResult runChecked(Platform& inner, GameState& state, const Options& options) {
     CareerResult r;
     FrameCheck platform(inner);
-    auto con = std::make_unique<Console>();
-    initConsole(*con, platform);
+    auto con = std::make_unique<Console>(platform);
     ScreenId id = ScreenId::Title;
     bool started = false, retired = false;
     auto fail = [&](ScreenId from, ScreenId to, const std::string& what) {
