@@ -15,7 +15,10 @@
 
 namespace kr {
 
-inline constexpr std::size_t kKeyQueueLimit = 256;  // keys beyond this are dropped with a bell
+// Keys that may wait unread, as on the PC: more are refused with the bell, so a flood typed
+// while the game is busy costs seconds, not minutes. A typed line takes keys as they arrive
+// and is not bound by it.
+inline constexpr std::size_t kKeyQueueLimit = 15;
 inline constexpr std::size_t kTypedLineLimit = 255;
 
 struct Console {

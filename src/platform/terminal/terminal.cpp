@@ -60,7 +60,8 @@ bool TerminalPlatform::start(std::string& error) {
         return false;
     }
     if (!installSignals()) {
-        error = std::strerror(errno);
+        error = std::string("cannot make the pipe that wakes the game for signals: ") +
+                std::strerror(errno);
         return false;
     }
     prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
