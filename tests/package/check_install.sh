@@ -22,8 +22,9 @@ expected=(
     share/man/man6/kalmaritari.6.gz
     share/applications/kalmaritari.desktop
     share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml
-    share/doc/kalmaritari/README.md share/doc/kalmaritari/LICENSE
+    share/doc/kalmaritari/README.md
     share/doc/kalmaritari/copyright share/doc/kalmaritari/changelog.gz
+    share/lintian/overrides/kalmaritari
 )
 if [ "$with_icon" = 1 ]; then
     for size in 16 32 48 64 128 256; do
