@@ -22,7 +22,7 @@ expected=(
     share/man/man6/kalmaritari.6.gz
     share/applications/kalmaritari.desktop
     share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml
-    share/doc/kalmaritari/README.md
+    share/doc/kalmaritari/README.md.gz
     share/doc/kalmaritari/copyright share/doc/kalmaritari/changelog.gz
     share/lintian/overrides/kalmaritari
 )
