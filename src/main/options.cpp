@@ -119,12 +119,13 @@ std::string helpText() {
            "terminal), 2 for a wrong command line or no terminal, 128+N after signal N.\n";
 }
 
-// The front ends this build can open, as the libraries found at build time allow.
+// The front ends this build can open: the window's library defines KR_WITH_WINDOW on the
+// program when SDL2 was found.
 std::string versionText() {
     return "kalmaritari " KR_VERSION
            "\n"
            "front ends: terminal"
-#ifdef KR_HAVE_WINDOW
+#ifdef KR_WITH_WINDOW
            ", window"
 #endif
            "\n";

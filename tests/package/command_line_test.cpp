@@ -123,7 +123,9 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutWithoutATerminal) {
     const std::vector<std::string> versionLines = lines(version.out);
     ASSERT_EQ(versionLines.size(), 2u) << version.out;
     EXPECT_EQ(versionLines[0], "kalmaritari " KR_VERSION);
-    EXPECT_TRUE(versionLines[1].starts_with("front ends: terminal")) << versionLines[1];
+    // The window is named exactly when its library is in the build.
+    EXPECT_EQ(versionLines[1],
+              KR_EXPECT_WINDOW ? "front ends: terminal, window" : "front ends: terminal");
 }
 
 // Every option --help shows is one the program takes, with the value --help gives it.
