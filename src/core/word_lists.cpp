@@ -180,6 +180,18 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
     return "";
 }
 
+std::uint64_t wordListDigest(const WordList& list) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    auto mix = [&](unsigned char b) { h = (h ^ b) * 0x100000001b3u; };
+    mix(static_cast<unsigned char>(list.count & 0xFF));
+    mix(static_cast<unsigned char>(list.count >> 8));
+    for (int i = 1; i <= list.count; ++i) {
+        for (char c : list.entries[static_cast<std::size_t>(i)]) mix(static_cast<unsigned char>(c));
+        mix('\n');
+    }
+    return h;
+}
+
 WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
                                  const char* home) {
     std::vector<fs::path> places;

@@ -51,6 +51,10 @@ struct WordListSource {
 // line to report (which file, why, and where it was looked for).
 std::string loadWordLists(GameState& state, const WordListSource& source);
 
+// A digest of a loaded list (64-bit FNV-1a over its count and entries), to tell whether two
+// runs were played with the same lists.
+std::uint64_t wordListDigest(const WordList& list);
+
 // The places the game looks in, file by file: the current directory, the player's own
 // $XDG_DATA_HOME/kalmaritari (~/.local/share/kalmaritari without it), <exe dir>/../share/
 // kalmaritari, the data directory configured at build time and the executable's own folder,
