@@ -18,6 +18,9 @@ arch=$(field Architecture)
 [[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
     fail "Depends: $(field Depends)"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
+# Nothing is made at install time: no maintainer scripts.
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
+[ "$control" = "control md5sums " ] || fail "control files: $control"
 
 # lintian: no errors. Warnings and notes are shown; the README's packaging notes say why each
 # that remains is there.
@@ -38,6 +41,9 @@ mkdir -p "$root" "$elsewhere"
 dpkg -x "$deb" "$root"
 game=$root/usr/games/kalmaritari
 [ -x "$game" ] || fail "no usr/games/kalmaritari in the package"
+
+exec_line=$(grep '^Exec=' "$root/usr/share/applications/kalmaritari.desktop")
+[ "$exec_line" = "Exec=/usr/games/kalmaritari --window" ] || fail "desktop entry: $exec_line"
 
 shown=$(cd "$elsewhere" && "$game" --version </dev/null)
 [ "${shown%%$'\n'*}" = "kalmaritari $version" ] || fail "the extracted program says: $shown"

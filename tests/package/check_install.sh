@@ -41,7 +41,8 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 
 desktop=$prefix/share/applications/kalmaritari.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-grep -qx 'Exec=kalmaritari --window' "$desktop" || fail "the desktop entry does not open the window"
+grep -Eqx 'Exec=/([^ ]+/)?games/kalmaritari --window' "$desktop" ||
+    fail "the desktop entry does not open the window: $(grep ^Exec= "$desktop")"
 
 appstreamcli validate --no-net --pedantic "$prefix"/share/metainfo/*.metainfo.xml >&2 ||
     fail "appstreamcli validate"
