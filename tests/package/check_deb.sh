@@ -2,9 +2,10 @@
 # Checks a built .deb as a player's system would meet it: its control fields, lintian, and the
 # program extracted with dpkg -x into a temporary root, run from an unrelated directory (so it
 # finds its word lists relative to itself) in tmux up to the title screen.
-# Usage: check_deb.sh PACKAGE.deb
+# Usage: check_deb.sh PACKAGE.deb [FRONT_ENDS]   FRONT_ENDS: what --version must list
 set -euo pipefail
 deb=$(realpath "$1")
+front_ends=${2:-}
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -47,6 +48,8 @@ exec_line=$(grep '^Exec=' "$root/usr/share/applications/kalmaritari.desktop")
 
 shown=$(cd "$elsewhere" && "$game" --version </dev/null)
 [ "${shown%%$'\n'*}" = "kalmaritari $version" ] || fail "the extracted program says: $shown"
+[ -z "$front_ends" ] || grep -qx "front ends: $front_ends" <<<"$shown" ||
+    fail "the extracted program should have $front_ends: $shown"
 
 if [ -e /usr/share/kalmaritari ]; then
     echo "note: /usr/share/kalmaritari exists here, so the title may come from it rather" \
