@@ -89,7 +89,8 @@ std::string helpText() {
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
            "\n"
            "  --terminal       play in this terminal (the default when started in one)\n"
-           "  --window         play in a window of its own\n"
+           "  --window         play in a window of its own (the default when started from a\n"
+           "                   desktop); closing the window ends the game with status 129\n"
            "  --font FILE      the window's 8x16 character set (a PSF console font)\n"
            "  --scale N        the window's picture N times 720x400 (1-16)\n"
            "  --aspect         stretch the window's picture to the 4:3 shape of a PC monitor\n"
@@ -100,7 +101,11 @@ std::string helpText() {
 }
 
 std::string versionText() {
-    return "kalmaritari " KR_VERSION "\n";
+#ifdef KR_WITH_WINDOW
+    return "kalmaritari " KR_VERSION "\nfront ends: terminal, window\n";
+#else
+    return "kalmaritari " KR_VERSION "\nfront ends: terminal\n";
+#endif
 }
 
 }  // namespace kr
