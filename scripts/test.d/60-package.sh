@@ -7,8 +7,14 @@ ensure_packages dpkg-dev binutils file lintian mandoc man-db desktop-file-utils 
     libpng-dev zlib1g-dev libsdl2-dev
 (
     build=$ROOT/build/package
-    configure_and_build "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-        -DKR_TESTS=OFF
+    # Built as Debian builds its packages: its build flags with every hardening feature, and
+    # build type None so that they alone decide the optimisation.
+    cd "$ROOT"
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    configure_and_build "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+        -DKR_TESTS=OFF \
+        -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     [ -x "$build/packaging/kr_make_icon" ] || { echo "FAIL: the package build drew no icon" >&2; exit 1; }
     bash "$ROOT/tests/package/check_install.sh" "$build" 1
     rm -f "$build"/kalmaritari_*.deb

@@ -88,11 +88,12 @@ std::string helpText() {
     return "Usage: kalmaritari [OPTION]...\n"
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
            "\n"
-           "Where to play (by default the terminal when started in one, else a window):\n"
+           "Where to play (the terminal when started in one, else the window on a desktop):\n"
            "  --terminal       play in this terminal\n"
            "  --window         play in a window of its own\n"
            "The window:\n"
-           "  --font FILE      its 8x16 character set (a PSF console font)\n"
+           "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
+           "                   console-data's default8x16, else the game's own 8x8 set)\n"
            "  --scale N        its picture N times 720x400 (1-16)\n"
            "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
            "Recordings:\n"
@@ -105,7 +106,9 @@ std::string helpText() {
            "\n"
            "Keys: the letter in parentheses, upper or lower case; a typed answer ends with\n"
            "Enter. (P) Poistu on the title or the hub asks whether to quit; the farewell\n"
-           "waits for a key, and Esc ends its melt at once. In a terminal, Ctrl-C quits.\n"
+           "waits for a key, and Esc ends its melt at once. Ctrl-C quits at once. In the\n"
+           "window, Alt+Enter or F11 switches to full screen and back, and F12 saves the\n"
+           "picture as a PNG file in the current directory.\n"
            "\n"
            "Word lists: Nimet.txt, Nimet2.txt, jengit.txt, autot.txt, Syy1.txt, Syy2.txt,\n"
            "each looked for in this order (names matched in any case):\n"
@@ -116,8 +119,10 @@ std::string helpText() {
            "\n"
            "  the program's own folder\n"
            "\n"
-           "Exit status: 0 when the game ends, 1 when it cannot start (a word list, the\n"
-           "terminal), 2 for a wrong command line or no terminal, 128+N after signal N.\n";
+           "Exit status: 0 when the game ends; 1 when it cannot start (a word list, the\n"
+           "terminal, the window); 2 for a wrong command line or no terminal; 129 when\n"
+           "the terminal went away or the window was closed; 130 after Ctrl-C; 128+N\n"
+           "after signal N.\n";
 }
 
 // The front ends this build can open: the window's library defines KR_WITH_WINDOW on the

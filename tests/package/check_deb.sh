@@ -25,7 +25,8 @@ control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$
 
 # lintian: no errors. Warnings and notes are shown; the README's packaging notes say why each
 # that remains is there.
-report=$(lintian --info --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+report=$(lintian --display-info --display-experimental --pedantic "$deb" 2>&1 |
+    grep -v '^running with root privileges' || true)
 [ -z "$report" ] || printf '%s\n' "$report" >&2
 ! grep -q '^E:' <<<"$report" || fail "lintian reports errors"
 
