@@ -4,6 +4,7 @@
 # The package carries the window (its menu entry opens it) and the icon, so their libraries
 # are needed here.
 ensure_packages dpkg-dev binutils file lintian mandoc man-db desktop-file-utils appstream tmux \
+    xvfb xdotool \
     libpng-dev zlib1g-dev libsdl2-dev
 (
     build=$ROOT/build/package

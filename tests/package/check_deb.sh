@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built .deb as a player's system would meet it: its control fields, lintian, and the
 # program extracted with dpkg -x into a temporary root, run from an unrelated directory (so it
-# finds its word lists relative to itself) in tmux up to the title screen.
+# finds its word lists relative to itself) in tmux up to the title screen, and started by the
+# menu entry's command on a private X server.
 # Usage: check_deb.sh PACKAGE.deb [FRONT_ENDS]   FRONT_ENDS: what --version must list
 set -euo pipefail
 deb=$(realpath "$1")
@@ -32,8 +33,11 @@ report=$(lintian --display-info --display-experimental --pedantic "$deb" 2>&1 |
 
 work=$(mktemp -d)
 socket=kr-package-$$
+pids=()
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -46,6 +50,8 @@ game=$root/usr/games/kalmaritari
 
 exec_line=$(grep '^Exec=' "$root/usr/share/applications/kalmaritari.desktop")
 [ "$exec_line" = "Exec=/usr/games/kalmaritari --window" ] || fail "desktop entry: $exec_line"
+read -r -a menu_command <<<"${exec_line#Exec=}"
+menu_command[0]=$root${menu_command[0]}
 
 shown=$(cd "$elsewhere" && "$game" --version </dev/null)
 [ "${shown%%$'\n'*}" = "kalmaritari $version" ] || fail "the extracted program says: $shown"
@@ -68,4 +74,24 @@ for _ in $(seq 1 120); do
 done
 grep -q 'KalmaRitari' <<<"$screen" && grep -q '(U) Uusi peli' <<<"$screen" ||
     fail "the extracted game did not reach its title screen:"$'\n'"$screen"
+
+# The menu's command on a desktop (a private X server): no terminal, and a window opens.
+if [[ "$front_ends" == *window* ]]; then
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    pids+=($!)
+    for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.2; done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    display=:$(head -n 1 "$work/display")
+    (cd "$elsewhere" && exec setsid env -u XDG_DATA_HOME HOME="$elsewhere" DISPLAY="$display" \
+        SDL_AUDIODRIVER=dummy "${menu_command[@]}" </dev/null >"$work/window.out" 2>&1) &
+    pids+=($!)
+    opened=""
+    for _ in $(seq 1 120); do
+        opened=$(DISPLAY=$display xdotool search --name '^KalmaRitari$' 2>/dev/null || true)
+        [ -n "$opened" ] && break
+        kill -0 "${pids[-1]}" 2>/dev/null || break
+        sleep 0.5
+    done
+    [ -n "$opened" ] || fail "the menu's command opened no window: $(cat "$work/window.out")"
+fi
 echo "package OK: $(basename "$deb")" >&2
