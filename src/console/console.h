@@ -21,8 +21,12 @@ namespace kr {
 inline constexpr std::size_t kKeyQueueLimit = 15;
 inline constexpr std::size_t kTypedLineLimit = 255;
 
+// One per run, made with the platform it draws on and reads from: it starts blank in the text
+// mode with the standard palette. Large (the 640 x 200 surface): keep it off the stack.
 struct Console {
-    Platform* platform = nullptr;
+    explicit Console(Platform& on);
+
+    Platform* platform;
 
     DisplayMode mode = DisplayMode::Text;
     TextGrid grid{};
@@ -45,7 +49,6 @@ struct InputClosed {
     int exitStatus;
 };
 
-void initConsole(Console& con, Platform& platform);
 Palette standardPalette();
 
 // --- screen ---

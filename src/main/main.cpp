@@ -135,7 +135,6 @@ int main(int argc, char** argv) {
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>();
-    kr::initConsole(*con, recorder.wrap(*platform));
+    auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }

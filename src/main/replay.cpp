@@ -82,8 +82,7 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
         return kExitFailure;
     }
     ReplayPlatform replay(recording, shown);
-    auto con = std::make_unique<Console>();
-    initConsole(*con, replay);
+    auto con = std::make_unique<Console>(replay);
     const int status = runGame(state, *con, ScreenId::Title);
     if (!replay.error().empty()) {
         error = path + ": " + replay.error();
