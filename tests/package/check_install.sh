@@ -44,8 +44,8 @@ desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -Eqx 'Exec=/([^ ]+/)?games/kalmaritari --window' "$desktop" ||
     fail "the desktop entry does not open the window: $(grep ^Exec= "$desktop")"
 
-appstreamcli validate --no-net --pedantic "$prefix"/share/metainfo/*.metainfo.xml >&2 ||
-    fail "appstreamcli validate"
+# The whole tree, so that the AppStream file's desktop entry is found too.
+appstreamcli validate-tree --no-net --pedantic "$root" >&2 || fail "appstreamcli validate-tree"
 
 if [ "$with_icon" = 1 ]; then
     for size in 16 32 48 64 128 256; do
