@@ -3,7 +3,7 @@
 # Sourced by scripts/test with ROOT and the helpers of scripts/setup.sh.
 # The package carries the window (its menu entry opens it) and the icon, so their libraries
 # are needed here.
-ensure_packages dpkg-dev binutils file lintian mandoc man-db desktop-file-utils appstream tmux \
+ensure_packages dpkg-dev binutils lintian mandoc man-db desktop-file-utils appstream tmux \
     xvfb xdotool \
     libpng-dev zlib1g-dev libsdl2-dev
 (

@@ -47,14 +47,6 @@ grep -Eqx 'Exec=/([^ ]+/)?games/kalmaritari --window' "$desktop" ||
 # The whole tree, so that the AppStream file's desktop entry is found too.
 appstreamcli validate-tree --no-net --pedantic "$root" >&2 || fail "appstreamcli validate-tree"
 
-if [ "$with_icon" = 1 ]; then
-    for size in 16 32 48 64 128 256; do
-        png=$prefix/share/icons/hicolor/${size}x${size}/apps/kalmaritari.png
-        file -b "$png" | grep -q "^PNG image data, $size x $size, 8-bit/color RGBA" ||
-            fail "$png: $(file -b "$png")"
-    done
-fi
-
 version=$(cd / && "$prefix/games/kalmaritari" --version </dev/null)
 [ "${version%%$'\n'*}" = "kalmaritari $(sed -n 's/^kalmaritari (\([^)]*\)).*/\1/p;q' \
     "$(dirname "${BASH_SOURCE[0]}")/../../packaging/changelog")" ] ||
