@@ -155,7 +155,8 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     const window::Rect size =
         window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
     window_ = SDL_CreateWindow("KalmaRitari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -190,6 +191,8 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
 
     openAudio();
     SDL_StartTextInput();
+    // Shown only now: making the renderer may put a new window in the first one's place.
+    SDL_ShowWindow(window_);
     shown_.palette = Palette{};
     render();  // black until the first frame
     return true;
