@@ -1,6 +1,7 @@
 #include "xserver.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
@@ -335,6 +336,17 @@ std::string Game::output() const {
 
 std::string Game::errors() const {
     return readFile(dir_ + "/stderr");
+}
+
+std::vector<unsigned long> Game::grabRaw(int x, int y, int width, int height) const {
+    std::vector<unsigned long> v;
+    XImage* img = XGetImage(dpy_, window_, x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!img) return v;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) v.push_back(XGetPixel(img, i, j));
+    XDestroyImage(img);
+    return v;
 }
 
 long differentPixels(const Image& a, const Image& b) {

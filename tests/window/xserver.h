@@ -2,7 +2,6 @@
 // XTest and the window's picture read back from the server.
 #pragma once
 
-#include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -11,9 +10,14 @@
 
 #include "platform/raster/raster.h"
 
+// Xlib's own types, without its headers: they define None, True and other plain names.
+struct _XDisplay;
+
 namespace kr::test {
 
 using namespace std::chrono_literals;
+using XDisplay = ::_XDisplay;
+using XWindow = unsigned long;
 
 class XServer {
   public:
@@ -22,13 +26,13 @@ class XServer {
     ~XServer();
     bool ok() const { return display_ != nullptr; }
     const std::string& name() const { return name_; }
-    Display* display() const { return display_; }
+    XDisplay* display() const { return display_; }
     std::string error;
 
   private:
     pid_t pid_ = -1;
     std::string name_;
-    Display* display_ = nullptr;
+    XDisplay* display_ = nullptr;
 };
 
 // The game running on the X server, in a scratch directory of its own.
@@ -61,13 +65,15 @@ class Game {
     std::string errors() const;  // and on stderr
     const std::string& dir() const { return dir_; }
     pid_t pid() const { return pid_; }
-    Window window() const { return window_; }
+    XWindow window() const { return window_; }
+    // The raw pixel values of a rectangle of the window: cheap to poll for a change.
+    std::vector<unsigned long> grabRaw(int x, int y, int width, int height) const;
 
   private:
-    Display* dpy_;
+    XDisplay* dpy_;
     pid_t pid_ = -1;
     std::string dir_;
-    Window window_ = 0;
+    XWindow window_ = 0;
     int status_ = -1;
 };
 
