@@ -222,6 +222,47 @@ TEST(Raster, FallbackFontIsTheGamesOwnSetDoubled) {
                       glyph8x8(static_cast<std::uint8_t>(ch))[static_cast<std::size_t>(y / 2)]);
 }
 
+// Drawing only what changed ends in the same picture as drawing everything, whatever
+// changes: cells, the cursor's place, visibility and phase, the palette, the mode.
+TEST(Raster, ChangesDrawnAloneGiveTheWholePicture) {
+    const Font8x16 font = fallbackFont();
+    Screen before, now;
+    before.grid[0] = {0xC4, 3};
+    Image picture;
+    bool beforeOn = true;
+    rasterize(before.frame(), font, beforeOn, picture);
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 300; ++step) {
+        now = before;
+        const std::uint32_t what = next(8);
+        if (what <= 2)
+            for (std::uint32_t k = next(5); k > 0; --k)
+                now.grid[next(kRows * kCols)] = {static_cast<std::uint8_t>(next(256)),
+                                                 static_cast<std::uint8_t>(next(16))};
+        if (what == 3) {
+            now.cursorRow = static_cast<int>(next(kRows)) + 1;
+            now.cursorCol = static_cast<int>(next(kCols + 1)) + 1;
+        }
+        if (what == 4) now.cursorVisible = !now.cursorVisible;
+        if (what == 5)
+            now.palette[kTextColourEntry[next(16)]] = {static_cast<std::uint8_t>(next(64)), 7, 9};
+        if (what == 6)
+            now.mode = now.mode == DisplayMode::Text ? DisplayMode::Graphics : DisplayMode::Text;
+        const bool on = what == 7 ? !beforeOn : beforeOn;
+        rasterizeChanges(now.frame(), before.frame(), beforeOn, font, on, picture);
+        Image whole;
+        rasterize(now.frame(), font, on, whole);
+        ASSERT_EQ(picture.width, whole.width) << "step " << step;
+        ASSERT_TRUE(picture.rgba == whole.rgba) << "step " << step << ", change " << what;
+        before = now;
+        beforeOn = on;
+    }
+}
+
 // --- whole screens against pictures checked by eye once ---
 
 std::string ppm(const Image& img) {

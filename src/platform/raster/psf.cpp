@@ -72,7 +72,7 @@ UnicodeMap psf2Table(std::string_view t, std::size_t glyphs) {
 
 // Table entries and the bytes 0-255 are all below `glyphs`, so every index is in range.
 void fill(std::string_view glyphData, const UnicodeMap* table, Font8x16& font) {
-    const Font8x16 own = fallbackFont();
+    static const Font8x16 own = fallbackFont();
     for (std::size_t b = 0; b < 256; ++b) {
         std::size_t index = b;
         if (table) {

@@ -35,42 +35,66 @@ constexpr bool repeatsEighthColumn(std::uint8_t ch) {
     return ch >= 0xC0 && ch <= 0xDF;
 }
 
-void rasterizeText(const Frame& frame, const Font8x16& font, bool cursorOn, Image& out) {
-    resize(out, kTextPixelWidth, kTextPixelHeight);
-    std::array<Pixel, 16> ink{};
-    for (std::size_t i = 0; i < ink.size(); ++i)
-        ink[i] = pixelOfEntry(frame.palette, kTextColourEntry[i]);
-    const Pixel paper = pixelOfEntry(frame.palette, 0);
+// Draws text cells into a 720 x 400 picture in one palette's colours.
+class TextPainter {
+  public:
+    TextPainter(const Frame& frame, const Font8x16& font, Image& out)
+        : frame_(frame), font_(font), base_(reinterpret_cast<unsigned char*>(out.rgba.data())) {
+        for (std::size_t i = 0; i < ink_.size(); ++i)
+            ink_[i] = pixelOfEntry(frame.palette, kTextColourEntry[i]);
+        paper_ = pixelOfEntry(frame.palette, 0);
+    }
 
-    auto* base = reinterpret_cast<unsigned char*>(out.rgba.data());
-    const std::size_t stride = static_cast<std::size_t>(kTextPixelWidth) * 4;
-    Pixel line[kCellPixelWidth];
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kCols; ++col) {
-            const Cell& cell = frame.grid[static_cast<std::size_t>(row * kCols + col)];
-            const Pixel fg = ink[cell.colour & 15];
-            const auto& glyph = font.rows[cell.ch];
-            const bool join = repeatsEighthColumn(cell.ch);
-            unsigned char* dst = base + static_cast<std::size_t>(row * kCellPixelHeight) * stride +
-                                 static_cast<std::size_t>(col * kCellPixelWidth) * 4;
-            for (int y = 0; y < kCellPixelHeight; ++y, dst += stride) {
-                const unsigned bits = glyph[static_cast<std::size_t>(y)];
-                for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80u >> x)) ? fg : paper;
-                line[8] = join && (bits & 1u) ? fg : paper;
-                std::memcpy(dst, line, sizeof line);
-            }
+    void cell(int row, int col) {
+        const Cell& cell = frame_.grid[static_cast<std::size_t>(row * kCols + col)];
+        const Pixel fg = ink_[cell.colour & 15];
+        const auto& glyph = font_.rows[cell.ch];
+        const bool join = repeatsEighthColumn(cell.ch);
+        unsigned char* dst = at(row, col, 0);
+        Pixel line[kCellPixelWidth];
+        for (int y = 0; y < kCellPixelHeight; ++y, dst += kStride) {
+            const unsigned bits = glyph[static_cast<std::size_t>(y)];
+            for (int x = 0; x < 8; ++x) line[x] = (bits & (0x80u >> x)) ? fg : paper_;
+            line[8] = join && (bits & 1u) ? fg : paper_;
+            std::memcpy(dst, line, sizeof line);
         }
     }
 
-    if (!frame.cursorVisible || !cursorOn) return;
-    const int row = std::clamp(frame.cursorRow, 1, kRows) - 1;
-    const int col = std::clamp(frame.cursorCol, 1, kCols) - 1;
-    const Pixel fg = ink[frame.grid[static_cast<std::size_t>(row * kCols + col)].colour & 15];
-    std::fill(std::begin(line), std::end(line), fg);
-    for (int y = kCursorFirstRow; y <= kCursorLastRow; ++y)
-        std::memcpy(base + static_cast<std::size_t>(row * kCellPixelHeight + y) * stride +
-                        static_cast<std::size_t>(col * kCellPixelWidth) * 4,
-                    line, sizeof line);
+    // The cursor's cell, 0-based; a pending wrap (column 81) shows in the last column.
+    static int cursorIndex(const Frame& f) {
+        return (std::clamp(f.cursorRow, 1, kRows) - 1) * kCols + std::clamp(f.cursorCol, 1, kCols) -
+               1;
+    }
+
+    void cursor() {
+        const int i = cursorIndex(frame_);
+        const Pixel fg = ink_[frame_.grid[static_cast<std::size_t>(i)].colour & 15];
+        Pixel line[kCellPixelWidth];
+        std::fill(std::begin(line), std::end(line), fg);
+        for (int y = kCursorFirstRow; y <= kCursorLastRow; ++y)
+            std::memcpy(at(i / kCols, i % kCols, y), line, sizeof line);
+    }
+
+  private:
+    static constexpr std::size_t kStride = static_cast<std::size_t>(kTextPixelWidth) * 4;
+    unsigned char* at(int row, int col, int y) const {
+        return base_ + static_cast<std::size_t>(row * kCellPixelHeight + y) * kStride +
+               static_cast<std::size_t>(col * kCellPixelWidth) * 4;
+    }
+
+    const Frame& frame_;
+    const Font8x16& font_;
+    unsigned char* base_;
+    std::array<Pixel, 16> ink_{};
+    Pixel paper_{};
+};
+
+void rasterizeText(const Frame& frame, const Font8x16& font, bool cursorOn, Image& out) {
+    resize(out, kTextPixelWidth, kTextPixelHeight);
+    TextPainter paint(frame, font, out);
+    for (int row = 0; row < kRows; ++row)
+        for (int col = 0; col < kCols; ++col) paint.cell(row, col);
+    if (frame.cursorVisible && cursorOn) paint.cursor();
 }
 
 void rasterizeGraphics(const Frame& frame, Image& out) {
@@ -107,6 +131,31 @@ void rasterize(const Frame& frame, const Font8x16& font, bool cursorOn, Image& o
         rasterizeGraphics(frame, out);
     else
         rasterizeText(frame, font, cursorOn, out);
+}
+
+void rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
+                      const Font8x16& font, bool cursorOn, Image& out) {
+    if (frame.mode != DisplayMode::Text || before.mode != DisplayMode::Text ||
+        frame.palette != before.palette || out.width != kTextPixelWidth ||
+        out.height != kTextPixelHeight ||
+        out.rgba.size() != static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 4) {
+        rasterize(frame, font, cursorOn, out);
+        return;
+    }
+    TextPainter paint(frame, font, out);
+    for (int i = 0; i < kRows * kCols; ++i)
+        if (frame.grid[static_cast<std::size_t>(i)] != before.grid[static_cast<std::size_t>(i)])
+            paint.cell(i / kCols, i % kCols);
+    // The old underline goes with its cell; the new one is drawn over its cell.
+    if (before.cursorVisible && beforeCursorOn) {
+        const int i = TextPainter::cursorIndex(before);
+        paint.cell(i / kCols, i % kCols);
+    }
+    if (frame.cursorVisible && cursorOn) {
+        const int i = TextPainter::cursorIndex(frame);
+        paint.cell(i / kCols, i % kCols);
+        paint.cursor();
+    }
 }
 
 bool cursorPhaseOn(double seconds) {

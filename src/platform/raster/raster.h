@@ -37,6 +37,11 @@ bool parsePsfFont(std::string_view bytes, Font8x16& font, std::string& error);
 // The picture of a frame: 720x400 in text mode, 640x400 in graphics mode. `cursorOn` is the
 // blink phase (the caller's clock decides it); the cursor shows only if frame.cursorVisible.
 void rasterize(const Frame& frame, const Font8x16& font, bool cursorOn, Image& out);
+// Brings `out`, the picture of `before` (its cursor in phase `beforeCursorOn`), up to `frame`:
+// between two text frames in one palette only the changed cells and the cursor's are drawn
+// again; otherwise the whole picture is.
+void rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
+                      const Font8x16& font, bool cursorOn, Image& out);
 // The 8-bit value of a palette level 0-63.
 constexpr std::uint8_t levelTo8Bit(int v) {
     return static_cast<std::uint8_t>((v << 2) | (v >> 4));

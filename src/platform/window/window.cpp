@@ -116,6 +116,7 @@ class WindowPlatform final : public Platform {
     Font8x16 font_;
     Image image_;
     Shown shown_;
+    Shown drawn_;                 // what image_ shows, but for the surface
     bool stale_ = true;           // shown_ has not been drawn yet
     bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
     bool fullscreen_ = false;
@@ -155,7 +156,8 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     const window::Rect size =
         window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
     window_ = SDL_CreateWindow("KalmaRitari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -190,6 +192,8 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
 
     openAudio();
     SDL_StartTextInput();
+    // Shown only now: making the renderer may put a new window in the first one's place.
+    SDL_ShowWindow(window_);
     shown_.palette = Palette{};
     render();  // black until the first frame
     return true;
@@ -380,8 +384,16 @@ void WindowPlatform::renderIfNeeded() {
 }
 
 void WindowPlatform::render() {
-    drawnCursorOn_ = cursorOn();
-    rasterize(shown_.frame(), font_, drawnCursorOn_, image_);
+    // Text screens are drawn again only where they changed since the picture was made.
+    const bool on = cursorOn();
+    rasterizeChanges(shown_.frame(), drawn_.frame(), drawnCursorOn_, font_, on, image_);
+    drawn_.mode = shown_.mode;
+    drawn_.grid = shown_.grid;
+    drawn_.palette = shown_.palette;
+    drawn_.cursorRow = shown_.cursorRow;
+    drawn_.cursorCol = shown_.cursorCol;
+    drawn_.cursorVisible = shown_.cursorVisible;
+    drawnCursorOn_ = on;
     SDL_Texture* texture = shown_.mode == DisplayMode::Text ? textTexture_ : graphicsTexture_;
     SDL_UpdateTexture(texture, nullptr, image_.rgba.data(), image_.width * 4);
     int outW = 0, outH = 0;
