@@ -345,3 +345,89 @@ TEST(Colours, TheModelsPaletteInEachDepth) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+// Every frame of an effect, kept for replaying through an emulator.
+class FrameRecorder final : public Platform {
+  public:
+    void present(const Frame& f, Pace) override {
+        auto d = std::make_unique<FrameData>();
+        d->mode = f.mode;
+        d->grid = f.grid;
+        d->palette = f.palette;
+        frames.push_back(std::move(d));
+    }
+    InputEvent waitInput(double) override { return {}; }
+    int clockHundredths() override { return 0; }
+    void bell() override {}
+    void finish(const Frame&) override {}
+    std::vector<std::unique_ptr<FrameData>> frames;
+};
+
+TEST(Colours, TheFlashStaysGreyInEveryDepth) {
+    // The background of the flash at levels along its way (black, up to white, back through
+    // grey), as each depth shows it: greys only, never brown or yellow.
+    struct Step {
+        std::uint8_t level;
+        TermColour ansi8, ansi16, palette256;
+    };
+    const Step steps[] = {
+        {0, 0, 0, 16},   {6, 0, 0, 234},   {16, 7, 8, 238},  {21, 7, 8, 240},  {32, 7, 7, 244},
+        {42, 7, 7, 248}, {53, 7, 15, 188}, {58, 7, 15, 255}, {63, 7, 15, 231},
+    };
+    for (const Step& s : steps) {
+        const Rgb grey{s.level, s.level, s.level};
+        EXPECT_EQ(terminalColour(grey, ColourDepth::Ansi8, true), s.ansi8) << int(s.level);
+        EXPECT_EQ(terminalColour(grey, ColourDepth::Ansi16, true), s.ansi16) << int(s.level);
+        EXPECT_EQ(terminalColour(grey, ColourDepth::Palette256, true), s.palette256)
+            << int(s.level);
+    }
+    // Every level is a grey in every depth, and lighter levels are never shown darker.
+    auto isGrey = [](TermColour c, ColourDepth d) {
+        if (d != ColourDepth::Palette256) return c == 0 || c == 7 || c == 8 || c == 15;
+        const auto rgb = xterm256Rgb(static_cast<int>(c));
+        return rgb[0] == rgb[1] && rgb[1] == rgb[2];
+    };
+    auto lightness = [](TermColour c, ColourDepth d) {
+        static constexpr int kAnsiGrey[16] = {0, 0, 0, 0, 0, 0, 0, 170, 85, 0, 0, 0, 0, 0, 0, 255};
+        return d == ColourDepth::Palette256 ? xterm256Rgb(static_cast<int>(c))[0]
+                                            : kAnsiGrey[c & 15];
+    };
+    for (ColourDepth d : {ColourDepth::Ansi8, ColourDepth::Ansi16, ColourDepth::Palette256}) {
+        int previous = -1;
+        for (std::uint8_t level = 0; level < 64; ++level) {
+            const TermColour c = terminalColour(Rgb{level, level, level}, d, true);
+            ASSERT_TRUE(isGrey(c, d)) << int(level) << " -> " << c;
+            EXPECT_GE(lightness(c, d), previous) << int(level);
+            previous = lightness(c, d);
+        }
+    }
+    // A colour keeps its hue: the flash's blue brightens through blues to white.
+    EXPECT_EQ(terminalColour(Rgb{14, 14, 56}, ColourDepth::Ansi16, false), 12u);
+    EXPECT_EQ(terminalColour(Rgb{35, 35, 63}, ColourDepth::Palette256, false), 105u);
+}
+
+TEST(Colours, A8ColourTerminalShowsNoHueBehindAWholeFlash) {
+    FrameRecorder recorder;
+    Console con;
+    initConsole(con, recorder);
+    con.grid = firstHub()->grid;
+    flash(con);
+    ASSERT_GE(recorder.frames.size(), 3u * 63);
+    const Config setup{"8 colours", capsOf(ColourDepth::Ansi8, true, true), 25, 80};
+    Screen screen(setup);
+    for (std::size_t i = 0; i < recorder.frames.size(); ++i) {
+        ASSERT_EQ(screen.show(*recorder.frames[i]), "") << "step " << i;
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                const TermColour bg = screen.emu.cell(r, c).bg;
+                ASSERT_TRUE(bg == 0 || bg == 7)
+                    << "step " << i << " (" << r << "," << c << ") background " << bg;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace kr::test
