@@ -212,6 +212,22 @@ TEST(KeyDecoder, AKeyAfterTheEscTimeoutIsAKeyOfItsOwn) {
     EXPECT_EQ(show(out), show({b(27), b('['), b('A')}));
 }
 
+TEST(KeyDecoder, TheEscTimeoutFromESCDELAYOrTheSession) {
+    struct Row {
+        const char* escdelay;
+        bool remote;
+        double seconds;
+    };
+    const Row rows[] = {
+        {nullptr, false, 0.045}, {nullptr, true, 0.4},   {"", true, 0.4},
+        {"250", false, 0.25},    {"250", true, 0.25},    {"0", false, 0.0},
+        {"99999999", false, 10}, {"12ms", false, 0.045}, {"-5", true, 0.4},
+    };
+    for (const Row& r : rows)
+        EXPECT_DOUBLE_EQ(escapeTimeoutSeconds(r.escdelay, r.remote), r.seconds)
+            << (r.escdelay ? r.escdelay : "(unset)") << (r.remote ? " remote" : " local");
+}
+
 TEST(KeyDecoder, EveryKeyIsOneByteOrCodeZeroAndAScanCode) {
     // Whatever arrives, keys keep the game's shape: one byte (never 0), or 0 and one byte.
     std::string junk;

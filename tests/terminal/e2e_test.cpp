@@ -144,15 +144,18 @@ TEST(EndToEnd, TheTerminalGoingAwayEndsTheProgram) {
     EXPECT_TRUE(g.child.exited) << "still running after its terminal went away";
 }
 
-TEST(EndToEnd, ASmallWindowAsksForRoomAndKeepsTheKeysTyped) {
+TEST(EndToEnd, ASmallWindowAsksForRoomAndPlaysNoKeyTypedBlind) {
     Game g(20, 60);
     PtyChild& c = g.child;
     ASSERT_TRUE(c.waitForText("80×24")) << c.emu.text();
-    c.send("u");
+    c.send("uTesti\r");  // a new game and a name, typed where nothing can be seen
+    ASSERT_TRUE(c.waitFor([&] { return c.emu.bells() > 0; })) << "no bell for a dropped key";
     c.resize(25, 80);
-    ASSERT_TRUE(c.waitFor([&] { return c.emu.shows("Anna nimi:") || c.emu.shows("|raha:"); }))
-        << c.emu.text();
+    ASSERT_TRUE(c.waitForText("(U) Uusi peli")) << c.emu.text();
     EXPECT_FALSE(c.emu.shows("80×24"));
+    c.pump(0.5);
+    EXPECT_FALSE(c.emu.shows("Anna nimi:")) << c.emu.text();
+    EXPECT_FALSE(c.emu.shows("|raha:"));
 }
 
 TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {

@@ -157,6 +157,27 @@ TEST(TerminalPlatform, KeysComeInOrderAndAWaitEndsOnlyByAKeyOrItsTime) {
     EXPECT_EQ(keyOf(*p), "\x1b");  // alone, after its grace time
 }
 
+TEST(TerminalPlatform, AnArrowSlowerThanTheEscTimeoutOnlyWhenItIsSlowerThanESCDELAY) {
+    for (const double escape : {0.02, 0.5}) {
+        Pty pty;
+        TermCaps caps = xtermCaps();
+        caps.escapeSeconds = escape;
+        auto p = open(pty, caps);
+        pty.send("\x1b");
+        const std::string first = keyOf(*p, 0.15);  // the rest comes 150 ms later
+        pty.send("[A");
+        if (escape > 0.15) {
+            EXPECT_EQ(first, "<timeout>");
+            EXPECT_EQ(keyOf(*p), extendedKey(scan::kUp));
+        } else {
+            EXPECT_EQ(first, "\x1b");
+            EXPECT_EQ(keyOf(*p), "[");
+            EXPECT_EQ(keyOf(*p), "A");
+        }
+        EXPECT_EQ(keyOf(*p, 0), "<timeout>");
+    }
+}
+
 TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
     Pty pty;
     auto p = open(pty);
@@ -239,7 +260,7 @@ TEST(TerminalPlatform, SignalsEndInputAndTheTerminalIsGivenBackAsItWas) {
     }
 }
 
-TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowKeepsTheKeys) {
+TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowDropsTheKeysWithTheBell) {
     Pty pty;
     auto p = open(pty);
     auto hub = firstHub();
@@ -252,12 +273,16 @@ TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowKeepsTheKeys) {
     EXPECT_EQ(keyOf(*p, 0), "<timeout>");
     pty.settle();
     EXPECT_TRUE(pty.emu.shows("80×24")) << pty.emu.text();
-    pty.send("qw");
-    EXPECT_EQ(keyOf(*p, 0.1), "<timeout>");  // held while the game cannot be seen
+    EXPECT_TRUE(pty.emu.shows("The game waits")) << pty.emu.text();
+    pty.send("qw\x1b[A");
+    EXPECT_EQ(keyOf(*p, 0.3), "<timeout>");  // typed blind: never played
+    pty.settle();
+    EXPECT_GE(pty.emu.bells(), 1);
 
     pty.resize(30, 100);
-    EXPECT_EQ(keyOf(*p), "q");
-    EXPECT_EQ(keyOf(*p), "w");
+    EXPECT_EQ(keyOf(*p, 0.3), "<timeout>");
+    pty.send("e");
+    EXPECT_EQ(keyOf(*p), "e");
     pty.settle();
     EXPECT_EQ(
         differences(pty.emu, layoutView(canvasOf(hub->frame(), ColourDepth::Direct), 30, 100)), "");
@@ -340,6 +365,40 @@ TEST(TerminalPlatform, AnAbortOrASecondSignalStillGivesTheTerminalBack) {
         EXPECT_TRUE(pty.emu.cursorVisible());
         EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
     }
+}
+
+TEST(TerminalPlatform, ATerminationSignalEndsAStoppedGame) {
+    Pty pty;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);  // a job of its own, as a shell would start it: Ctrl-Z may stop it
+        std::string error;
+        auto p = openTerminalPlatformOn(pty.slave, pty.slave, xtermCaps(), error);
+        if (!p) _exit(99);
+        p->present(firstHub()->frame(), {});
+        p->waitInput(-1);  // Ctrl-Z arrives here
+        _exit(98);
+    }
+    pty.settle();
+    pty.send("\x1a");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    pty.settle();
+    EXPECT_FALSE(pty.emu.altScreen());  // given back to the shell while stopped
+    killpg(pid, SIGTERM);               // `kill %1`, no `fg`
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still stopped after SIGTERM";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
 }
 
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/vt/key_decoder.h"
+
 // Last: term.h defines macros with common names (bell, lines, columns).
 #include <curses.h>
 #include <term.h>
@@ -49,7 +51,9 @@ ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm) {
     return ColourDepth::None;
 }
 
-bool readTerminalCaps(TermCaps& caps, std::string& error) {
+namespace {
+
+bool readEntry(TermCaps& caps, std::string& error) {
     const char* term = std::getenv("TERM");
     int status = 0;
     if (term == nullptr || *term == '\0' || setupterm(term, -1, &status) != OK) {
@@ -79,6 +83,17 @@ bool readTerminalCaps(TermCaps& caps, std::string& error) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool readTerminalCaps(TermCaps& caps, std::string& error) {
+    const bool remote =
+        std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+    const double escapeSeconds = escapeTimeoutSeconds(std::getenv("ESCDELAY"), remote);
+    const bool read = readEntry(caps, error);
+    caps.escapeSeconds = escapeSeconds;
+    return read;
 }
 
 }  // namespace kr

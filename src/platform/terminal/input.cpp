@@ -90,7 +90,11 @@ void TerminalPlatform::stop() {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(SIGTSTP, &dfl, &mine);
+    endSignalsDefault(true);
+    const int watcher = startStopWatcher();
     ::raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group goes on)
+    endStopWatcher(watcher);
+    endSignalsDefault(false);
     ::sigaction(SIGTSTP, &mine, nullptr);
     takeContinued();
     setTaken(true);
@@ -111,7 +115,7 @@ void TerminalPlatform::readInput(short revents) {
     decoded_.clear();
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
     escapeDeadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(kEscapeTimeoutSeconds));
+                                         std::chrono::duration<double>(caps_.escapeSeconds));
     take(decoded_);
 }
 
@@ -122,6 +126,7 @@ void TerminalPlatform::expireEscape() {
 }
 
 void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
+    bool dropped = false;
     for (DecodedInput& in : inputs) {
         switch (in.kind) {
             case DecodedInput::Kind::Interrupt:
@@ -131,10 +136,15 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
                 stop();
                 break;
             case DecodedInput::Kind::Key:
-                if (keys_.size() < kMaxPendingKeys) keys_.push_back(std::move(in.key));
+                if (tooSmall()) {
+                    dropped = true;  // the game cannot be seen: a key typed blind is not played
+                } else if (keys_.size() < kMaxPendingKeys) {
+                    keys_.push_back(std::move(in.key));
+                }
                 break;
         }
     }
+    if (dropped) bell();
 }
 
 void TerminalPlatform::sleepUntil(Clock::time_point t) {

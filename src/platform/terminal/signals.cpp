@@ -1,6 +1,10 @@
 #include "platform/terminal/signals.h"
 
 #include <signal.h>
+#include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -117,6 +121,57 @@ void uninstallSignals() {
     if (gWakeRead >= 0) ::close(gWakeRead), ::close(gWakeWrite);
     gWakeRead = gWakeWrite = -1;
     gInFd = gOutFd = -1;
+}
+
+void endSignalsDefault(bool on) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on ? SIG_DFL : onEndRequest;
+    for (int sig : kEndSignals)
+        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+}
+
+namespace {
+
+volatile sig_atomic_t gWatched = 0;
+
+void onWatchedEnd(int sig) {
+    ::kill(static_cast<pid_t>(gWatched), sig);
+    ::kill(static_cast<pid_t>(gWatched), SIGCONT);
+    ::_exit(0);
+}
+
+}  // namespace
+
+int startStopWatcher() {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid < 0 ? -1 : pid;
+        // The watcher: only async-signal-safe calls from here on.
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (::getppid() != parent) ::_exit(0);
+    gWatched = parent;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+    sa.sa_handler = onWatchedEnd;
+    for (int sig : kEndSignals)
+        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (;;) ::pause();
+}
+
+void endStopWatcher(int pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 bool stopAllowed() {

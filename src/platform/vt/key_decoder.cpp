@@ -1,5 +1,6 @@
 #include "platform/vt/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/cp437.h"
@@ -149,6 +150,23 @@ int tildeScanCode(int n) {
 }
 
 }  // namespace
+
+double escapeTimeoutSeconds(const char* escdelay, bool remote) {
+    constexpr int kLocalMs = 45, kRemoteMs = 400, kMostMs = 10000;
+    int ms = -1;
+    if (escdelay != nullptr && *escdelay != '\0') {
+        ms = 0;
+        for (const char* p = escdelay; *p; ++p) {
+            if (*p < '0' || *p > '9') {
+                ms = -1;
+                break;
+            }
+            ms = std::min(kMostMs, ms * 10 + (*p - '0'));
+        }
+    }
+    if (ms < 0) ms = remote ? kRemoteMs : kLocalMs;
+    return ms / 1000.0;
+}
 
 void KeyDecoder::feed(std::string_view bytes, std::vector<DecodedInput>& out) {
     for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);

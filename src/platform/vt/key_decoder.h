@@ -27,8 +27,11 @@ struct DecodedInput {
     bool operator==(const DecodedInput&) const = default;
 };
 
-// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
-inline constexpr double kEscapeTimeoutSeconds = 0.045;
+// How long an Esc waits for the rest of a sequence before it counts as the Esc key: the
+// ESCDELAY variable in milliseconds, as curses programs read it, or a default that is longer
+// on a remote session, where a sequence's bytes may arrive well apart. Esc matters only
+// during the melt, so a long wait costs the player nothing.
+double escapeTimeoutSeconds(const char* escdelay, bool remote);
 
 class KeyDecoder {
   public:

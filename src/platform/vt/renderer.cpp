@@ -427,7 +427,9 @@ TermView layoutView(const Canvas& canvas, int rows, int cols) {
             U"KalmaRitari",
             U"",
             U"Ikkuna on liian pieni: nyt " + now + U", tarvitaan 80\u00D724.",
+            U"Peli odottaa, kunnes ikkuna on tarpeeksi suuri; näppäimiä ei sillä välin lueta.",
             U"The window is too small: " + now + U", it needs 80\u00D724.",
+            U"The game waits until it is larger; keys typed meanwhile are ignored.",
         };
         // Each paragraph wrapped at blanks to the width, every line centred.
         std::vector<std::u32string> lines;

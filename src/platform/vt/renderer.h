@@ -52,7 +52,8 @@ Canvas canvasOf(const Frame& frame, ColourDepth depth);
 inline constexpr int kMinRows = kPrintRows, kMinCols = kCols;
 
 // Places the canvas on a terminal of the given size, centred; rows beyond 24 that do not fit
-// are cut. A terminal smaller than kMinRows x kMinCols gets a notice of the size needed.
+// are cut. A terminal smaller than kMinRows x kMinCols gets a notice of the size needed and that
+// the game waits.
 TermView layoutView(const Canvas& canvas, int rows, int cols);
 
 // What the terminal shows now, as far as the renderer knows.

@@ -28,6 +28,9 @@ struct TermCaps {
     std::string hideCursor = "\x1b[?25l", showCursor = "\x1b[?25h";
     std::string wrapOff, wrapOn;  // rmam, smam
     std::string resetAttributes = "\x1b[m";
+
+    // How long an Esc waits for the rest of its sequence (see escapeTimeoutSeconds).
+    double escapeSeconds = 0.045;
 };
 
 }  // namespace kr
