@@ -1,8 +1,10 @@
 // The terminal platform on a pseudo-terminal in this process, an emulator on the other side.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +16,8 @@
 
 namespace kr::test {
 namespace {
+
+volatile bool gNever = false;
 
 TermCaps xtermCaps() {
     TermCaps c;
@@ -399,6 +403,107 @@ TEST(TerminalPlatform, ATerminationSignalEndsAStoppedGame) {
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
     EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+}
+
+// Waits up to `seconds` for the child to end; its wait status, or -1 (then it is killed).
+int reapWithin(pid_t pid, double seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(TerminalPlatform, AnEndRequestEndsTheGameWhileTheTerminalIsNotReading) {
+    for (const int requests : {1, 2}) {
+        // No reader on the other side at first: the frames fill the terminal's buffer and
+        // the writer blocks, as with a terminal paused mid-melt.
+        int master = -1, slave = -1;
+        winsize ws{25, 80, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        termios initial{};
+        tcgetattr(slave, &initial);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::string error;
+            auto p = openTerminalPlatformOn(slave, slave, xtermCaps(), error);
+            if (!p) _exit(99);
+            FrameData a, b;
+            a.grid.fill(Cell{'A', 14});
+            b.grid.fill(Cell{'B', 10});
+            for (long i = 0;; ++i) {
+                p->present((i % 2 ? a : b).frame(), {});
+                const InputEvent ev = p->waitInput(0);
+                if (ev.kind == InputKind::Closed) {
+                    p.reset();
+                    _exit(ev.exitStatus);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // long blocked by now
+        for (int i = 0; i < requests; ++i) kill(pid, SIGTERM);
+        // The terminal never reads again while the game runs: it must end all the same.
+        const int status = reapWithin(pid, 20);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143)
+            << requests << " request(s): status " << status;
+        termios now{};
+        tcgetattr(slave, &now);
+        EXPECT_TRUE(sameModes(now, initial)) << requests;
+        close(master);
+        close(slave);
+    }
+}
+
+TEST(TerminalPlatform, AStackOverflowStillGivesTheTerminalBack) {
+    Pty pty;
+    const int status = inChild(pty, [](Platform&) {
+        rlimit small{512 * 1024, 512 * 1024};  // ulimit -s 512
+        setrlimit(RLIMIT_STACK, &small);
+        struct Deep {
+            static int down(int n) {
+                volatile char frame[2048];
+                frame[n % 2048] = static_cast<char>(n);
+                return gNever ? 0 : down(n + 1) + frame[0];
+            }
+        };
+        Deep::down(0);
+    });
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 98) << status;
+    const std::string out = pty.settle();
+    EXPECT_NE(out.find("Moraali"), std::string::npos);
+    EXPECT_FALSE(pty.emu.altScreen());
+    EXPECT_TRUE(pty.emu.cursorVisible());
+    EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+}
+
+TEST(TerminalPlatform, RunningOutOfDescriptorsSaysWhatCouldNotBeMade) {
+    Pty pty;
+    open(pty).reset();  // first use here: UBSan's type check needs descriptors of its own once
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit few{64, 64};
+        setrlimit(RLIMIT_NOFILE, &few);
+        while (dup(report[1]) >= 0) {
+        }
+        std::string error;
+        auto p = openTerminalPlatformOn(pty.slave, pty.slave, xtermCaps(), error);
+        [[maybe_unused]] const ssize_t n = write(report[1], error.data(), error.size());
+        _exit(p ? 1 : 0);
+    }
+    close(report[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(report[0]);
+    EXPECT_EQ(reapWithin(pid, 20), 0);
+    EXPECT_NE(message.find("pipe"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EMFILE)), std::string::npos) << message;
 }
 
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
