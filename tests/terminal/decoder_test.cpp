@@ -37,8 +37,10 @@ std::string show(const std::vector<DecodedInput>& keys) {
 }
 
 // Decodes the chunks one after the other, then lets the Esc timeout pass.
-std::vector<DecodedInput> decode(const std::vector<std::string>& chunks) {
+std::vector<DecodedInput> decode(const std::vector<std::string>& chunks,
+                                 const GlyphSet& glyphs = {}) {
     KeyDecoder d;
+    d.setGlyphs(glyphs);
     std::vector<DecodedInput> out;
     for (const std::string& c : chunks) d.feed(c, out);
     d.expire(out);
@@ -175,16 +177,83 @@ std::vector<Case> cases() {
     };
 }
 
+// Typed characters in 8-bit sets: one byte each, read through the set's table.
+GlyphSet latin1() {
+    std::array<char32_t, 128> upper{};
+    for (int i = 0; i < 128; ++i)
+        upper[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+    return GlyphSet::eightBit(upper);
+}
+GlyphSet latin9() {
+    std::array<char32_t, 128> upper{};
+    for (int i = 0; i < 128; ++i)
+        upper[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+    upper[0x24] = U'€';
+    upper[0x26] = U'Š';
+    return GlyphSet::eightBit(upper);
+}
+
+struct CharsetCase {
+    const char* what;
+    GlyphSet glyphs;
+    std::string bytes;
+    std::vector<DecodedInput> keys;
+};
+
+std::vector<CharsetCase> charsetCases() {
+    using namespace scan;
+    return {
+        {"Latin-1 letters",
+         latin1(),
+         "\xE4\xF6\xE5\xC4\xD6\xC5",
+         {b(0x84), b(0x94), b(0x86), b(0x8E), b(0x99), b(0x8F)}},
+        {"Latin-1 among ASCII and arrows",
+         latin1(),
+         "a\xE4" + E + "[A\r",
+         {b('a'), b(0x84), x(kUp), b(13)}},
+        {"8-bit CSI and SS3",
+         latin1(),
+         "\x9B"
+         "A\x8F"
+         "P",
+         {x(kUp), x(0x3B)}},
+        {"other C1 controls and what the code page lacks",
+         latin1(),
+         "\x85\xA4\xFE"
+         "a",
+         {b('a')}},
+        {"Alt and an 8-bit letter",
+         latin1(),
+         E + "\xE4"
+             "b",
+         {b('b')}},
+        {"UTF-8 bytes are Latin-1 characters here", latin1(), "\xC3\xA4", {}},
+        {"Latin-9 has the euro where Latin-1 has the currency sign",
+         latin9(),
+         "\xA4\xE4",
+         {b(0x84)}},
+        {"an ASCII locale reads 8-bit characters as Latin-1",
+         GlyphSet::ascii(),
+         "\xE4"
+         "a",
+         {b(0x84), b('a')}},
+        {"UTF-8 unchanged", GlyphSet{}, "ä\xE4", {b(0x84)}},
+    };
+}
+
 TEST(KeyDecoder, TableWholeSplitAndByteByByte) {
-    for (const Case& c : cases()) {
+    std::vector<CharsetCase> all;
+    for (const Case& c : cases()) all.push_back({c.what, GlyphSet{}, c.bytes, c.keys});
+    for (const CharsetCase& c : charsetCases()) all.push_back(c);
+    for (const CharsetCase& c : all) {
         const std::string want = show(c.keys);
-        EXPECT_EQ(show(decode({c.bytes})), want) << c.what;
+        EXPECT_EQ(show(decode({c.bytes}, c.glyphs)), want) << c.what;
         for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
-            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)})), want)
+            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)}, c.glyphs)), want)
                 << c.what << ", split after byte " << cut;
         std::vector<std::string> bytes;
         for (char ch : c.bytes) bytes.emplace_back(1, ch);
-        EXPECT_EQ(show(decode(bytes)), want) << c.what << ", byte by byte";
+        EXPECT_EQ(show(decode(bytes, c.glyphs)), want) << c.what << ", byte by byte";
     }
 }
 

@@ -158,6 +158,25 @@ TEST(EndToEnd, ASmallWindowAsksForRoomAndPlaysNoKeyTypedBlind) {
     EXPECT_FALSE(c.emu.shows("|raha:"));
 }
 
+TEST(EndToEnd, AnASCIILocaleGetsStandInsAndItsTypedLettersAreRead) {
+    Fixture fixture;
+    PtyChild c(25, 80, {KR_GAME_BINARY}, fixture.dir.string(),
+               {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C"});
+    ASSERT_TRUE(c.waitForText("(U) Uusi peli")) << c.emu.text();
+    c.send("i");
+    ASSERT_TRUE(c.waitForText("kaynyt agentti")) << c.emu.text();
+    for (int r = 0; r < 25; ++r) {  // the 80-column row stays on its row
+        if (c.emu.rowText(r).find("kaynyt") != std::string::npos) {
+            EXPECT_NE(c.emu.rowText(r).find("saanut potkut."), std::string::npos) << c.emu.text();
+        }
+    }
+    c.send("u");
+    ASSERT_TRUE(c.waitForText("Anna nimi:")) << c.emu.text();
+    c.send("M\xE4tti\r");  // as a terminal in a non-UTF-8 locale types ä
+    ASSERT_TRUE(c.waitForText("Matti")) << c.emu.text();
+    for (unsigned char b : c.raw) ASSERT_LT(b, 0x80) << "8-bit output to an ASCII terminal";
+}
+
 TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {
     Fixture fixture;
     int err[2];

@@ -506,6 +506,38 @@ TEST(TerminalPlatform, RunningOutOfDescriptorsSaysWhatCouldNotBeMade) {
     EXPECT_NE(message.find(std::strerror(EMFILE)), std::string::npos) << message;
 }
 
+TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
+    struct Row {
+        const char* codeset;
+        Charset kind;
+        std::uint8_t byte;
+        char32_t shows;
+    };
+    const Row rows[] = {
+        {"UTF-8", Charset::Utf8, 0, 0},
+        {"utf8", Charset::Utf8, 0, 0},
+        {"ANSI_X3.4-1968", Charset::Ascii, 0, 0},
+        {"", Charset::Ascii, 0, 0},
+        {"no-such-set", Charset::Ascii, 0, 0},
+        {"ISO-8859-1", Charset::EightBit, 0xE4, U'ä'},
+        {"ISO-8859-15", Charset::EightBit, 0xA4, U'€'},
+        {"KOI8-R", Charset::EightBit, 0xC1, U'а'},
+        {"ISO-8859-1", Charset::EightBit, 0x9B, 0},  // C1 controls are no glyphs
+        {"EUC-JP", Charset::EightBit, 0xA4, 0},      // half a character shows nothing
+    };
+    for (const Row& r : rows) {
+        const GlyphSet g = glyphSetOf(r.codeset);
+        EXPECT_EQ(g.kind(), r.kind) << r.codeset;
+        if (r.byte) {
+            EXPECT_EQ(g.upper(r.byte), r.shows) << r.codeset;
+        }
+    }
+    std::string latin9;
+    glyphSetOf("ISO-8859-15").append(latin9, U'€');
+    glyphSetOf("ISO-8859-15").append(latin9, U'╬');
+    EXPECT_EQ(latin9, "\xA4+");
+}
+
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
     struct Case {
         const char* term;

@@ -431,3 +431,73 @@ TEST(Colours, A8ColourTerminalShowsNoHueBehindAWholeFlash) {
 
 }  // namespace
 }  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+// What a terminal in an 8-bit set shows of `bytes`: each byte through its table.
+std::string asShownBy(const std::string& bytes, const GlyphSet& glyphs) {
+    std::string utf8;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        appendUtf8(utf8, b < 0x80 ? char32_t{b} : glyphs.upper(b));
+    }
+    return utf8;
+}
+
+TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
+    std::array<char32_t, 128> latin1{};
+    for (int i = 0; i < 128; ++i)
+        latin1[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+    FrameData f;
+    for (int i = 0; i < 256; ++i)
+        f.grid[static_cast<std::size_t>(i)] = Cell{static_cast<std::uint8_t>(i), 7};
+    for (const GlyphSet& glyphs : {GlyphSet::eightBit(latin1), GlyphSet::ascii()}) {
+        TermCaps caps = capsOf(ColourDepth::Ansi16, true, true);
+        caps.glyphs = glyphs;
+        TermScreen state;
+        const std::string out =
+            renderFrame(state, layoutView(canvasOf(f.frame(), caps.depth), 25, 80), caps);
+        for (char c : out) {
+            const auto b = static_cast<std::uint8_t>(c);
+            ASSERT_FALSE(b >= 0x80 && b < 0xA0) << "a C1 control sent";
+            ASSERT_FALSE(glyphs.kind() == Charset::Ascii && b >= 0x80) << "8 bits sent as ASCII";
+        }
+        Emulator emu(25, 80);
+        emu.feed(asShownBy(out, glyphs));
+        for (int i = 32; i < 256; ++i) {
+            const char32_t want = kCp437ToUnicode[static_cast<std::size_t>(i)];
+            const bool inSet =
+                want < 0x80 || (glyphs.kind() == Charset::EightBit && want >= 0xA0 && want <= 0xFF);
+            EXPECT_EQ(emu.cell(i / 80, i % 80).ch, inSet ? want : char32_t(standIn(want)))
+                << "byte " << i;
+        }
+    }
+    // The stand-ins keep the shapes: box lines, shades, letters without their accents.
+    EXPECT_EQ(std::string() + standIn(U'─') + standIn(U'║') + standIn(U'╬') + standIn(U'┘') +
+                  standIn(U'ä') + standIn(U'Ö') + standIn(U'▓') + standIn(U'×') +
+                  standIn(U'\u28FF') + standIn(U'\u2800'),
+              "-|++aO#x# ");
+}
+
+TEST(Charsets, TheInfoPagesLongRowStaysOnItsRowInASCII) {
+    FrameData f;
+    f.grid.fill(Cell{' ', 7});
+    const std::string_view cp =
+        "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."_cp;
+    for (std::size_t i = 0; i < cp.size(); ++i)
+        cellAt(f.grid, 13, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(cp[i]), 7};
+    for (std::size_t i = cp.size(); i < 80; ++i)
+        cellAt(f.grid, 13, 1 + static_cast<int>(i)) = Cell{0xCD, 7};  // ═ up to column 80
+    TermCaps caps = capsOf(ColourDepth::Ansi16, true, true);
+    caps.glyphs = GlyphSet::ascii();
+    TermScreen state;
+    Emulator emu(25, 80);
+    emu.feed(renderFrame(state, layoutView(canvasOf(f.frame(), caps.depth), 25, 80), caps));
+    EXPECT_EQ(emu.rowText(12).substr(0, 46), "Olet suomalainen FBI:n erikoiskoulun kaynyt ag");
+    EXPECT_EQ(emu.rowText(12).size(), 80u);
+    EXPECT_EQ(emu.rowText(13), "");
+}
+
+}  // namespace
+}  // namespace kr::test

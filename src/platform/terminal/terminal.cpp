@@ -86,6 +86,7 @@ bool TerminalPlatform::start(std::string& error) {
         return false;
     }
     prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
+    decoder_.setGlyphs(caps_.glyphs);
     stopAllowed_ = stopAllowed();
     querySize();
     enter();
@@ -118,7 +119,8 @@ void TerminalPlatform::finish(const Frame& last) {
     // line ends that the terminal's own modes give.
     const bool crlf = (saved_.c_oflag & OPOST) && (saved_.c_oflag & ONLCR);
     if (!outputDead_)
-        writeOut(out_, farewellText(last.grid, crlf ? "\n" : "\r\n"), false, kEndingWriteSeconds);
+        writeOut(out_, farewellText(last.grid, crlf ? "\n" : "\r\n", caps_.glyphs), false,
+                 kEndingWriteSeconds);
 }
 
 void TerminalPlatform::enter() {

@@ -245,6 +245,14 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<DecodedInput>& out) {
         asciiKey(b, out);
         return;
     }
+    if (glyphs_.kind() != Charset::Utf8) {
+        // One byte, one character. A terminal in an ASCII locale that still sends 8-bit
+        // characters sends Latin-1; 0x80-0x9F are C1 controls either way.
+        const char32_t c =
+            b < 0xA0 || glyphs_.kind() == Charset::Ascii ? char32_t{b} : glyphs_.upper(b);
+        if (c != 0) codePoint(c, out);
+        return;
+    }
     utf8Alt_ = false;
     if (b >= 0xC2 && b <= 0xDF) {
         utf8Need_ = 1, utf8Value_ = b & 0x1F, utf8Min_ = 0x80;
@@ -320,6 +328,7 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
     }
     if (b >= 0x80) {
         // Alt and a non-ASCII character: consumed whole, dropped.
+        if (glyphs_.kind() != Charset::Utf8) return;
         ground(b, out);
         utf8Alt_ = true;
         return;

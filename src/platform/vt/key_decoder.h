@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "platform/vt/charset.h"
 
 namespace kr {
 
@@ -35,6 +36,8 @@ double escapeTimeoutSeconds(const char* escdelay, bool remote);
 
 class KeyDecoder {
   public:
+    // The character set typed characters come in (UTF-8 unless told).
+    void setGlyphs(const GlyphSet& glyphs) { glyphs_ = glyphs; }
     // Decodes `bytes`, appending every complete input to `out`, in order.
     void feed(std::string_view bytes, std::vector<DecodedInput>& out);
     // True while the bytes seen so far stop inside a sequence (an Esc alone included).
@@ -64,6 +67,7 @@ class KeyDecoder {
     void modifiedKey(int code, int modifiers, std::vector<DecodedInput>& out);
     void startCsi();
 
+    GlyphSet glyphs_;
     State state_ = State::Ground;
     // A UTF-8 character in progress.
     int utf8Need_ = 0;

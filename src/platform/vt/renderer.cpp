@@ -122,10 +122,6 @@ char32_t safeGlyph(char32_t ch) {
     return ch;
 }
 
-int utf8Length(char32_t ch) {
-    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
-}
-
 void appendNumber(std::string& out, int n) {
     out += std::to_string(n);
 }
@@ -262,7 +258,7 @@ class Painter {
     void put(int r, int c) {
         const TermCell& w = want_.at(r, c);
         pen(w.fg, w.bg, !isBlank(w));
-        appendGlyph(out_, w.ch);
+        caps_.glyphs.append(out_, safeGlyph(w.ch));
         shown(r, c) = TermCell{w.ch, isBlank(w) ? s_.penFg : w.fg, w.bg};
         ++s_.cursorCol;
         if (s_.cursorCol >= s_.cols) s_.cursorRow = s_.cursorCol = -1;  // the margin: unknown
@@ -293,7 +289,7 @@ class Painter {
             const TermCell& w = want_.at(r, j);
             if (!isBlank(w) && w.fg != fg) cost += 8, fg = w.fg;
             if (w.bg != bg) cost += 8, bg = w.bg;
-            cost += utf8Length(safeGlyph(w.ch));
+            cost += caps_.glyphs.length(safeGlyph(w.ch));
         }
         return cost;
     }
@@ -381,6 +377,10 @@ TermColour terminalColour(Rgb level, ColourDepth depth, bool background) {
         }
     }
     return 0;
+}
+
+void appendGlyph(std::string& out, char32_t ch, const GlyphSet& glyphs) {
+    glyphs.append(out, safeGlyph(ch));
 }
 
 void appendGlyph(std::string& out, char32_t ch) {

@@ -74,5 +74,7 @@ std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps
 // The UTF-8 of a character that is safe to send: control characters never reach the
 // terminal (they show as blanks).
 void appendGlyph(std::string& out, char32_t ch);
+// The same in the terminal's character set.
+void appendGlyph(std::string& out, char32_t ch, const GlyphSet& glyphs);
 
 }  // namespace kr

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/vt/charset.h"
+
 namespace kr {
 
 enum class ColourDepth {
@@ -28,6 +30,9 @@ struct TermCaps {
     std::string hideCursor = "\x1b[?25l", showCursor = "\x1b[?25h";
     std::string wrapOff, wrapOn;  // rmam, smam
     std::string resetAttributes = "\x1b[m";
+
+    // The character set it shows and sends (the locale's).
+    GlyphSet glyphs;
 
     // How long an Esc waits for the rest of its sequence (see escapeTimeoutSeconds).
     double escapeSeconds = 0.045;
