@@ -28,6 +28,7 @@ TermCaps xtermCaps() {
     c.leaveScreen = "\x1b[?1049l";
     c.wrapOff = "\x1b[?7l";
     c.wrapOn = "\x1b[?7h";
+    c.syncOutput = true;
     return c;
 }
 
@@ -60,6 +61,12 @@ class Pty {
                 std::lock_guard<std::mutex> lock(mutex_);
                 received_.append(buf, static_cast<std::size_t>(n));
                 ++reads_;
+                // A terminal that answers the start-up questions, once it has read them all.
+                if (!answer_.empty() && received_.find("\x1b[c") != std::string::npos) {
+                    [[maybe_unused]] const ssize_t w =
+                        write(master, answer_.data(), answer_.size());
+                    answer_.clear();
+                }
             }
         });
     }
@@ -83,6 +90,10 @@ class Pty {
         fedUpTo_ = received_.size();
         emu.feed(fresh);
         return fresh;
+    }
+    void answerWith(std::string answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = std::move(answer);
     }
     void send(std::string_view bytes) {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -120,6 +131,7 @@ class Pty {
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::string received_;
+    std::string answer_;
     std::size_t fedUpTo_ = 0;
     long reads_ = 0;
 };
@@ -179,6 +191,77 @@ TEST(TerminalPlatform, AnArrowSlowerThanTheEscTimeoutOnlyWhenItIsSlowerThanESCDE
             EXPECT_EQ(keyOf(*p), "A");
         }
         EXPECT_EQ(keyOf(*p, 0), "<timeout>");
+    }
+}
+
+struct Answering {
+    const char* what;
+    std::string answer;
+    bool sync, keyboard;
+    ImageProtocol images;
+};
+
+const std::string kAllAnswers =
+    "\x1b[?2026;2$y\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[?2;0;1000;1000S\x1b[?62;4c";
+
+TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
+    const Answering terminals[] = {
+        {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
+        {"sixel only", "\x1b[?63;1;4c", false, false, ImageProtocol::Sixel},
+        {"sixel too small", "\x1b[?2;0;256;256S\x1b[?63;4c", false, false, ImageProtocol::None},
+        {"only DA1", "\x1b[?1;2c", false, false, ImageProtocol::None},
+        {"nothing", "", false, false, ImageProtocol::None},
+    };
+    for (const Answering& t : terminals) {
+        Pty pty;
+        pty.answerWith(t.answer);
+        TermCaps caps = xtermCaps();
+        caps.syncOutput = false;
+        caps.ask = true;
+        caps.askSeconds = t.answer.empty() ? 0.1 : 20;  // an answer ends the wait at once
+        auto p = open(pty, caps);
+        p->present(firstHub()->frame(), {});
+        const std::string out = pty.settle();
+        EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
+        EXPECT_EQ(out.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
+        EXPECT_EQ(keyOf(*p, 0), "<timeout>") << t.what << ": an answer reached the game";
+        EXPECT_EQ(
+            differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
+            << t.what;
+        (void)t.images;
+    }
+}
+
+TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
+    enum class End { Quit, CtrlC, Term };
+    for (End end : {End::Quit, End::CtrlC, End::Term}) {
+        Pty pty;
+        pty.answerWith(kAllAnswers);
+        TermCaps caps = xtermCaps();
+        caps.ask = true;
+        caps.askSeconds = 20;
+        {
+            auto p = open(pty, caps);
+            p->present(firstHub()->frame(), {});
+            pty.send("\x1b[57441;2u\x1b[97u\x1b[13u");  // Shift alone, a, Enter
+            const InputEvent shift = p->waitInput(-1);
+            EXPECT_EQ(shift.kind, InputKind::Modifier);
+            EXPECT_EQ(keyOf(*p), "a");
+            EXPECT_EQ(keyOf(*p), "\r");
+            if (end == End::CtrlC) {
+                pty.send("\x1b[99;5u");
+                EXPECT_EQ(keyOf(*p), "<closed 130>");
+            } else if (end == End::Term) {
+                raise(SIGTERM);
+                EXPECT_EQ(keyOf(*p), "<closed 143>");
+            }
+        }
+        const std::string out = pty.settle();
+        const std::size_t pushed = out.rfind("\x1b[>25u"), popped = out.rfind("\x1b[<u");
+        ASSERT_NE(pushed, std::string::npos);
+        EXPECT_TRUE(popped != std::string::npos && popped > pushed) << static_cast<int>(end);
+        EXPECT_EQ(count(out, "\x1b[>25u"), count(out, "\x1b[<u")) << static_cast<int>(end);
+        EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
     }
 }
 

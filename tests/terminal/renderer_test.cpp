@@ -277,9 +277,14 @@ TEST(Renderer, ChangesCostOnlyWhatChanged) {
     hub->palette[0] = Rgb{30, 30, 30};
     ASSERT_EQ(screen.show(*hub), "");
     EXPECT_LT(screen.last.size(), 40u) << screen.last;
+    // Synchronized output only where the terminal said it has it.
     const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
-    EXPECT_EQ(screen.last.substr(0, begin.size()), begin);
-    EXPECT_EQ(screen.last.substr(screen.last.size() - end.size()), end);
+    EXPECT_EQ(screen.last.find("2026"), std::string::npos) << screen.last;
+    s.caps.syncOutput = true;
+    TermScreen fresh;
+    const std::string synced = renderFrame(fresh, screen.view(*hub), s.caps);
+    EXPECT_EQ(synced.substr(0, begin.size()), begin);
+    EXPECT_EQ(synced.substr(synced.size() - end.size()), end);
 }
 
 TEST(Layout, CentredInALargerTerminalAndPaintedAroundInTheBackground) {

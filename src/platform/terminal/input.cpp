@@ -35,7 +35,9 @@ InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
         handleSignals();
         if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
         if (!keys_.empty() && !tooSmall()) {
-            InputEvent ev{InputKind::Key, std::move(keys_.front()), 0};
+            // An empty key stands for a modifier pressed alone.
+            InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
+                          std::move(keys_.front()), 0};
             keys_.pop_front();
             return ev;
         }
@@ -134,6 +136,28 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
                 return;
             case DecodedInput::Kind::Suspend:
                 stop();
+                break;
+            case DecodedInput::Kind::Modifier:
+                if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
+                break;
+            case DecodedInput::Kind::SyncMode:
+                if (answers_.asking) answers_.sync = in.value != 0;
+                break;
+            case DecodedInput::Kind::KeyboardFlags:
+                if (answers_.asking) answers_.keyboard = true;
+                break;
+            case DecodedInput::Kind::GraphicsAnswer:
+                if (answers_.asking) answers_.graphics = in.value != 0;
+                break;
+            case DecodedInput::Kind::SixelGeometry:
+                if (answers_.asking)
+                    answers_.sixelWidth = in.value, answers_.sixelHeight = in.value2;
+                break;
+            case DecodedInput::Kind::Attributes:
+                if (answers_.asking) {
+                    answers_.sixel = (in.value & kSixelAttribute) != 0;
+                    answers_.done = true;
+                }
                 break;
             case DecodedInput::Kind::Key:
                 if (tooSmall()) {

@@ -90,7 +90,39 @@ bool TerminalPlatform::start(std::string& error) {
     stopAllowed_ = stopAllowed();
     querySize();
     enter();
+    if (caps_.ask) askTerminal();
     return true;
+}
+
+void TerminalPlatform::askTerminal() {
+    answers_ = Answers{};
+    answers_.asking = true;
+    output(kQuestions);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(caps_.askSeconds));
+    while (!answers_.done && closedStatus_ < 0 && !outputDead_) {
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+        const long long left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+        const int n = os::waitFds(fds, 2, left);
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0 && fds[1].revents) drainWake();
+        if (n > 0 && fds[0].revents) readInput(fds[0].revents);
+        handleSignals();
+    }
+    answers_.asking = false;
+    // Only what the terminal said it has; answers that come later are dropped as they come.
+    caps_.syncOutput = answers_.sync;
+    caps_.kittyKeyboard = answers_.keyboard;
+    const bool sixelFits = answers_.sixelWidth < 0 || (answers_.sixelWidth >= kSurfaceWidth &&
+                                                       answers_.sixelHeight >= 2 * kSurfaceHeight);
+    caps_.images = answers_.graphics             ? ImageProtocol::Kitty
+                   : answers_.sixel && sixelFits ? ImageProtocol::Sixel
+                                                 : ImageProtocol::None;
+    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
+    if (caps_.kittyKeyboard && taken_) output(kPushKeyboardFlags);
 }
 
 void TerminalPlatform::present(const Frame& frame, Pace pace) {
@@ -211,6 +243,7 @@ std::unique_ptr<Platform> openTerminalPlatform(std::string& error, int& exitStat
     }
     TermCaps caps;
     if (!readTerminalCaps(caps, error)) return nullptr;
+    caps.ask = true;
     auto platform = openTerminalPlatformOn(STDIN_FILENO, STDOUT_FILENO, caps, error);
     if (!platform) exitStatus = kExitFailure;
     return platform;

@@ -41,6 +41,7 @@ class TerminalPlatform final : public Platform {
     bool draw(const Frame& frame);  // false when the terminal already showed it
     bool show();
     void querySize();
+    void askTerminal();
 
     // --- input.cpp ---
     void handleSignals();
@@ -71,6 +72,13 @@ class TerminalPlatform final : public Platform {
     Clock::time_point escapeDeadline_{};
 
     Pacer pacer_;
+
+    // The terminal's answers to the start-up questions, while they are awaited.
+    struct Answers {
+        bool asking = false, done = false;
+        bool sync = false, keyboard = false, graphics = false, sixel = false;
+        int sixelWidth = -1, sixelHeight = -1;
+    } answers_;
 };
 
 // How a write to the terminal ended.

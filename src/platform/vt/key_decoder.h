@@ -22,11 +22,21 @@ struct DecodedInput {
         Key,        // `key` holds the game's key
         Interrupt,  // Ctrl-C: the player wants out
         Suspend,    // Ctrl-Z: stop the program as the shell's job control does
+        Modifier,   // Shift, Ctrl or Alt pressed alone (the kitty keyboard protocol)
+        // The terminal's answers to the start-up questions: never keys.
+        SyncMode,        // DECRQM of mode 2026: `value` is its state (1 or 2: known; 0: not)
+        KeyboardFlags,   // kitty keyboard protocol: `value` holds the flags in force
+        GraphicsAnswer,  // kitty graphics protocol: `value` 1 for OK, 0 for an error
+        Attributes,      // primary device attributes: `value` has kSixelAttribute if sixel
+        SixelGeometry,   // the largest sixel picture: `value` wide, `value2` high
     };
     Kind kind = Kind::Key;
     std::string key;
+    int value = 0, value2 = 0;
     bool operator==(const DecodedInput&) const = default;
 };
+
+inline constexpr int kSixelAttribute = 1;
 
 // How long an Esc waits for the rest of a sequence before it counts as the Esc key: the
 // ESCDELAY variable in milliseconds, as curses programs read it, or a default that is longer
@@ -64,8 +74,10 @@ class KeyDecoder {
     void ss3(std::uint8_t b, std::vector<DecodedInput>& out);
     void codePoint(char32_t c, std::vector<DecodedInput>& out);
     void dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out);
-    void modifiedKey(int code, int modifiers, std::vector<DecodedInput>& out);
+    void modifiedKey(int code, int modifiers, int text, std::vector<DecodedInput>& out);
     void startCsi();
+    void privateReply(std::uint8_t final, std::vector<DecodedInput>& out);
+    void endString(std::vector<DecodedInput>& out);
 
     GlyphSet glyphs_;
     State state_ = State::Ground;
@@ -77,6 +89,9 @@ class KeyDecoder {
     // A control sequence in progress.
     std::string params_;
     bool intermediates_ = false;
+    char intermediate_ = 0;  // the last intermediate byte
+    std::string string_;     // the start of an APC string (the graphics answer)
+    bool apc_ = false;
     bool overlong_ = false;
     int mouseLeft_ = 0;
     bool lastWasCr_ = false;  // a LF right after a CR belongs to the same Enter

@@ -506,7 +506,7 @@ std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps
     Painter finishing(screen, want, caps);
     finishing.cursor();
     best += finishing.take();
-    if (best.empty()) return best;
+    if (best.empty() || !caps.syncOutput) return best;
     std::string out;
     out.reserve(best.size() + kSyncBegin.size() + kSyncEnd.size());
     out += kSyncBegin;

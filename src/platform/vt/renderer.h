@@ -67,8 +67,9 @@ struct TermScreen {
     bool cursorShown = false;
 };
 
-// The bytes that turn `screen` into `want`, wrapped in the synchronized-output markers, or
-// "" when nothing changes. `screen` is updated to what the terminal then shows.
+// The bytes that turn `screen` into `want` (wrapped in the synchronized-output markers where
+// the terminal has them), or "" when nothing changes. `screen` is updated to what the terminal then
+// shows.
 std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps& caps);
 
 // The UTF-8 of a character that is safe to send: control characters never reach the
