@@ -1,0 +1,27 @@
+// The browser's key presses as the game's keys: a character through KeyboardEvent.key into
+// code page 437, a key that types none through KeyboardEvent.code into code 0 + PC scan code,
+// and Shift, Ctrl or Alt alone as a press that queues nothing. Pure, so it is tested natively.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kr {
+
+// KeyboardEvent's modifier flags, as the page passes them.
+inline constexpr unsigned kWebShift = 1, kWebCtrl = 2, kWebAlt = 4, kWebMeta = 8;
+
+struct WebKey {
+    enum class Kind {
+        None,      // not the game's: the browser keeps it (shortcuts, keys the PC lacked)
+        Key,       // `key` holds the game's key
+        Modifier,  // Shift, Ctrl or Alt alone
+    };
+    Kind kind = Kind::None;
+    std::string key;
+    bool operator==(const WebKey&) const = default;
+};
+
+WebKey webKey(std::string_view key, std::string_view code, unsigned modifiers);
+
+}  // namespace kr
