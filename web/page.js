@@ -28,7 +28,7 @@ var Module = {};
   let codeBuffer = 0;
 
   // What the tests and a curious maintainer can watch: runs started, waits for a key without
-  // a time limit begun, whether a run is going, the exit status of the last one.
+  // a time limit begun in this run, whether a run is going, the exit status of the last one.
   const KRPage = (window.KRPage = {
     runs: 0,
     waits: 0,
@@ -96,7 +96,8 @@ var Module = {};
 
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.max(0, window.innerHeight - bar.offsetHeight - message.offsetHeight);
+    const room = Math.max(0, window.innerHeight - bar.offsetHeight - focusNote.offsetHeight -
+      message.offsetHeight);
     const fit = Math.min((window.innerWidth * ratio) / canvas.width, (room * ratio) / canvas.height);
     const scale = fit >= 1 ? Math.floor(fit) : fit; // smaller than the picture: fit, not crisp
     canvas.style.width = (canvas.width * scale) / ratio + 'px';
@@ -139,8 +140,8 @@ var Module = {};
   });
 
   canvas.addEventListener('mousedown', () => canvas.focus());
-  canvas.addEventListener('blur', () => { focusNote.hidden = false; });
-  canvas.addEventListener('focus', () => { focusNote.hidden = true; });
+  canvas.addEventListener('blur', () => focusNote.classList.remove('away'));
+  canvas.addEventListener('focus', () => focusNote.classList.add('away'));
 
   // --- the player's own word lists: kept in the browser, written for the loader each run ---
 
@@ -249,6 +250,7 @@ var Module = {};
     againButton.hidden = true;
     writePlayerLists();
     KRPage.runs++;
+    KRPage.waits = 0;
     KRPage.running = true;
     KRPage.exitStatus = null;
     canvas.focus();
