@@ -28,21 +28,27 @@ var Module = {};
   let codeBuffer = 0;
 
   // What the tests and a curious maintainer can watch: runs started, waits for a key without
-  // a time limit begun in this run, whether a run is going, the exit status of the last one.
+  // a time limit begun in this run, whether a run is going, the exit status of the last one,
+  // and when (ms after navigation) the first picture was shown and the first wait began.
   const KRPage = (window.KRPage = {
     runs: 0,
     waits: 0,
     running: false,
     exitStatus: null,
+    firstFrameAt: null,
+    firstWaitAt: null,
 
     sleepForInput(milliseconds, wakeUp) {
       wakeProgram = wakeUp;
       if (milliseconds >= 0) wakeTimer = setTimeout(wake, milliseconds);
     },
     waiting(unlimited) {
-      if (unlimited) KRPage.waits++;
+      if (!unlimited) return;
+      KRPage.waits++;
+      if (KRPage.firstWaitAt === null) KRPage.firstWaitAt = performance.now();
     },
     show(rgba, width, height) {
+      if (KRPage.firstFrameAt === null) KRPage.firstFrameAt = performance.now();
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -271,6 +277,15 @@ var Module = {};
   }
 
   againButton.addEventListener('click', startRun);
+
+  // The program stopped for good (it could not load, or failed): no new run can start.
+  Module.onAbort = (what) => {
+    KRPage.running = false;
+    KRPage.exitStatus = 1;
+    say('Peli ei käynnistynyt (' + what + ').' + (location.protocol === 'file:'
+      ? ' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen (scripts/web).'
+      : ''));
+  };
 
   Module.onRuntimeInitialized = () => {
     keyBuffer = Module._malloc(64);
