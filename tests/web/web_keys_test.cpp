@@ -50,6 +50,7 @@ TEST(WebKeys, MapsThePressesOfThePage) {
         {"Shift", "ShiftLeft", kWebShift, kModifier},
         {"Control", "ControlRight", kWebCtrl, kModifier},
         {"Alt", "AltLeft", kWebAlt, kModifier},
+        {"AltGraph", "AltRight", kWebCtrl | kWebAlt, kModifier},
         // Left to the browser: its shortcuts, keys the PC lacked, characters outside the page.
         {"r", "KeyR", kWebCtrl, kNone},
         {"I", "KeyI", kWebCtrl | kWebShift, kNone},

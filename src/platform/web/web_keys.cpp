@@ -42,7 +42,8 @@ WebKey key(std::string k) {
 }  // namespace
 
 WebKey webKey(std::string_view name, std::string_view code, unsigned modifiers) {
-    if (name == "Shift" || name == "Control" || name == "Alt") return {WebKey::Kind::Modifier, {}};
+    if (name == "Shift" || name == "Control" || name == "Alt" || name == "AltGraph")
+        return {WebKey::Kind::Modifier, {}};
     if (name == "Enter") return key(std::string(1, kEnter));
     if (name == "Escape") return key(std::string(1, kEsc));
     if (name == "Backspace")

@@ -15,7 +15,7 @@ struct WebKey {
     enum class Kind {
         None,      // not the game's: the browser keeps it (shortcuts, keys the PC lacked)
         Key,       // `key` holds the game's key
-        Modifier,  // Shift, Ctrl or Alt alone
+        Modifier,  // Shift, Ctrl or Alt (AltGr too) alone
     };
     Kind kind = Kind::None;
     std::string key;
