@@ -92,7 +92,8 @@ TEST(WordListLoad, FindsFilesInOrderOfThePlaces) {
     TempDir first, second;
     second.writeAll("fallback");
     first.write("nimet.txt", "Oma\r\n");  // matched without regard to case
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     EXPECT_EQ(loadWordLists(state, {{first.path, second.path}}), "");
     EXPECT_EQ(state.firstNames.entries[1], "Oma");
     EXPECT_EQ(state.lastNames.entries[1], "fallback");
@@ -106,7 +107,8 @@ TEST(WordListLoad, MissingAndUnreadableFilesAreReported) {
     TempDir dir, other;
     dir.writeAll("x");
     fs::remove(dir.path / "autot.txt");
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     const std::string missing = loadWordLists(state, {{dir.path, other.path}});
     EXPECT_NE(missing.find("autot.txt"), std::string::npos) << missing;
     EXPECT_NE(missing.find("File not found"), std::string::npos) << missing;

@@ -24,11 +24,7 @@ Palette standardPalette() {
     return p;
 }
 
-void initConsole(Console& con, Platform& platform) {
-    con = Console{};
-    con.platform = &platform;
-    con.palette = standardPalette();
-}
+Console::Console(Platform& on) : platform(&on), palette(standardPalette()) {}
 
 // --- screen ---
 

@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>();
-    kr::initConsole(*con, *platform);
+    auto con = std::make_unique<kr::Console>(*platform);
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }

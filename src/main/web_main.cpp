@@ -51,8 +51,7 @@ EMSCRIPTEN_KEEPALIVE int kr_run() {
     kr::webInput().clear();  // keys left from the run before
     kr::webInput().reopen();
     kr::WebPlatform platform(font());
-    auto con = std::make_unique<kr::Console>();
-    kr::initConsole(*con, platform);
+    auto con = std::make_unique<kr::Console>(platform);
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }
 

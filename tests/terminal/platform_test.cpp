@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -160,8 +161,8 @@ TEST(TerminalPlatform, KeysComeInOrderAndAWaitEndsOnlyByAKeyOrItsTime) {
 TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
     Pty pty;
     auto p = open(pty);
-    Console con;
-    initConsole(con, *p);
+    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
+    Console& con = *conOnHeap;
     con.grid = firstHub()->grid;
     pty.send("xyz");
     flash(con);
@@ -173,8 +174,8 @@ TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
 TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
     Pty pty;
     auto p = open(pty);
-    Console con;
-    initConsole(con, *p);
+    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
+    Console& con = *conOnHeap;
     con.grid = firstHub()->grid;
     present(con);
     pty.settle();

@@ -147,8 +147,7 @@ int main(int argc, char** argv) {
     if (!warning.empty()) std::fprintf(stderr, "kr_web_reference: %s\n", warning.c_str());
 
     ReferencePlatform platform(clock, std::move(steps), outDir, font);
-    auto con = std::make_unique<kr::Console>();
-    kr::initConsole(*con, platform);
+    auto con = std::make_unique<kr::Console>(platform);
     try {
         kr::runGame(*state, *con, kr::ScreenId::Title);
     } catch (const std::exception& e) {
