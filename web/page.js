@@ -136,12 +136,13 @@ var Module = {};
     startAudio(); // browsers allow sound only after the player has done something
     if (!keyBuffer) return; // the program is still loading
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
-      (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0);
+      (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) | (event.repeat ? 16 : 0);
     Module.stringToUTF8(event.key, keyBuffer, 64);
     Module.stringToUTF8(event.code, codeBuffer, 64);
     // Called directly, not through ccall: ccall would wait for the sleeping run to finish.
     if (!Module._kr_key(keyBuffer, codeBuffer, modifiers)) return;
-    if (!kBrowserKeys.has(event.key)) event.preventDefault();
+    // With Ctrl the browser acts too, so that its reload and other shortcuts keep working.
+    if (!kBrowserKeys.has(event.key) && !event.ctrlKey) event.preventDefault();
     wake();
   });
 

@@ -48,11 +48,21 @@ TEST(WebKeys, MapsThePressesOfThePage) {
         // The keypad with Num Lock off: its own code, the cursor key's name.
         {"ArrowLeft", "Numpad4", 0, k(extendedKey(scan::kLeft))},
         {"Shift", "ShiftLeft", kWebShift, kModifier},
+        {"Shift", "ShiftLeft", kWebShift | kWebRepeat, kNone},
         {"Control", "ControlRight", kWebCtrl, kModifier},
         {"Alt", "AltLeft", kWebAlt, kModifier},
         {"AltGraph", "AltRight", kWebCtrl | kWebAlt, kModifier},
-        // Left to the browser: its shortcuts, keys the PC lacked, characters outside the page.
-        {"r", "KeyR", kWebCtrl, kNone},
+        // Ctrl and a letter, Alt and a letter or digit, as the PC typed them.
+        {"r", "KeyR", kWebCtrl, k("\x12")},
+        {"A", "KeyA", kWebCtrl, k("\x01")},
+        {"2", "Digit2", kWebCtrl, k(extendedKey(scan::kCtrlAt))},
+        {"x", "KeyX", kWebAlt, k(extendedKey(0x2D))},
+        {"q", "KeyQ", kWebAlt, k(extendedKey(0x10))},
+        {"0", "Digit0", kWebAlt, k(extendedKey(0x81))},
+        {",", "Comma", kWebAlt, k(",")},
+        // Left to the browser: copy, developer tools, the system's shortcuts; keys the PC
+        // lacked, characters outside the code page.
+        {"c", "KeyC", kWebCtrl, kNone},
         {"I", "KeyI", kWebCtrl | kWebShift, kNone},
         {"c", "KeyC", kWebMeta, kNone},
         {"Meta", "MetaLeft", kWebMeta, kNone},

@@ -8,8 +8,8 @@
 
 namespace kr {
 
-// KeyboardEvent's modifier flags, as the page passes them.
-inline constexpr unsigned kWebShift = 1, kWebCtrl = 2, kWebAlt = 4, kWebMeta = 8;
+// KeyboardEvent's modifier flags as the page passes them, and KeyboardEvent.repeat.
+inline constexpr unsigned kWebShift = 1, kWebCtrl = 2, kWebAlt = 4, kWebMeta = 8, kWebRepeat = 16;
 
 struct WebKey {
     enum class Kind {
@@ -22,6 +22,9 @@ struct WebKey {
     bool operator==(const WebKey&) const = default;
 };
 
+// As the window maps them: Ctrl and a letter types its control code, Alt and a letter or digit
+// gives the PC's Alt scan code of that key (by its place: KeyboardEvent.code). Ctrl-C, Ctrl
+// with Shift and Meta are the browser's (copy, developer tools, the system's shortcuts).
 WebKey webKey(std::string_view key, std::string_view code, unsigned modifiers);
 
 }  // namespace kr
