@@ -66,6 +66,18 @@ describe('a game in the page', () => {
     await game.context.close();
   });
 
+  test('a bankruptcy ends the run and its line stays on the canvas', async () => {
+    // The drug den charges without a test: fifteen visits leave the money below -1000.
+    const broke = ['U', ...kName, ...Array(15).fill('H'), 'S'];
+    const pictures = h.referencePictures([...broke, { shot: 'end' }]);
+    const game = await h.openGame(chromium.browser, server.url);
+    await h.steps(game, broke);
+    assert.equal(await game.page.evaluate(() => KRPage.running), false);
+    await assertPicture(game.page, pictures.end, 'the bankruptcy line');
+    assert.ok(await game.page.$eval('#again', (b) => !b.hidden));
+    await game.context.close();
+  });
+
   test('Shift alone ends a wait for a key; closed input ends the run through the driver',
     async () => {
       const pictures = h.referencePictures([{ shot: 'title' }, 'I', { shot: 'info' }, 'Shift',

@@ -6,7 +6,8 @@
 // Usage: kr_web_reference --clock HUNDREDTHS --out DIR [--lists DIR]... STEP...
 //   key:HEX    a key press, its bytes in hex ("55" is U, "0048" the up arrow)
 //   mod        Shift, Ctrl or Alt alone
-//   shot:NAME  DIR/NAME.pam: the picture on show while the game waits for the next step
+//   shot:NAME  DIR/NAME.pam: the picture on show while the game waits for the next step, or
+//              the last one when the game has ended
 // The word lists come from the --lists folders in turn (the shipped data/ without one).
 // Exits 0 when the steps ran out while the game waited for a key, or the game ended.
 #include <cstdio>
@@ -59,6 +60,13 @@ class ReferencePlatform : public kr::HeadlessPlatform {
     }
 
     int clockHundredths() override { return clock_; }
+
+    // The page keeps the last picture when the game ends: shots left are of that.
+    void finish(const kr::Frame& last) override {
+        HeadlessPlatform::finish(last);  // shows it
+        while (next_ < steps_.size())
+            if (steps_[next_++].kind == Step::Kind::Shot) shoot(steps_[next_ - 1].text);
+    }
 
   private:
     void shoot(const std::string& name) {
