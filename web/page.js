@@ -54,7 +54,9 @@ var Module = {};
         canvas.height = height;
         layout();
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
+      // A view of the program's memory, not a copy: putImageData copies it anyway.
+      const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      context.putImageData(new ImageData(pixels, width, height), 0, 0);
     },
     // Local time of day in hundredths of a second.
     clock() {

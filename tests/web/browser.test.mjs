@@ -114,6 +114,31 @@ describe('a game in the page', () => {
     });
 });
 
+describe('the canvas', () => {
+  test('is scaled by the largest whole multiple of device pixels that fits, crisp', async () => {
+    const game = await h.openGame(chromium.browser, server.url);
+    const { page } = game;
+    assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).imageRendering),
+      'pixelated');
+    const cases = [
+      { width: 1024, height: 768, deviceScaleFactor: 1, css: [720, 400] },
+      { width: 1600, height: 1000, deviceScaleFactor: 1, css: [1440, 800] },
+      { width: 2400, height: 1400, deviceScaleFactor: 1, css: [2160, 1200] },
+      // Three device pixels a picture pixel fit at a device scale of 2: 1.5 CSS pixels.
+      { width: 1100, height: 720, deviceScaleFactor: 2, css: [1080, 600] },
+    ];
+    for (const { css, ...viewport } of cases) {
+      await page.setViewport(viewport);
+      const size = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return [r.width, r.height];
+      });
+      assert.deepEqual(size, css, JSON.stringify(viewport));
+    }
+    await game.context.close();
+  });
+});
+
 describe('the player\'s own word lists', () => {
   test('a loaded list is offered in the next run, kept for the next visit, and reset',
     async () => {
