@@ -137,6 +137,21 @@ describe('the canvas', () => {
     }
     await game.context.close();
   });
+
+  test('has the keyboard from the start and back when clicked; says when it has not',
+    async () => {
+      const game = await h.openGame(chromium.browser, server.url);
+      const { page } = game;
+      const state = () => page.evaluate(() => [document.activeElement.id,
+        getComputedStyle(document.getElementById('focus-note')).visibility]);
+      assert.deepEqual(await state(), ['screen', 'hidden']);
+      await page.focus('#reset-lists');
+      assert.deepEqual(await state(), ['reset-lists', 'visible']);
+      await page.click('#screen');
+      assert.deepEqual(await state(), ['screen', 'hidden']);
+      await h.step(game, 'I'); // the keys reach the game again: the info page waits
+      await game.context.close();
+    });
 });
 
 describe('the player\'s own word lists', () => {
