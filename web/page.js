@@ -158,12 +158,20 @@ var Module = {};
     return Module.UTF8ToString(Module._kr_word_list_names()).split('\n').filter((n) => n);
   }
 
+  // The lists kept from earlier visits: { shipped name: bytes as a string }; whatever else
+  // storage holds there is ignored.
   function storedLists() {
+    const lists = {};
     try {
-      return JSON.parse(localStorage.getItem(kStorageKey) || '{}') || {};
+      const kept = JSON.parse(localStorage.getItem(kStorageKey) || '{}');
+      const names = wordListNames();
+      for (const name of Object.keys(kept || {})) {
+        if (names.includes(name) && typeof kept[name] === 'string') lists[name] = kept[name];
+      }
     } catch (e) {
-      return {};
+      // Storage off or unreadable: the shipped lists.
     }
+    return lists;
   }
 
   function storeLists(lists) {
@@ -199,9 +207,7 @@ var Module = {};
       if (name !== '.' && name !== '..') FS.unlink(dir + '/' + name);
     }
     const lists = storedLists();
-    for (const name of Object.keys(lists)) {
-      if (wordListNames().includes(name)) FS.writeFile(dir + '/' + name, stringToBytes(lists[name]));
-    }
+    for (const name of Object.keys(lists)) FS.writeFile(dir + '/' + name, stringToBytes(lists[name]));
   }
 
   function describeOwnLists() {
