@@ -155,14 +155,12 @@ describe('the canvas', () => {
 });
 
 describe('the player\'s own word lists', () => {
-  test('a loaded list is offered in the next run, kept for the next visit, and reset',
+  test('a loaded list is offered in the next run, kept for the next visit and reset; a wrong name is refused',
     async () => {
       const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-lists-'));
       // Named in another case, as a player's file may be.
       const own = path.join(dir, 'nimet.TXT');
       fs.writeFileSync(own, Buffer.from('Zorro\r\nZorro\r\n', 'latin1'));
-      const wrong = path.join(dir, 'lista.txt');
-      fs.writeFileSync(wrong, 'Matti\r\n');
       const offer = ['U', ...kName, 'D', 'H', { shot: 'offer' }];
       const listed = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-listed-'));
       fs.copyFileSync(own, path.join(listed, 'Nimet.txt'));
@@ -173,18 +171,26 @@ describe('the player\'s own word lists', () => {
 
       const game = await h.openGame(chromium.browser, server.url);
       const { page } = game;
-      const input = await page.$('#lists');
-      await input.uploadFile(wrong);
+      // Dropped on the page, a file of another name is refused with the names expected.
+      await page.evaluate(() => {
+        const files = new DataTransfer();
+        files.items.add(new File(['Matti\r\n'], 'lista.txt', { type: 'text/plain' }));
+        document.getElementById('screen').dispatchEvent(
+          new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+      });
       await h.waitFor(page, () => /lista\.txt/.test(document.getElementById('message').textContent));
       const refusal = await page.$eval('#message', (m) => m.textContent);
       for (const name of ['Nimet.txt', 'Nimet2.txt', 'jengit.txt', 'autot.txt', 'Syy1.txt', 'Syy2.txt']) {
         assert.ok(refusal.includes(name), `the refusal names ${name}: ${refusal}`);
       }
-      await input.uploadFile(own);
+      await (await page.$('#lists')).uploadFile(own);
       await h.waitFor(page, () => /Nimet\.txt/.test(document.getElementById('message').textContent));
 
-      // The run going on keeps its lists; the next one takes the player's.
-      await h.steps(game, [...kQuit, 'Escape']);
+      // The run going on keeps its lists (the offer declined, the game quit); the next one
+      // takes the player's.
+      await h.steps(game, offer.filter((s) => !s.shot));
+      await assertPicture(page, shipped.offer, 'offer of the run going on');
+      await h.steps(game, ['E', 'P', ...kQuit, 'Escape']);
       await page.click('#again');
       await h.waitFor(page, () => KRPage.runs === 2 && KRPage.waits >= 1);
       await h.steps(game, offer.filter((s) => !s.shot));
