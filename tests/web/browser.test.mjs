@@ -129,11 +129,16 @@ describe('the canvas', () => {
     ];
     for (const { css, ...viewport } of cases) {
       await page.setViewport(viewport);
-      const size = await page.$eval('#screen', (c) => {
+      // The page lays out again on its resize event, which comes when it comes.
+      const size = () => page.$eval('#screen', (c) => {
         const r = c.getBoundingClientRect();
         return [r.width, r.height];
       });
-      assert.deepEqual(size, css, JSON.stringify(viewport));
+      await h.waitFor(page, ([w, ht]) => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return r.width === w && r.height === ht;
+      }, css).catch(() => {});
+      assert.deepEqual(await size(), css, JSON.stringify(viewport));
     }
     await game.context.close();
   });
