@@ -136,7 +136,8 @@ var Module = {};
 
   canvas.addEventListener('keydown', (event) => {
     startAudio(); // browsers allow sound only after the player has done something
-    if (!keyBuffer) return; // the program is still loading
+    // Between runs the keys are the browser's: Tab reaches "Pelaa uudelleen".
+    if (!KRPage.running) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) | (event.repeat ? 16 : 0);
     Module.stringToUTF8(event.key, keyBuffer, 64);
@@ -277,12 +278,12 @@ var Module = {};
       });
   }
 
-  // The canvas keeps the last picture (a bankruptcy's line stays readable).
+  // The canvas keeps the last picture (a bankruptcy's line stays readable). The focus stays
+  // where it is: on the button, the key that ended the run would start the next one.
   function endRun(status) {
     KRPage.running = false;
     KRPage.exitStatus = status;
     againButton.hidden = false;
-    againButton.focus();
   }
 
   againButton.addEventListener('click', startRun);

@@ -75,6 +75,11 @@ describe('a game in the page', () => {
     assert.equal(await game.page.evaluate(() => KRPage.running), false);
     await assertPicture(game.page, pictures.end, 'the bankruptcy line');
     assert.ok(await game.page.$eval('#again', (b) => !b.hidden));
+    // Keys after the end start nothing by themselves.
+    for (const key of ['Enter', 'Space']) await h.press(game.cdp, key);
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    assert.equal(await game.page.evaluate(() => KRPage.runs), 1);
+    await assertPicture(game.page, pictures.end, 'the bankruptcy line after more keys');
     await game.context.close();
   });
 
