@@ -417,8 +417,8 @@ TEST(Colours, TheFlashStaysGreyInEveryDepth) {
 
 TEST(Colours, A8ColourTerminalShowsNoHueBehindAWholeFlash) {
     FrameRecorder recorder;
-    Console con;
-    initConsole(con, recorder);
+    auto owned = std::make_unique<Console>(recorder);
+    Console& con = *owned;
     con.grid = firstHub()->grid;
     flash(con);
     ASSERT_GE(recorder.frames.size(), 3u * 63);
