@@ -66,6 +66,24 @@ describe('a game in the page', () => {
     await game.context.close();
   });
 
+  test('a long game of keys drawn at random ends on the native picture', async () => {
+    // Every screen's waits, through every path the keys happen to take: the page must keep
+    // in step with the native run to the last key.
+    let seed = 12345;
+    const random = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+    const pool = ['D', 'H', 'K', 'V', 'E', 'A', 'P', 'U', 'B', 'S', 'S', 'x', 'Enter', 'N', 'T'];
+    const keys = ['U', ...kName];
+    for (let i = 0; i < 300; i++) keys.push(pool[Math.floor(random() * pool.length)]);
+    const pictures = h.referencePictures([...keys, { shot: 'last' }]);
+    const game = await h.openGame(chromium.browser, server.url);
+    for (const key of keys) {
+      if (!(await game.page.evaluate(() => KRPage.running))) break;
+      await h.step(game, key);
+    }
+    await assertPicture(game.page, pictures.last, 'after the last key');
+    await game.context.close();
+  });
+
   test('a bankruptcy ends the run and its line stays on the canvas', async () => {
     // The drug den charges without a test: fifteen visits leave the money below -1000.
     const broke = ['U', ...kName, ...Array(15).fill('H'), 'S'];
