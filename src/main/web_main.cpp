@@ -69,7 +69,7 @@ EMSCRIPTEN_KEEPALIVE void kr_close_input() {
 EMSCRIPTEN_KEEPALIVE const char* kr_word_list_names() {
     static const std::string names = [] {
         std::string s;
-        for (std::string_view name : kr::kWordListFiles) (s += name) += '\n';
+        for (const kr::WordListSlot& slot : kr::kWordListSlots) (s += slot.file) += '\n';
         return s;
     }();
     return names.c_str();
