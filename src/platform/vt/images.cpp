@@ -1,0 +1,150 @@
+#include "platform/vt/images.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace kr {
+
+namespace {
+
+constexpr int kCellPixels = 8;  // the surface has 8 x 8 pixels under each text cell
+
+// Appends `count` repeats of a sixel character, run-length encoded where that is shorter.
+void appendRun(std::string& out, char ch, int count) {
+    if (count >= 4) {
+        out += '!';
+        out += std::to_string(count);
+        out += ch;
+    } else {
+        out.append(static_cast<std::size_t>(count), ch);
+    }
+}
+
+void appendBase64(std::string& out, const unsigned char* data, std::size_t size) {
+    static constexpr char kDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < size; i += 3) {
+        const unsigned v = static_cast<unsigned>(data[i]) << 16 |
+                           (i + 1 < size ? static_cast<unsigned>(data[i + 1]) << 8 : 0u) |
+                           (i + 2 < size ? static_cast<unsigned>(data[i + 2]) : 0u);
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < size ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < size ? kDigits[v & 63] : '=';
+    }
+}
+
+}  // namespace
+
+CellBox changedCells(const Surface& a, const Surface& b) {
+    int left = kSurfaceWidth, right = -1, top = kSurfaceHeight, bottom = -1;
+    for (int y = 0; y < kSurfaceHeight; ++y) {
+        const std::uint8_t* pa = &a.pixels[static_cast<std::size_t>(y * kSurfaceWidth)];
+        const std::uint8_t* pb = &b.pixels[static_cast<std::size_t>(y * kSurfaceWidth)];
+        if (std::equal(pa, pa + kSurfaceWidth, pb)) continue;
+        top = std::min(top, y);
+        bottom = y;
+        int x0 = 0, x1 = kSurfaceWidth - 1;
+        while (pa[x0] == pb[x0]) ++x0;
+        while (pa[x1] == pb[x1]) --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (bottom < 0) return {};
+    return {left / kCellPixels, top / kCellPixels, right / kCellPixels - left / kCellPixels + 1,
+            bottom / kCellPixels - top / kCellPixels + 1};
+}
+
+std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWidth, int cellHeight,
+                         int padLeft, int padTop) {
+    cellWidth = std::clamp(cellWidth, 1, 64);
+    cellHeight = std::clamp(cellHeight, 1, 128);
+    padLeft = std::clamp(padLeft, 0, 1 << 14);
+    padTop = std::clamp(padTop, 0, 1 << 14);
+    const int boxWidth = box.cols * cellWidth, boxHeight = box.rows * cellHeight;
+    const int width = padLeft + boxWidth, height = padTop + boxHeight;
+    // Which surface column and row each image column and row shows; -1 for none.
+    std::vector<int> srcX(static_cast<std::size_t>(width), -1),
+        srcY(static_cast<std::size_t>(height), -1);
+    for (int x = 0; x < boxWidth; ++x)
+        srcX[static_cast<std::size_t>(padLeft + x)] =
+            (box.col * cellWidth + x) * kSurfaceWidth / (kCols * cellWidth);
+    for (int y = 0; y < boxHeight; ++y)
+        srcY[static_cast<std::size_t>(padTop + y)] =
+            (box.row * cellHeight + y) * kSurfaceHeight / (kRows * cellHeight);
+
+    // Square pixels; both colours drawn, and what neither draws is left as it was.
+    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height) +
+                      "#0;2;0;0;0#1;2;100;100;100";
+    std::string line;
+    for (int y0 = 0; y0 < height; y0 += 6) {
+        if (y0 > 0) out += '-';
+        if (y0 + 6 <= padTop) continue;
+        bool drawn = false;  // a colour of this band is out: the next starts over ('$')
+        for (int colour = 0; colour < 2; ++colour) {
+            line.clear();
+            char run = 0;
+            int count = 0;
+            for (int x = 0; x < width; ++x) {
+                int bits = 0;
+                const int sx = srcX[static_cast<std::size_t>(x)];
+                for (int k = 0; sx >= 0 && k < 6 && y0 + k < height; ++k) {
+                    const int sy = srcY[static_cast<std::size_t>(y0 + k)];
+                    if (sy >= 0 && pixelAt(surface, sx, sy) == colour) bits |= 1 << k;
+                }
+                const char ch = static_cast<char>(63 + bits);
+                if (ch == run) {
+                    ++count;
+                } else {
+                    appendRun(line, run, count);
+                    run = ch, count = 1;
+                }
+            }
+            if (run != '?') appendRun(line, run, count);  // a blank end is left out
+            if (line.empty()) continue;
+            if (drawn) out += '$';
+            out += colour == 0 ? "#0" : "#1";
+            out += line;
+            drawn = true;
+        }
+    }
+    out += "\x1b\\";
+    return out;
+}
+
+std::string kittyPicture(const Surface& surface) {
+    constexpr int kWidth = kSurfaceWidth, kHeight = 2 * kSurfaceHeight;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(kWidth * kHeight * 3));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const unsigned char v = pixelAt(surface, x, y / 2) ? 255 : 0;
+            unsigned char* p = &rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
+            p[0] = p[1] = p[2] = v;
+        }
+    uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) !=
+        Z_OK)
+        return "";
+    std::string data;
+    appendBase64(data, packed.data(), packedSize);
+    // In pieces of 4096 bytes, as the protocol asks; one picture id and one placement id, so
+    // each new picture replaces the last.
+    constexpr std::size_t kPiece = 4096;
+    std::string out;
+    for (std::size_t at = 0; at < data.size(); at += kPiece) {
+        const bool more = at + kPiece < data.size();
+        out += "\x1b_G";
+        if (at == 0)
+            out += "a=T,f=24,o=z,s=" + std::to_string(kWidth) + ",v=" + std::to_string(kHeight) +
+                   ",i=31,p=1,c=80,r=25,C=1,q=2,";
+        out += more ? "m=1;" : "m=0;";
+        out.append(data, at, kPiece);
+        out += "\x1b\\";
+    }
+    return out;
+}
+
+}  // namespace kr
