@@ -1,0 +1,169 @@
+// The exit picture's image bytes, read back by decoders written for the test: what a sixel
+// or kitty terminal would draw must be the surface with its rows doubled.
+#include "platform/vt/images.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace kr::test {
+namespace {
+
+// What a sixel terminal draws: -1 where the image leaves the screen as it was.
+struct Drawn {
+    int width = 0, height = 0;
+    std::vector<int> px;
+    int at(int x, int y) const { return px[static_cast<std::size_t>(y * width + x)]; }
+};
+
+Drawn decodeSixel(const std::string& s) {
+    Drawn d;
+    std::size_t i = s.find('q');
+    EXPECT_EQ(s.substr(0, 2), "\x1bP");
+    EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
+    auto number = [&] {
+        int n = 0;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
+        return n;
+    };
+    ++i;
+    EXPECT_EQ(s[i], '"');  // raster attributes: the size
+    ++i;
+    number(), ++i, number(), ++i;
+    d.width = number(), ++i;
+    d.height = number();
+    d.px.assign(static_cast<std::size_t>(d.width * d.height), -1);
+    int colour = 0, x = 0, y = 0;
+    while (i < s.size() - 2) {
+        const char c = s[i];
+        if (c == '#') {
+            ++i;
+            colour = number();
+            while (s[i] == ';') ++i, number();  // a colour's definition
+        } else if (c == '$') {
+            x = 0, ++i;
+        } else if (c == '-') {
+            x = 0, y += 6, ++i;
+        } else if (c == '!' || (c >= '?' && c <= '~')) {
+            int repeat = 1;
+            if (c == '!') ++i, repeat = number();
+            const int bits = s[i++] - '?';
+            for (int r = 0; r < repeat; ++r, ++x)
+                for (int k = 0; k < 6; ++k)
+                    if ((bits >> k & 1) && x < d.width && y + k < d.height)
+                        d.px[static_cast<std::size_t>((y + k) * d.width + x)] = colour;
+        } else {
+            ADD_FAILURE() << "unexpected byte " << int(c) << " at " << i;
+            break;
+        }
+    }
+    return d;
+}
+
+Surface randomSurface(unsigned seed) {
+    Surface s;
+    std::mt19937 rng(seed);
+    for (auto& p : s.pixels) p = rng() % 3 == 0;
+    return s;
+}
+
+TEST(Sixel, ThePictureAndAnyPartOfItAsTheSurfaceShowsThem) {
+    const Surface s = randomSurface(1);
+    struct Part {
+        CellBox box;
+        int cellWidth, cellHeight, padLeft, padTop;
+    };
+    const Part parts[] = {
+        {kAllCells, 8, 16, 0, 0},           // pixel for pixel
+        {{7, 3, 9, 8}, 8, 16, 0, 0},        // a melt step's cells
+        {{0, 24, 80, 1}, 8, 16, 0, 384},    // the last row, from the screen's corner
+        {{10, 24, 5, 1}, 8, 16, 120, 419},  // a corner that is not on a band of six
+        {kAllCells, 10, 20, 0, 0},          // larger cells: scaled
+        {{3, 4, 6, 5}, 7, 13, 0, 0},
+    };
+    for (const Part& p : parts) {
+        const Drawn d =
+            decodeSixel(sixelPicture(s, p.box, p.cellWidth, p.cellHeight, p.padLeft, p.padTop));
+        ASSERT_EQ(d.width, p.padLeft + p.box.cols * p.cellWidth);
+        ASSERT_EQ(d.height, p.padTop + p.box.rows * p.cellHeight);
+        long wrong = 0;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                int want = -1;  // left as it was
+                if (x >= p.padLeft && y >= p.padTop) {
+                    const int px = (p.box.col * p.cellWidth + x - p.padLeft) * kSurfaceWidth /
+                                   (kCols * p.cellWidth);
+                    const int py = (p.box.row * p.cellHeight + y - p.padTop) * kSurfaceHeight /
+                                   (kRows * p.cellHeight);
+                    want = pixelAt(s, px, py);
+                }
+                wrong += d.at(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << p.box.col << "," << p.box.row << " " << p.cellWidth << "x"
+                            << p.cellHeight;
+    }
+}
+
+TEST(Sixel, ChangedCellsHoldEveryChangedPixel) {
+    const Surface a = randomSurface(2);
+    Surface b = a;
+    EXPECT_TRUE(changedCells(a, b).empty());
+    pixelAt(b, 8 * 7 + 3, 8 * 2) ^= 1;
+    pixelAt(b, 8 * 12, 8 * 9 + 7) ^= 1;
+    EXPECT_EQ(changedCells(a, b), (CellBox{7, 2, 6, 8}));
+    pixelAt(b, 639, 199) ^= 1;
+    EXPECT_EQ(changedCells(a, b), (CellBox{7, 2, 73, 23}));
+}
+
+TEST(Kitty, OnePictureInPiecesThatUnpackToTheSurfaceRowsDoubled) {
+    const Surface s = randomSurface(3);
+    const std::string out = kittyPicture(s);
+    std::string data;
+    std::size_t at = 0;
+    int pieces = 0;
+    bool last = false;
+    while (at < out.size()) {
+        ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0);
+        const std::size_t semi = out.find(';', at), end = out.find("\x1b\\", at);
+        const std::string keys = out.substr(at + 3, semi - at - 3);
+        if (pieces == 0) {
+            EXPECT_NE(keys.find("a=T"), std::string::npos);
+            EXPECT_NE(keys.find("s=640,v=400"), std::string::npos);
+            EXPECT_NE(keys.find("c=80,r=25"), std::string::npos);
+        }
+        last = keys.find("m=0") != std::string::npos;
+        EXPECT_LE(end - semi - 1, 4096u);
+        data += out.substr(semi + 1, end - semi - 1);
+        at = end + 2;
+        ++pieces;
+    }
+    EXPECT_TRUE(last);
+    // base64, then zlib
+    std::vector<unsigned char> packed;
+    unsigned v = 0;
+    int bits = 0;
+    for (char c : data) {
+        if (c == '=') break;
+        const std::string digits =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        v = v << 6 | static_cast<unsigned>(digits.find(c));
+        bits += 6;
+        if (bits >= 8) packed.push_back(static_cast<unsigned char>(v >> (bits -= 8)));
+    }
+    std::vector<unsigned char> rgb(640 * 400 * 3);
+    uLongf size = rgb.size();
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), packed.size()), Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    long wrong = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+            wrong += rgb[static_cast<std::size_t>((y * 640 + x) * 3)] !=
+                     (pixelAt(s, x, y / 2) ? 255 : 0);
+    EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace kr::test
