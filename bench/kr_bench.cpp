@@ -293,12 +293,21 @@ MeltResult exitScreen(ImageProtocol images) {
     auto con = std::make_unique<Console>();
     initConsole(*con, phases);
     auto state = std::make_unique<GameState>();
-    if (write(tap.master, " ", 1) != 1) std::exit(1);  // the key that starts the melt
+    // A key now and then: the one that starts the melt (the others are dropped by it).
+    std::atomic<bool> done{false};
+    std::thread typist([&] {
+        while (!done) {
+            [[maybe_unused]] const ssize_t n = write(tap.master, " ", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
     const auto start = Clock::now();
     try {
         screenFunction(ScreenId::ExitScreen)(*state, *con);
     } catch (const InputClosed&) {
     }
+    done = true;
+    typist.join();
     MeltResult r{phases.picture, phases.melt, phases.steps,
                  std::chrono::duration<double>(Clock::now() - start).count()};
     platform.reset();

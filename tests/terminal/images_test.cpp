@@ -118,51 +118,94 @@ TEST(Sixel, ChangedCellsHoldEveryChangedPixel) {
     EXPECT_EQ(changedCells(a, b), (CellBox{7, 2, 73, 23}));
 }
 
-TEST(Kitty, OnePictureInPiecesThatUnpackToTheSurfaceRowsDoubled) {
-    const Surface s = randomSurface(3);
-    const std::string out = kittyPicture(s);
-    std::string data;
-    std::size_t at = 0;
-    int pieces = 0;
-    bool last = false;
-    while (at < out.size()) {
-        ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0);
-        const std::size_t semi = out.find(';', at), end = out.find("\x1b\\", at);
-        const std::string keys = out.substr(at + 3, semi - at - 3);
-        if (pieces == 0) {
-            EXPECT_NE(keys.find("a=T"), std::string::npos);
-            EXPECT_NE(keys.find("s=640,v=400"), std::string::npos);
-            EXPECT_NE(keys.find("c=80,r=25"), std::string::npos);
-        }
-        last = keys.find("m=0") != std::string::npos;
-        EXPECT_LE(end - semi - 1, 4096u);
-        data += out.substr(semi + 1, end - semi - 1);
-        at = end + 2;
-        ++pieces;
+// What a kitty terminal shows of the picture after the commands: the image's 640 x 400
+// pixels (0 or 255), from a whole transmission and the frame edits after it.
+struct KittyScreen {
+    std::vector<int> px = std::vector<int>(640 * 400, -1);
+    int deletes = 0;
+
+    static int key(const std::string& keys, const std::string& name) {
+        const std::size_t at = ("," + keys).find("," + name + "=");
+        return at == std::string::npos ? -1 : std::atoi(keys.c_str() + at + name.size() + 1);
     }
-    EXPECT_TRUE(last);
-    // base64, then zlib
-    std::vector<unsigned char> packed;
-    unsigned v = 0;
-    int bits = 0;
-    for (char c : data) {
-        if (c == '=') break;
-        const std::string digits =
+    static std::vector<unsigned char> unpack(const std::string& base64, std::size_t size) {
+        static const std::string kDigits =
             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        v = v << 6 | static_cast<unsigned>(digits.find(c));
-        bits += 6;
-        if (bits >= 8) packed.push_back(static_cast<unsigned char>(v >> (bits -= 8)));
+        std::vector<unsigned char> packed;
+        unsigned v = 0;
+        int bits = 0;
+        for (char c : base64) {
+            if (c == '=') break;
+            v = v << 6 | static_cast<unsigned>(kDigits.find(c));
+            bits += 6;
+            if (bits >= 8) packed.push_back(static_cast<unsigned char>(v >> (bits -= 8)));
+        }
+        std::vector<unsigned char> rgb(size);
+        uLongf got = size;
+        EXPECT_EQ(uncompress(rgb.data(), &got, packed.data(), packed.size()), Z_OK);
+        EXPECT_EQ(got, size);
+        return rgb;
     }
-    std::vector<unsigned char> rgb(640 * 400 * 3);
-    uLongf size = rgb.size();
-    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), packed.size()), Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    long wrong = 0;
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 640; ++x)
-            wrong += rgb[static_cast<std::size_t>((y * 640 + x) * 3)] !=
-                     (pixelAt(s, x, y / 2) ? 255 : 0);
-    EXPECT_EQ(wrong, 0);
+    void feed(const std::string& out) {
+        std::string first, data;
+        for (std::size_t at = 0; at < out.size();) {
+            ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << at;
+            const std::size_t end = out.find("\x1b\\", at);
+            const std::size_t semi = std::min(out.find(';', at), end);
+            const std::string keys = out.substr(at + 3, semi - at - 3);
+            at = end + 2;
+            if (key(keys, "q") != 2 && keys.find("m=") == std::string::npos)
+                ADD_FAILURE() << "a command that the terminal answers: " << keys;
+            if (keys.find("a=d") != std::string::npos) {
+                ++deletes;
+                continue;
+            }
+            if (keys.find("a=a") != std::string::npos) continue;
+            if (first.empty()) first = keys;
+            if (semi < end) {
+                EXPECT_LE(end - semi - 1, 4096u);
+                data += out.substr(semi + 1, end - semi - 1);
+            }
+            if (key(keys, "m") == 1) continue;
+            // A transmission is complete: put its pixels where it says.
+            const int w = key(first, "s"), h = key(first, "v");
+            const int x0 = std::max(0, key(first, "x")), y0 = std::max(0, key(first, "y"));
+            EXPECT_EQ(key(first, "f"), 24);
+            const auto rgb = unpack(data, static_cast<std::size_t>(w * h * 3));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    px[static_cast<std::size_t>((y0 + y) * 640 + x0 + x)] =
+                        rgb[static_cast<std::size_t>((y * w + x) * 3)];
+            first.clear(), data.clear();
+        }
+    }
+    long wrong(const Surface& s) const {
+        long n = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x)
+                n += px[static_cast<std::size_t>(y * 640 + x)] != (pixelAt(s, x, y / 2) ? 255 : 0);
+        return n;
+    }
+};
+
+TEST(Kitty, TheWholePictureAndTheChangedCellsAsTheSurfaceShowsThem) {
+    Surface s = randomSurface(3);
+    KittyScreen screen;
+    const std::string whole = kittyPicture(s);
+    EXPECT_NE(whole.find("a=T"), std::string::npos);
+    EXPECT_NE(whole.find("c=80,r=25"), std::string::npos);
+    screen.feed(whole);
+    EXPECT_EQ(screen.deletes, 1);  // the last picture goes first
+    EXPECT_EQ(screen.wrong(s), 0);
+    // A melt step: a block moves; only its cells are sent.
+    const Surface before = s;
+    for (int y = 120; y > 40; --y)
+        for (int x = 200; x < 250; ++x) pixelAt(s, x, y) = pixelAt(s, x, y - 1);
+    const CellBox box = changedCells(before, s);
+    const std::string part = kittyPicturePart(s, box);
+    EXPECT_LT(part.size(), whole.size() / 4);
+    screen.feed(part);
+    EXPECT_EQ(screen.wrong(s), 0);
 }
 
 }  // namespace

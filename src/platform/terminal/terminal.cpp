@@ -238,7 +238,7 @@ std::string TerminalPlatform::pictureBytes(bool whole) {
                       std::to_string(left + box.col + 1) + "H";
     if (caps_.images == ImageProtocol::Kitty) {
         out = "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
-        out += kittyPicture(*surface_);  // the protocol has no cheap way to send a part
+        out += whole ? kittyPicture(*surface_) : kittyPicturePart(*surface_, box);
     } else if (top + box.row + box.rows < rows_) {
         out += sixelPicture(*surface_, box, cellWidth_, cellHeight_);
     } else {

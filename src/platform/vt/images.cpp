@@ -114,13 +114,21 @@ std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWid
     return out;
 }
 
-std::string kittyPicture(const Surface& surface) {
-    constexpr int kWidth = kSurfaceWidth, kHeight = 2 * kSurfaceHeight;
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(kWidth * kHeight * 3));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            const unsigned char v = pixelAt(surface, x, y / 2) ? 255 : 0;
-            unsigned char* p = &rgb[static_cast<std::size_t>((y * kWidth + x) * 3)];
+namespace {
+
+constexpr int kKittyCellWidth = 8, kKittyCellHeight = 16;  // the picture's own pixels a cell
+
+// Sends `keys` and the cells `box` of the picture as compressed RGB, in pieces of 4096 bytes
+// of base64 as the protocol asks.
+std::string kittyCommand(const std::string& keys, const Surface& surface, const CellBox& box) {
+    const int width = box.cols * kKittyCellWidth, height = box.rows * kKittyCellHeight;
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width * height * 3));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int sx = box.col * kCellPixels + x;
+            const int sy = (box.row * kKittyCellHeight + y) / 2;  // rows doubled
+            const unsigned char v = pixelAt(surface, sx, sy) ? 255 : 0;
+            unsigned char* p = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
             p[0] = p[1] = p[2] = v;
         }
     uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
@@ -130,21 +138,33 @@ std::string kittyPicture(const Surface& surface) {
         return "";
     std::string data;
     appendBase64(data, packed.data(), packedSize);
-    // In pieces of 4096 bytes, as the protocol asks; one picture id and one placement id, so
-    // each new picture replaces the last.
     constexpr std::size_t kPiece = 4096;
     std::string out;
     for (std::size_t at = 0; at < data.size(); at += kPiece) {
         const bool more = at + kPiece < data.size();
         out += "\x1b_G";
         if (at == 0)
-            out += "a=T,f=24,o=z,s=" + std::to_string(kWidth) + ",v=" + std::to_string(kHeight) +
-                   ",i=31,p=1,c=80,r=25,C=1,q=2,";
+            out += keys + ",f=24,o=z,s=" + std::to_string(width) + ",v=" + std::to_string(height) +
+                   ",q=2,";
         out += more ? "m=1;" : "m=0;";
         out.append(data, at, kPiece);
         out += "\x1b\\";
     }
     return out;
+}
+
+}  // namespace
+
+std::string kittyPicture(const Surface& surface) {
+    // One picture id and one placement id for the whole run.
+    return "\x1b_Ga=d,d=I,i=31,q=2\x1b\\" +
+           kittyCommand("a=T,i=31,p=1,c=80,r=25,C=1", surface, kAllCells);
+}
+
+std::string kittyPicturePart(const Surface& surface, const CellBox& box) {
+    const std::string keys = "a=f,r=1,i=31,X=1,x=" + std::to_string(box.col * kKittyCellWidth) +
+                             ",y=" + std::to_string(box.row * kKittyCellHeight);
+    return kittyCommand(keys, surface, box) + "\x1b_Ga=a,c=1,i=31,q=2\x1b\\";
 }
 
 }  // namespace kr

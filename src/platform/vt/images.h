@@ -30,8 +30,11 @@ std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWid
                          int padLeft = 0, int padTop = 0);
 
 // The whole picture in the kitty graphics protocol, compressed, placed over the 80 x 25 cells
-// from the cursor without moving it. Sent again, it replaces the picture shown before.
+// from the cursor without moving it; a picture shown before is removed first.
 std::string kittyPicture(const Surface& surface);
+// The cells `box` of the picture shown by kittyPicture, changed in place (the protocol's
+// editing of an image's frame), so a melt step sends only the block that moved.
+std::string kittyPicturePart(const Surface& surface, const CellBox& box);
 // Removes every picture: on the way out.
 inline constexpr const char* kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
