@@ -118,6 +118,47 @@ TEST(Sixel, ChangedCellsHoldEveryChangedPixel) {
     EXPECT_EQ(changedCells(a, b), (CellBox{7, 2, 73, 23}));
 }
 
+TEST(Sixel, EachPatchOfChangeIsABoxOfItsOwn) {
+    std::mt19937 rng(4);
+    for (int trial = 0; trial < 40; ++trial) {
+        const Surface a = randomSurface(static_cast<unsigned>(trial));
+        Surface b = a;
+        const int blocks = 1 + trial % 4;
+        for (int k = 0; k < blocks; ++k) {  // melt steps: 50 x 50 blocks one pixel down
+            const int x0 = static_cast<int>(rng() % 571), y0 = static_cast<int>(rng() % 150);
+            for (int y = y0 + 50; y > y0; --y)
+                for (int x = x0; x < x0 + 50; ++x) pixelAt(b, x, y) = pixelAt(b, x, y - 1);
+        }
+        const std::vector<CellBox> boxes = changedBoxes(a, b);
+        const CellBox around = changedCells(a, b);
+        long area = 0;
+        for (const CellBox& box : boxes) area += box.cols * box.rows;
+        EXPECT_LE(area, around.cols * around.rows) << trial;
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const CellBox &p = boxes[i], &q = boxes[j];
+                EXPECT_FALSE(p.col < q.col + q.cols && q.col < p.col + p.cols &&
+                             p.row < q.row + q.rows && q.row < p.row + p.rows)
+                    << trial << ": boxes overlap";
+            }
+        for (int y = 0; y < kSurfaceHeight; ++y)
+            for (int x = 0; x < kSurfaceWidth; ++x) {
+                if (pixelAt(a, x, y) == pixelAt(b, x, y)) continue;
+                bool inside = false;
+                for (const CellBox& box : boxes)
+                    inside |= x / 8 >= box.col && x / 8 < box.col + box.cols && y / 8 >= box.row &&
+                              y / 8 < box.row + box.rows;
+                ASSERT_TRUE(inside) << trial << ": pixel " << x << "," << y << " left out";
+            }
+    }
+    // Two blocks far apart: two boxes, not the box around both.
+    const Surface a = randomSurface(9);
+    Surface b = a;
+    pixelAt(b, 10, 10) ^= 1;
+    pixelAt(b, 600, 180) ^= 1;
+    EXPECT_EQ(changedBoxes(a, b), (std::vector<CellBox>{{1, 1, 1, 1}, {75, 22, 1, 1}}));
+}
+
 // What a kitty terminal shows of the picture after the commands: the image's 640 x 400
 // pixels (0 or 255), from a whole transmission and the frame edits after it.
 struct KittyScreen {

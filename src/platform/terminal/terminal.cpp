@@ -226,29 +226,40 @@ bool TerminalPlatform::show() {
 }
 
 std::string TerminalPlatform::pictureBytes(bool whole) {
-    CellBox box = kAllCells;
+    std::vector<CellBox> boxes{kAllCells};
     if (!whole) {
-        box = changedCells(*shownSurface_, *surface_);
-        if (box.empty()) return "";
+        boxes = changedBoxes(*shownSurface_, *surface_);
+        if (boxes.empty()) return "";
     }
     *shownSurface_ = *surface_;
     pictureShown_ = true;
     const int top = rows_ > kRows ? (rows_ - kRows) / 2 : 0, left = (cols_ - kCols) / 2;
-    std::string out = "\x1b[" + std::to_string(top + box.row + 1) + ";" +
-                      std::to_string(left + box.col + 1) + "H";
+    auto at = [&](int row, int col) {
+        return "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + col + 1) + "H";
+    };
+    std::string out;
     if (caps_.images == ImageProtocol::Kitty) {
-        out = "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
-        out += whole ? kittyPicture(*surface_) : kittyPicturePart(*surface_, box);
-    } else if (top + box.row + box.rows < rows_) {
-        out += sixelPicture(*surface_, box, cellWidth_, cellHeight_);
-    } else {
+        out = at(0, 0);
+        if (whole) out += kittyPicture(*surface_);
+        for (const CellBox& box : boxes)
+            if (!whole) out += kittyPicturePart(*surface_, box);
+    }
+    for (const CellBox& box : boxes) {
+        if (caps_.images != ImageProtocol::Sixel) break;
+        if (top + box.row + box.rows < rows_) {
+            out += at(box.row, box.col);
+            out += sixelPicture(*surface_, box, cellWidth_, cellHeight_);
+            continue;
+        }
         // A sixel image that reaches the terminal's last row scrolls the screen when the
         // cursor moves below it; that row is drawn from the screen's corner instead, in
         // sixel display mode, which never scrolls.
         const CellBox last{box.col, box.row + box.rows - 1, box.cols, 1};
-        if (box.rows > 1)
+        if (box.rows > 1) {
+            out += at(box.row, box.col);
             out += sixelPicture(*surface_, CellBox{box.col, box.row, box.cols, box.rows - 1},
                                 cellWidth_, cellHeight_);
+        }
         out += "\x1b[?80h";
         out += sixelPicture(*surface_, last, cellWidth_, cellHeight_,
                             (left + last.col) * cellWidth_, (top + last.row) * cellHeight_);

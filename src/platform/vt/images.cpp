@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace kr {
@@ -55,6 +56,72 @@ CellBox changedCells(const Surface& a, const Surface& b) {
     if (bottom < 0) return {};
     return {left / kCellPixels, top / kCellPixels, right / kCellPixels - left / kCellPixels + 1,
             bottom / kCellPixels - top / kCellPixels + 1};
+}
+
+std::vector<CellBox> changedBoxes(const Surface& a, const Surface& b) {
+    // Which cells changed.
+    std::array<std::array<bool, kCols>, kRows> changed{};
+    for (int y = 0; y < kSurfaceHeight; ++y)
+        for (int x = 0; x < kSurfaceWidth; ++x)
+            if (pixelAt(a, x, y) != pixelAt(b, x, y))
+                changed[static_cast<std::size_t>(y / kCellPixels)]
+                       [static_cast<std::size_t>(x / kCellPixels)] = true;
+    // Runs of changed cells in each row (gaps of up to two cells bridged: a run costs more to
+    // start than a few cells to send), grown into boxes while the next row's run overlaps.
+    constexpr int kBridge = 2;
+    std::vector<CellBox> open, done;
+    for (int r = 0; r < kRows; ++r) {
+        std::vector<CellBox> runs;
+        for (int c = 0; c < kCols; ++c) {
+            if (!changed[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) continue;
+            if (!runs.empty() && c - (runs.back().col + runs.back().cols) <= kBridge)
+                runs.back().cols = c - runs.back().col + 1;
+            else
+                runs.push_back({c, r, 1, 1});
+        }
+        std::vector<CellBox> next;
+        for (CellBox& box : open) {
+            bool grown = false;
+            for (auto it = runs.begin(); it != runs.end();) {
+                if (it->col <= box.col + box.cols && box.col <= it->col + it->cols) {
+                    const int left = std::min(box.col, it->col);
+                    const int right = std::max(box.col + box.cols, it->col + it->cols);
+                    box.col = left, box.cols = right - left;
+                    grown = true;
+                    it = runs.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (grown) {
+                box.rows = r - box.row + 1;
+                next.push_back(box);
+            } else {
+                done.push_back(box);
+            }
+        }
+        for (const CellBox& run : runs) next.push_back(run);
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    // Boxes that grew into each other become one.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < done.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < done.size() && !merged; ++j) {
+                const CellBox &p = done[i], &q = done[j];
+                if (p.col < q.col + q.cols && q.col < p.col + p.cols && p.row < q.row + q.rows &&
+                    q.row < p.row + p.rows) {
+                    const int left = std::min(p.col, q.col), top = std::min(p.row, q.row);
+                    const CellBox u{left, top, std::max(p.col + p.cols, q.col + q.cols) - left,
+                                    std::max(p.row + p.rows, q.row + q.rows) - top};
+                    done[i] = u;
+                    done.erase(done.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+            }
+    }
+    return done;
 }
 
 std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWidth, int cellHeight,

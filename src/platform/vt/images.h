@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "console/frame.h"
 
@@ -20,6 +21,9 @@ inline constexpr CellBox kAllCells{0, 0, kCols, kRows};
 
 // The smallest box of cells that holds every pixel in which `a` and `b` differ.
 CellBox changedCells(const Surface& a, const Surface& b);
+// Boxes of cells that together hold every changed pixel, one for each patch of change (two
+// blocks of a melt far apart are two boxes, not the box around both).
+std::vector<CellBox> changedBoxes(const Surface& a, const Surface& b);
 
 // DEC sixel of the cells `box` of the picture, with cells of cellWidth x cellHeight pixels
 // (the surface scaled to them; 8 x 16 is pixel for pixel), drawn from the cursor, which the
