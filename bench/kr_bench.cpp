@@ -257,7 +257,9 @@ class ExitPhases final : public Platform {
             picture = tap_.take().size();
             phase_ = 2;
         } else if (timeout != 0 && phase_ == 2) {
-            melt = tap_.take().size();
+            const std::string bytes = tap_.take();
+            melt = bytes.size();
+            shown = count(bytes, kFrameEnd);
             return InputEvent{InputKind::Closed, {}, 0};
         }
         return inner_.waitInput(timeout);
@@ -265,7 +267,7 @@ class ExitPhases final : public Platform {
     int clockHundredths() override { return inner_.clockHundredths(); }
     void bell() override { inner_.bell(); }
     void finish(const Frame& f) override { inner_.finish(f); }
-    std::size_t picture = 0, melt = 0, steps = 0;
+    std::size_t picture = 0, melt = 0, steps = 0, shown = 0;
 
   private:
     Platform& inner_;
@@ -274,7 +276,7 @@ class ExitPhases final : public Platform {
 };
 
 struct MeltResult {
-    std::size_t picture = 0, melt = 0, steps = 0;
+    std::size_t picture = 0, melt = 0, steps = 0, shown = 0;
     double seconds = 0;
 };
 
@@ -308,7 +310,7 @@ MeltResult exitScreen(ImageProtocol images) {
     }
     done = true;
     typist.join();
-    MeltResult r{phases.picture, phases.melt, phases.steps,
+    MeltResult r{phases.picture, phases.melt, phases.steps, phases.shown,
                  std::chrono::duration<double>(Clock::now() - start).count()};
     platform.reset();
     return r;
@@ -373,14 +375,16 @@ int main(int argc, char** argv) {
     std::printf(
         "\nThe exit screen (the picture before the melt, then the whole melt of 3000 "
         "passes):\n\n");
-    std::printf("| shown as | picture | whole melt | melt steps | time |\n|---|---|---|---|---|\n");
+    std::printf(
+        "| shown as | picture | whole melt | steps shown | per step shown | time |\n"
+        "|---|---|---|---|---|---|\n");
     const std::pair<const char*, const MeltResult*> melts[] = {
         {"glyphs and braille", &meltGlyphs},
         {"sixel (8 x 16 cells)", &meltSixel},
         {"kitty graphics", &meltKitty},
     };
     for (const auto& [label, m] : melts)
-        std::printf("| %s | %zu B | %zu B | %zu | %.1f s |\n", label, m->picture, m->melt, m->steps,
-                    m->seconds);
+        std::printf("| %s | %zu B | %zu B | %zu of %zu | %zu B | %.1f s |\n", label, m->picture,
+                    m->melt, m->shown, m->steps, m->shown ? m->melt / m->shown : 0, m->seconds);
     return 0;
 }

@@ -217,10 +217,23 @@ bool TerminalPlatform::show() {
         for (TermCell& c : canvas.cells) c = TermCell{U' ', canvas.background, canvas.background};
     std::string bytes = renderFrame(screen_, layoutView(canvas, rows_, cols_), caps_);
     // Whatever changed the cells under the picture changed the picture: it goes out whole.
-    if (image)
-        bytes += pictureBytes(!bytes.empty() || !pictureShown_);
-    else
+    if (image) {
+        const std::string picture = pictureBytes(!bytes.empty() || !pictureShown_);
+        // One frame, cells and picture together, where the terminal shows frames whole.
+        constexpr std::string_view kSyncBegin = "\x1b[?2026h", kSyncEnd = "\x1b[?2026l";
+        if (caps_.syncOutput && !picture.empty()) {
+            if (bytes.empty())
+                bytes = kSyncBegin;
+            else
+                bytes.resize(bytes.size() - kSyncEnd.size());
+            bytes += picture;
+            bytes += kSyncEnd;
+        } else {
+            bytes += picture;
+        }
+    } else {
         pictureShown_ = false;
+    }
     if (!bytes.empty()) output(bytes);
     return !bytes.empty();
 }
