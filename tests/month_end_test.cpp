@@ -20,25 +20,24 @@ struct MonthRig : Rig {
         state.morale = 5;
         state.riskLevel = 50;
         state.contractOdds = 60;
+        const WordListSlot slots[] = {kFirstNameSlot, kLastNameSlot,  kPersonReasonSlot,
+                                      kCarSlot,       kCarReasonSlot, kGangSlot};
         const std::int16_t picks[] = {3, 4, 2, 5, 6, 7};
         const char* texts[] = {"Reino ", "Tiirikainen", "syy", "Lada ", "autosyy", "KettuPoikien"};
         for (std::size_t i = 0; i < 6; ++i) {
-            WordList& list = state.*kPickedSlots[i].list;
+            WordList& list = state.*slots[i].list;
             fillList(list, "x", 10);
-            state.*kPickedSlots[i].pick = picks[i];
+            state.*slots[i].pick = picks[i];
             entry(list, picks[i]) = texts[i];
         }
-        if (kind != Kind::Person) pickedEntry(state, kPickedSlots[0]).clear();
-        if (kind == Kind::Gang) pickedEntry(state, kPickedSlots[3]).clear();
+        if (kind != Kind::Person) pickedEntry(state, kFirstNameSlot).clear();
+        if (kind == Kind::Gang) pickedEntry(state, kCarSlot).clear();
         setColour(con, 12);  // as the hub leaves it
     }
     // The next rnd() the screen will draw.
-    float nextRnd() const {
-        Console copy = con;
-        return rnd(copy);
-    }
+    float nextRnd() const { return rnd(*heapCopy(con)); }
     bool allPickedEmpty() {
-        for (const PickedSlot& slot : kPickedSlots)
+        for (const WordListSlot& slot : kWordListSlots)
             if (!pickedEntry(state, slot).empty()) return false;
         return true;
     }
@@ -135,7 +134,7 @@ TEST(MonthEnd, AmountsAreDrawnInSinglePrecision) {
 TEST(MonthEnd, BankruptcyOnlyBelowMinusThousand) {
     // A month declared without contracts and nothing left to resolve: it passes silently.
     MonthRig passes;
-    for (const PickedSlot& slot : kPickedSlots) pickedEntry(passes.state, slot).clear();
+    for (const WordListSlot& slot : kWordListSlots) pickedEntry(passes.state, slot).clear();
     passes.state.contractOdds = 1;
     passes.state.money = -1000;
     EXPECT_EQ(runOne(passes, ScreenId::MonthEnd), ScreenId::Hub);
@@ -145,8 +144,7 @@ TEST(MonthEnd, BankruptcyOnlyBelowMinusThousand) {
     broke.state.money = -1001;
     printLine(broke.con, "left over");
     EXPECT_EQ(runOne(broke, ScreenId::MonthEnd), ScreenId::End);
-    EXPECT_EQ(rowTrimmed(broke.con, 1), "Fyrkka loppu. Harmi! THE END.");
-    for (int row = 2; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(broke.con, row), "") << row;
+    EXPECT_EQ(screenText(broke.con), "Fyrkka loppu. Harmi! THE END.\n");
     EXPECT_EQ(broke.state.month, 1);
     EXPECT_EQ(broke.state.money, -1001);
     EXPECT_EQ(broke.state.contractOdds, 60);
@@ -166,7 +164,7 @@ TEST(MonthEnd, ElevenMonthsMakeAYear) {
     };
     for (const auto& c : cases) {
         MonthRig rig;
-        for (const PickedSlot& slot : kPickedSlots) pickedEntry(rig.state, slot).clear();
+        for (const WordListSlot& slot : kWordListSlots) pickedEntry(rig.state, slot).clear();
         rig.state.contractOdds = 1;
         rig.state.month = c.month;
         rig.state.age = c.age;
@@ -175,7 +173,7 @@ TEST(MonthEnd, ElevenMonthsMakeAYear) {
         EXPECT_EQ(rig.state.month, c.monthAfter);
         EXPECT_EQ(rig.state.age, c.ageAfter);
         EXPECT_EQ(rig.state.year, c.yearAfter);
-        for (int row = 1; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(rig.con, row), "") << row;
+        EXPECT_EQ(screenText(rig.con), "");
     }
 }
 
@@ -195,7 +193,8 @@ TEST(MonthEnd, TheHundredthYearRetiresWithoutResolvingTheContract) {
 
 TEST(MonthEnd, WithoutAContractItRemindsAndTheKeyGoesToTheDealers) {
     MonthRig rig;
-    for (const PickedSlot& slot : kPickedSlots) rig.state.*slot.pick = 1000;  // no offer drawn yet
+    for (const WordListSlot& slot : kWordListSlots)
+        rig.state.*slot.pick = 1000;  // no offer drawn yet
     rig.state.contractOdds = 0;
     rig.platform.typeAhead("q");  // typed before the wait: it does not end it
     rig.platform.press("e");
@@ -238,7 +237,7 @@ TEST(MonthEnd, ADeclinedPersonOfferIsResolvedWithTheAcceptedCarOdds) {
     EXPECT_EQ(s.morale, 4);  // a person's reward, not a car's
     EXPECT_GE(s.money, 10000 + 2000);
     EXPECT_LE(s.money, 10000 + 9999);
-    for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(pickedEntry(s, slot), "");
+    for (const WordListSlot& slot : kWordListSlots) EXPECT_EQ(pickedEntry(s, slot), "");
     EXPECT_EQ(s.contractOdds, 0);
 }
 
@@ -257,7 +256,7 @@ TEST(MonthEnd, AfterAGangSuccessTheMonthsPassSilently) {
         EXPECT_EQ(rig.state.money, money);
         EXPECT_EQ(rig.state.morale, 10);
         EXPECT_EQ(rig.state.contractOdds, 60);
-        for (int row = 1; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(rig.con, row), "") << row;
+        EXPECT_EQ(screenText(rig.con), "");
     }
     EXPECT_FALSE(rig.platform.scriptExhausted());
 }

@@ -21,6 +21,17 @@ inline std::string& entry(WordList& list, std::int16_t index) {
     return list.entries[static_cast<std::size_t>(index)];
 }
 
+// What a holding flag holds: a weapon or a car is sold once per game, and a member of
+// parliament drops off the list for good once attacked with success.
+inline constexpr float kNotOwned = 0, kOwned = 1;
+inline constexpr float kMemberStanding = 1, kMemberDone = 2;
+
+// contractOdds at the month end: kNoContract sends the player back to the dealers, anything
+// above it is a month with a contract taken. The dealers' "no contracts this month" sets
+// kFreeMonthOdds, the smallest that passes; with no target picked the month then ends quietly.
+inline constexpr float kNoContract = 0;
+inline constexpr float kFreeMonthOdds = 1;
+
 struct GameState {
     WordList firstNames, lastNames, gangs, carNames, personReasons, carReasons;
 
@@ -29,7 +40,8 @@ struct GameState {
 
     std::string playerName;
 
-    // Holding flags: 1 owned (a member: 2 done). Element order is fixed; see startNewGame.
+    // Holding flags, kOwned or kNotOwned; a member kMemberStanding or kMemberDone. Element
+    // order is fixed; see startNewGame.
     std::array<float, 7> weapons{};  // pistol, shotgun, Uzi, bazooka, assault rifle, sniper, rifle
     std::array<float, 8>
         ownedCars{};  // Werrari, Fada, Gopel, Fissan, Konda, Sercedes, Borsche, Wambo
@@ -39,24 +51,30 @@ struct GameState {
           drawTries = 0;
 };
 
-// A word list and the pick that names one of its entries. An offer draws the picks of its own
-// lists; a resolved contract empties the entries at all six.
-struct PickedSlot {
+// One word list: the file it is loaded from, where it lives in the state, and the pick that
+// names one of its entries. An offer draws the picks of its own lists; a resolved contract
+// empties the entries at all six.
+struct WordListSlot {
+    std::string_view file;
     WordList GameState::*list;
     std::int16_t GameState::*pick;
 };
 
-inline constexpr PickedSlot kFirstNameSlot{&GameState::firstNames, &GameState::pickFirst};
-inline constexpr PickedSlot kLastNameSlot{&GameState::lastNames, &GameState::pickLast};
-inline constexpr PickedSlot kPersonReasonSlot{&GameState::personReasons,
-                                              &GameState::pickPersonReason};
-inline constexpr PickedSlot kCarSlot{&GameState::carNames, &GameState::pickCar};
-inline constexpr PickedSlot kCarReasonSlot{&GameState::carReasons, &GameState::pickCarReason};
-inline constexpr PickedSlot kGangSlot{&GameState::gangs, &GameState::pickGang};
-inline constexpr std::array<PickedSlot, 6> kPickedSlots = {
-    kFirstNameSlot, kLastNameSlot, kPersonReasonSlot, kCarSlot, kCarReasonSlot, kGangSlot};
+inline constexpr WordListSlot kFirstNameSlot{"Nimet.txt", &GameState::firstNames,
+                                             &GameState::pickFirst};
+inline constexpr WordListSlot kLastNameSlot{"Nimet2.txt", &GameState::lastNames,
+                                            &GameState::pickLast};
+inline constexpr WordListSlot kGangSlot{"jengit.txt", &GameState::gangs, &GameState::pickGang};
+inline constexpr WordListSlot kCarSlot{"autot.txt", &GameState::carNames, &GameState::pickCar};
+inline constexpr WordListSlot kPersonReasonSlot{"Syy1.txt", &GameState::personReasons,
+                                                &GameState::pickPersonReason};
+inline constexpr WordListSlot kCarReasonSlot{"Syy2.txt", &GameState::carReasons,
+                                             &GameState::pickCarReason};
+// The six lists in the order they are loaded.
+inline constexpr std::array<WordListSlot, 6> kWordListSlots = {
+    kFirstNameSlot, kLastNameSlot, kGangSlot, kCarSlot, kPersonReasonSlot, kCarReasonSlot};
 
-inline std::string& pickedEntry(GameState& state, const PickedSlot& slot) {
+inline std::string& pickedEntry(GameState& state, const WordListSlot& slot) {
     return entry(state.*slot.list, state.*slot.pick);
 }
 

@@ -1,5 +1,8 @@
 // Start-up: read the command line, load the word lists, open a front end and run the screens.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -7,14 +10,89 @@
 #include "core/word_lists.h"
 #include "main/driver.h"
 #include "main/options.h"
+#include "main/replay.h"
 #include "platform/os/os.h"
 #include "platform/terminal/terminal.h"
+#ifdef KR_WITH_WINDOW
+#include "platform/window/window.h"
+#endif
 
 namespace {
 
 // Every message the program reports before or after a run goes out through here.
 void report(const std::string& message) {
     std::fprintf(stderr, "kalmaritari: %s\n", message.c_str());
+}
+
+// --replay FILE: the final screen on stdout, or the whole run on the front end named.
+int replay(const kr::Options& options, kr::GameState& state) {
+    std::string error;
+    int status = kr::kExitOk;
+    std::unique_ptr<kr::Platform> shown;
+    if (options.frontEnd == kr::FrontEnd::Terminal) {
+        shown = kr::openTerminalPlatform(error, status);
+        if (!shown) {
+            report(error);
+            return status;
+        }
+    }
+    status = kr::replayRun(options.replay, state, shown.get(), error);
+    shown.reset();
+    if (!error.empty()) report(error);
+    return status;
+}
+
+#ifdef KR_WITH_WINDOW
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+#endif
+
+// In a terminal the game plays there; started from a desktop (no terminal, a display) it
+// opens its window.
+bool wantsWindow(const kr::Options& options) {
+    switch (options.frontEnd) {
+        case kr::FrontEnd::Window:
+            return true;
+        case kr::FrontEnd::Terminal:
+            return false;
+        case kr::FrontEnd::Auto:
+            break;
+    }
+#ifdef KR_WITH_WINDOW
+    return !::isatty(STDIN_FILENO) && hasDisplay();
+#else
+    return false;
+#endif
+}
+
+std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::string& error,
+                                           int& status) {
+    if (wantsWindow(options)) {
+#ifdef KR_WITH_WINDOW
+        kr::WindowOptions window;
+        window.scale = options.scale;
+        window.aspect = options.aspect;
+        window.font = options.font;
+        std::string warning;
+        auto platform = kr::openWindowPlatform(window, error, warning);
+        if (!warning.empty()) report(warning);
+        status = kr::kExitFailure;
+        return platform;
+#else
+        error = "this build has no window (it was built without SDL2); play in a terminal";
+        status = kr::kExitUsage;
+        return nullptr;
+#endif
+    }
+    auto platform = kr::openTerminalPlatform(error, status);
+#ifdef KR_WITH_WINDOW
+    if (!platform && options.frontEnd == kr::FrontEnd::Auto)
+        error += ", or in a window with --window";
+#endif
+    return platform;
 }
 
 }  // namespace
@@ -44,13 +122,19 @@ int main(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    if (!options.replay.empty()) return replay(options, *state);
+    kr::RunRecorder recorder;  // --record FILE
+    if (!recorder.open(options.record, *state, error)) {
+        report(error);
+        return kr::kExitFailure;
+    }
+
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = kr::openTerminalPlatform(error, status);
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
     if (!platform) {
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>();
-    kr::initConsole(*con, *platform);
+    auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }

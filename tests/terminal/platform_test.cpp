@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -281,8 +282,8 @@ TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
 TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
     Pty pty;
     auto p = open(pty);
-    Console con;
-    initConsole(con, *p);
+    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
+    Console& con = *conOnHeap;
     con.grid = firstHub()->grid;
     pty.send("xyz");
     flash(con);
@@ -294,8 +295,8 @@ TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
 TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
     Pty pty;
     auto p = open(pty);
-    Console con;
-    initConsole(con, *p);
+    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
+    Console& con = *conOnHeap;
     con.grid = firstHub()->grid;
     present(con);
     pty.settle();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,8 +148,8 @@ std::vector<std::unique_ptr<FrameData>> gameFrames() {
     cellAt(one->grid, 7, 8) = Cell{'9', 14};
     frames.push_back(std::move(one));
     HeadlessPlatform platform;
-    Console con;
-    initConsole(con, platform);
+    auto conOnHeap = std::make_unique<Console>(platform);  // large: not on the stack
+    Console& con = *conOnHeap;
     con.grid = hub->grid;
     for (Rgb target : {Rgb{63, 63, 63}, Rgb{32, 32, 32}, Rgb{0, 0, 0}}) {
         for (int step = 0; step < 64; step += 9) {
@@ -416,8 +417,8 @@ TEST(Colours, TheFlashStaysGreyInEveryDepth) {
 
 TEST(Colours, A8ColourTerminalShowsNoHueBehindAWholeFlash) {
     FrameRecorder recorder;
-    Console con;
-    initConsole(con, recorder);
+    auto owned = std::make_unique<Console>(recorder);
+    Console& con = *owned;
     con.grid = firstHub()->grid;
     flash(con);
     ASSERT_GE(recorder.frames.size(), 3u * 63);
