@@ -293,8 +293,7 @@ MeltResult exitScreen(ImageProtocol images) {
     auto platform = openTerminalPlatformOn(tap.slave, tap.slave, caps, error);
     if (!platform) std::exit(1);
     ExitPhases phases(*platform, tap);
-    auto con = std::make_unique<Console>();
-    initConsole(*con, phases);
+    auto con = std::make_unique<Console>(phases);
     auto state = std::make_unique<GameState>();
     // A key now and then: the one that starts the melt (the others are dropped by it).
     std::atomic<bool> done{false};

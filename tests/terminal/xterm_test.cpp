@@ -125,8 +125,7 @@ bool screenshot(const std::string& display, Shot& shot) {
 std::unique_ptr<Surface> exitPicture() {
     auto state = std::make_unique<GameState>();
     HeadlessPlatform platform;
-    auto con = std::make_unique<Console>();
-    initConsole(*con, platform);
+    auto con = std::make_unique<Console>(platform);
     try {
         screenFunction(ScreenId::ExitScreen)(*state, *con);  // waits for a key: none comes
     } catch (const InputClosed&) {
