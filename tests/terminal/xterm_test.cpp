@@ -1,7 +1,7 @@
 // The exit picture in a real terminal that shows sixel: xterm started as a VT340, in an X
-// server of its own (Xvfb), its screen read back with xwd and compared with the surface the
-// game draws, rows doubled. Skipped where the X tools are missing, unless KR_REQUIRE_XTERM is
-// set (the test stage sets it after installing them).
+// server of its own (Xvfb), its screen read back with xwd and compared with the picture the
+// window front end's rasterizer makes of the same frame. Skipped where the X tools are missing,
+// unless KR_REQUIRE_XTERM is set (the test stage sets it after installing them).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "core/game_state.h"
 #include "platform/headless/headless.h"
+#include "platform/raster/raster.h"
 #include "screens/screens.h"
 
 extern char** environ;
@@ -121,8 +122,9 @@ bool screenshot(const std::string& display, Shot& shot) {
     return true;
 }
 
-// The exit screen's picture before the melt, as the game draws it.
-std::unique_ptr<Surface> exitPicture() {
+// The exit screen's picture before the melt as the window front end shows it: the
+// rasterizer's 640 x 400 two-colour picture of the game's frame (light or not per pixel).
+std::vector<std::uint8_t> exitPicture() {
     auto state = std::make_unique<GameState>();
     HeadlessPlatform platform;
     auto con = std::make_unique<Console>(platform);
@@ -130,19 +132,31 @@ std::unique_ptr<Surface> exitPicture() {
         screenFunction(ScreenId::ExitScreen)(*state, *con);  // waits for a key: none comes
     } catch (const InputClosed&) {
     }
-    return std::make_unique<Surface>(con->surface);
+    const Frame frame{con->mode, con->grid, con->palette, con->surface, con->row, con->col, false};
+    EXPECT_EQ(frame.mode, DisplayMode::Graphics);
+    Image image;
+    rasterize(frame, fallbackFont(), false, image);
+    EXPECT_EQ(image.width, kGraphicsPixelWidth);
+    EXPECT_EQ(image.height, kGraphicsPixelHeight);
+    std::vector<std::uint8_t> light(static_cast<std::size_t>(image.width * image.height));
+    for (std::size_t i = 0; i < light.size(); ++i) {
+        const std::uint8_t* p = &image.rgba[i * 4];
+        light[i] = p[0] + p[1] + p[2] > 3 * 128;
+    }
+    return light;
 }
 
-// Where the picture (rows doubled) lies best on the screenshot, and how many of its pixels
-// differ there.
-long bestMismatch(const Shot& shot, const Surface& s) {
+// Where the picture lies best on the screenshot (xterm's border and padding put it a few
+// pixels in), and how many of its pixels differ there.
+long bestMismatch(const Shot& shot, const std::vector<std::uint8_t>& picture) {
     long best = 1L << 30;
     for (int dy = 0; dy <= 8; ++dy)
         for (int dx = 0; dx <= 8; ++dx) {
             long wrong = 0;
-            for (int y = 0; y < 2 * kSurfaceHeight && wrong < best; ++y)
-                for (int x = 0; x < kSurfaceWidth; ++x)
-                    wrong += shot.at(dx + x, dy + y) != (pixelAt(s, x, y / 2) != 0);
+            for (int y = 0; y < kGraphicsPixelHeight && wrong < best; ++y)
+                for (int x = 0; x < kGraphicsPixelWidth; ++x)
+                    wrong += shot.at(dx + x, dy + y) !=
+                             (picture[static_cast<std::size_t>(y * kGraphicsPixelWidth + x)] != 0);
             best = std::min(best, wrong);
         }
     return best;
@@ -178,7 +192,7 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
     }
     setenv("DISPLAY", display.c_str(), 1);
     // 8 x 16 cells: the picture pixel for pixel.
-    const auto surface = exitPicture();
+    const auto picture = exitPicture();
     {
         Process xterm({"xterm",
                        "-ti",
@@ -219,7 +233,7 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             Shot shot;
             if (!screenshot(display, shot)) continue;
-            mismatch = bestMismatch(shot, *surface);
+            mismatch = bestMismatch(shot, picture);
             if (mismatch < 64) break;  // a few pixels of the cursor or the border at most
         }
         EXPECT_GE(mismatch, 0) << "no screenshot";
