@@ -18,6 +18,7 @@
 #include "model_frames.h"
 #include "platform/terminal/capabilities.h"
 #include "platform/terminal/terminal.h"
+#include "screens/screens.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ std::vector<PhaseResult> ours(bool truecolour) {
     TermCaps caps;
     std::string error;
     if (!readTerminalCaps(caps, error)) std::exit(1);
+    caps.syncOutput = true;  // as a terminal that says it has it
     Tap tap;
     auto platform = openTerminalPlatformOn(tap.slave, tap.slave, caps, error);
     if (!platform) std::exit(1);
@@ -221,7 +223,9 @@ GameResult game(const std::string& binary) {
         const std::size_t from = c.raw.size();
         const auto t0 = Clock::now();
         c.send(i % 2 ? "\x7f" : "a");
-        while (c.raw.find(kFrameEnd, from) == std::string::npos)
+        // The frame is written at once; the game in a pseudo-terminal that answers no
+        // questions sends no synchronized-output markers, so its first bytes mark it.
+        while (c.raw.size() == from)
             if (!c.pump(2.0)) break;
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a fast typist
@@ -233,6 +237,82 @@ GameResult game(const std::string& binary) {
     r.worst = ms.back();
     c.send("\x03");
     c.waitExit();
+    return r;
+}
+
+// The exit screen on the terminal platform, the picture shown each way: the bytes of the
+// picture before the melt and of the whole melt, split where the screen waits for a key.
+class ExitPhases final : public Platform {
+  public:
+    ExitPhases(Platform& inner, Tap& tap) : inner_(inner), tap_(tap) {}
+    void present(const Frame& f, Pace p) override {
+        if (f.mode == DisplayMode::Graphics && phase_ == 0) {
+            tap_.take();  // the flash before it
+            phase_ = 1;
+        }
+        if (phase_ == 2) ++steps;
+        inner_.present(f, p);
+    }
+    InputEvent waitInput(double timeout) override {
+        if (timeout != 0 && phase_ == 1) {
+            picture = tap_.take().size();
+            phase_ = 2;
+        } else if (timeout != 0 && phase_ == 2) {
+            const std::string bytes = tap_.take();
+            melt = bytes.size();
+            shown = count(bytes, kFrameEnd);
+            return InputEvent{InputKind::Closed, {}, 0};
+        }
+        return inner_.waitInput(timeout);
+    }
+    int clockHundredths() override { return inner_.clockHundredths(); }
+    void bell() override { inner_.bell(); }
+    void finish(const Frame& f) override { inner_.finish(f); }
+    std::size_t picture = 0, melt = 0, steps = 0, shown = 0;
+
+  private:
+    Platform& inner_;
+    Tap& tap_;
+    int phase_ = 0;
+};
+
+struct MeltResult {
+    std::size_t picture = 0, melt = 0, steps = 0, shown = 0;
+    double seconds = 0;
+};
+
+MeltResult exitScreen(ImageProtocol images) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    TermCaps caps;
+    std::string error;
+    if (!readTerminalCaps(caps, error)) std::exit(1);
+    caps.syncOutput = true;
+    caps.images = images;
+    Tap tap;
+    auto platform = openTerminalPlatformOn(tap.slave, tap.slave, caps, error);
+    if (!platform) std::exit(1);
+    ExitPhases phases(*platform, tap);
+    auto con = std::make_unique<Console>(phases);
+    auto state = std::make_unique<GameState>();
+    // A key now and then: the one that starts the melt (the others are dropped by it).
+    std::atomic<bool> done{false};
+    std::thread typist([&] {
+        while (!done) {
+            [[maybe_unused]] const ssize_t n = write(tap.master, " ", 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    const auto start = Clock::now();
+    try {
+        screenFunction(ScreenId::ExitScreen)(*state, *con);
+    } catch (const InputClosed&) {
+    }
+    done = true;
+    typist.join();
+    MeltResult r{phases.picture, phases.melt, phases.steps, phases.shown,
+                 std::chrono::duration<double>(Clock::now() - start).count()};
+    platform.reset();
     return r;
 }
 
@@ -254,6 +334,9 @@ int main(int argc, char** argv) {
     const auto oursDirect = ours(true);
     const auto ref = curses(std::filesystem::absolute(argv[2]).string());
     const GameResult g = game(std::filesystem::absolute(argv[1]).string());
+    const MeltResult meltGlyphs = exitScreen(ImageProtocol::None);
+    const MeltResult meltSixel = exitScreen(ImageProtocol::Sixel);
+    const MeltResult meltKitty = exitScreen(ImageProtocol::Kitty);
 
     char date[32];
     const std::time_t now = std::time(nullptr);
@@ -289,5 +372,19 @@ int main(int argc, char** argv) {
         "- key press to frame (typed line echo), %zu presses: median %.2f ms, 99th percentile %.2f "
         "ms, worst %.2f ms\n",
         g.samples, g.median, g.p99, g.worst);
+    std::printf(
+        "\nThe exit screen (the picture before the melt, then the whole melt of 3000 "
+        "passes):\n\n");
+    std::printf(
+        "| shown as | picture | whole melt | steps shown | per step shown | time |\n"
+        "|---|---|---|---|---|---|\n");
+    const std::pair<const char*, const MeltResult*> melts[] = {
+        {"glyphs and braille", &meltGlyphs},
+        {"sixel (8 x 16 cells)", &meltSixel},
+        {"kitty graphics", &meltKitty},
+    };
+    for (const auto& [label, m] : melts)
+        std::printf("| %s | %zu B | %zu B | %zu of %zu | %zu B | %.1f s |\n", label, m->picture,
+                    m->melt, m->shown, m->steps, m->shown ? m->melt / m->shown : 0, m->seconds);
     return 0;
 }

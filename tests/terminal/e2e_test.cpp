@@ -177,6 +177,25 @@ TEST(EndToEnd, AnASCIILocaleGetsStandInsAndItsTypedLettersAreRead) {
     for (unsigned char b : c.raw) ASSERT_LT(b, 0x80) << "8-bit output to an ASCII terminal";
 }
 
+TEST(EndToEnd, MissingWordListsNameEveryPlaceTried) {
+    // A copy of the program in a folder of its own, started from another without lists: no
+    // folder it looks in has them.
+    Fixture empty, home;
+    for (const auto& f : fs::directory_iterator(empty.dir)) fs::remove(f.path());
+    for (const auto& f : fs::directory_iterator(home.dir)) fs::remove(f.path());
+    const fs::path program = home.dir / "kalmaritari";
+    fs::copy_file(KR_GAME_BINARY, program);
+    PtyChild c(25, 200, {program.string()}, empty.dir.string(), {"TERM=xterm-256color"});
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string said = c.emu.text();
+    EXPECT_NE(said.find("Nimet.txt"), std::string::npos) << said;
+    EXPECT_NE(said.find(home.dir.filename().string()), std::string::npos) << said;
+    EXPECT_NE(said.find("share/kalmaritari"), std::string::npos) << said;
+    EXPECT_NE(said.find("(looked in ."), std::string::npos) << said;
+}
+
 TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {
     Fixture fixture;
     int err[2];

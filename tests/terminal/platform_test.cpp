@@ -229,7 +229,20 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         EXPECT_EQ(
             differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
             << t.what;
-        (void)t.images;
+        // The exit picture: an image where the terminal shows them, glyphs elsewhere.
+        FrameData exit;
+        exit.mode = DisplayMode::Graphics;
+        for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
+        p->present(exit.frame(), {});
+        const std::string picture = pty.settle();
+        EXPECT_EQ(picture.find("\x1bP0;1;0q") != std::string::npos,
+                  t.images == ImageProtocol::Sixel)
+            << t.what;
+        EXPECT_EQ(picture.find("\x1b_Ga=T") != std::string::npos, t.images == ImageProtocol::Kitty)
+            << t.what;
+        const char32_t glyph = pty.emu.cell(6, 0).ch;  // the cell over the dotted row
+        EXPECT_EQ(glyph >= 0x2800 && glyph <= 0x28FF, t.images == ImageProtocol::None)
+            << t.what << ": braille";
     }
 }
 

@@ -48,6 +48,7 @@ std::string enterScreenBytes(const TermCaps& caps) {
 std::string leaveScreenBytes(const TermCaps& caps) {
     std::string s;
     if (caps.kittyKeyboard) s += kPopKeyboardFlags;
+    if (caps.images == ImageProtocol::Kitty) s += "\x1b_Ga=d,d=A,q=2\x1b\\";
     if (caps.syncOutput) s += "\x1b[?2026l";
     s += caps.resetAttributes;
     if (caps.enterScreen.empty()) s += "\x1b[H\x1b[2J";  // no alternate screen: clean up

@@ -16,6 +16,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/vt/farewell.h"
+#include "platform/vt/images.h"
 
 namespace kr {
 
@@ -199,14 +200,86 @@ void TerminalPlatform::output(std::string_view bytes) {
 bool TerminalPlatform::draw(const Frame& frame) {
     canvas_ = canvasOf(frame, caps_.depth);
     haveCanvas_ = true;
+    picture_ = frame.mode == DisplayMode::Graphics && caps_.images != ImageProtocol::None;
+    if (picture_) {
+        if (!surface_)
+            surface_ = std::make_unique<Surface>(), shownSurface_ = std::make_unique<Surface>();
+        *surface_ = frame.surface;
+    }
     return show();
 }
 
 bool TerminalPlatform::show() {
     if (!taken_ || outputDead_ || !haveCanvas_) return false;
-    const std::string bytes = renderFrame(screen_, layoutView(canvas_, rows_, cols_), caps_);
+    const bool image = picture_ && pictureFits();
+    Canvas canvas = canvas_;
+    if (image)  // the cells under the picture stay blank
+        for (TermCell& c : canvas.cells) c = TermCell{U' ', canvas.background, canvas.background};
+    std::string bytes = renderFrame(screen_, layoutView(canvas, rows_, cols_), caps_);
+    // Whatever changed the cells under the picture changed the picture: it goes out whole.
+    if (image) {
+        const std::string picture = pictureBytes(!bytes.empty() || !pictureShown_);
+        // One frame, cells and picture together, where the terminal shows frames whole.
+        constexpr std::string_view kSyncBegin = "\x1b[?2026h", kSyncEnd = "\x1b[?2026l";
+        if (caps_.syncOutput && !picture.empty()) {
+            if (bytes.empty())
+                bytes = kSyncBegin;
+            else
+                bytes.resize(bytes.size() - kSyncEnd.size());
+            bytes += picture;
+            bytes += kSyncEnd;
+        } else {
+            bytes += picture;
+        }
+    } else {
+        pictureShown_ = false;
+    }
     if (!bytes.empty()) output(bytes);
     return !bytes.empty();
+}
+
+std::string TerminalPlatform::pictureBytes(bool whole) {
+    std::vector<CellBox> boxes{kAllCells};
+    if (!whole) {
+        boxes = changedBoxes(*shownSurface_, *surface_);
+        if (boxes.empty()) return "";
+    }
+    *shownSurface_ = *surface_;
+    pictureShown_ = true;
+    const int top = rows_ > kRows ? (rows_ - kRows) / 2 : 0, left = (cols_ - kCols) / 2;
+    auto at = [&](int row, int col) {
+        return "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + col + 1) + "H";
+    };
+    std::string out;
+    if (caps_.images == ImageProtocol::Kitty) {
+        out = at(0, 0);
+        if (whole) out += kittyPicture(*surface_);
+        for (const CellBox& box : boxes)
+            if (!whole) out += kittyPicturePart(*surface_, box);
+    }
+    for (const CellBox& box : boxes) {
+        if (caps_.images != ImageProtocol::Sixel) break;
+        if (top + box.row + box.rows < rows_) {
+            out += at(box.row, box.col);
+            out += sixelPicture(*surface_, box, cellWidth_, cellHeight_);
+            continue;
+        }
+        // A sixel image that reaches the terminal's last row scrolls the screen when the
+        // cursor moves below it; that row is drawn from the screen's corner instead, in
+        // sixel display mode, which never scrolls.
+        const CellBox last{box.col, box.row + box.rows - 1, box.cols, 1};
+        if (box.rows > 1) {
+            out += at(box.row, box.col);
+            out += sixelPicture(*surface_, CellBox{box.col, box.row, box.cols, box.rows - 1},
+                                cellWidth_, cellHeight_);
+        }
+        out += "\x1b[?80h";
+        out += sixelPicture(*surface_, last, cellWidth_, cellHeight_,
+                            (left + last.col) * cellWidth_, (top + last.row) * cellHeight_);
+        out += "\x1b[?80l";
+    }
+    screen_.cursorRow = screen_.cursorCol = -1;  // where an image leaves it is not agreed on
+    return out;
 }
 
 void TerminalPlatform::querySize() {
@@ -214,7 +287,14 @@ void TerminalPlatform::querySize() {
     if (::ioctl(out_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
         rows_ = ws.ws_row;
         cols_ = ws.ws_col;
+        // The size of a cell in pixels, where the terminal tells it (xterm does); a sixel
+        // picture is scaled to it.
+        if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
+            cellWidth_ = ws.ws_xpixel / ws.ws_col;
+            cellHeight_ = ws.ws_ypixel / ws.ws_row;
+        }
     }
+    pictureShown_ = false;
 }
 
 }  // namespace term

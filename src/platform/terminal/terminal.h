@@ -1,8 +1,10 @@
 // The default way to play: the game in the terminal it was started from.
 //
-// Modifier keys pressed alone (Shift, Ctrl, Alt) send nothing in almost every terminal, so
-// this platform never reports InputKind::Modifier: a wait that any key should end is ended
-// only by a key that sends something.
+// At start-up it asks the terminal what it can do (synchronized output, the kitty keyboard
+// protocol, pictures in kitty graphics or sixel) and uses only what the terminal says it has.
+// Modifier keys pressed alone (Shift, Ctrl, Alt) are reported (InputKind::Modifier) only
+// where the kitty keyboard protocol is there; elsewhere they send nothing, and a wait that any
+// key should end is ended only by a key that sends something.
 #pragma once
 
 #include <memory>

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,8 @@ class TerminalPlatform final : public Platform {
     void output(std::string_view bytes);
     bool draw(const Frame& frame);  // false when the terminal already showed it
     bool show();
+    bool pictureFits() const { return rows_ >= kRows && cols_ >= kCols; }
+    std::string pictureBytes(bool whole);
     void querySize();
     void askTerminal();
 
@@ -64,6 +67,12 @@ class TerminalPlatform final : public Platform {
 
     Canvas canvas_{};
     bool haveCanvas_ = false;
+    // The exit picture as an image, where the terminal shows images: the surface of the frame
+    // and the one the terminal shows (valid once a whole picture went out).
+    bool picture_ = false;
+    std::unique_ptr<Surface> surface_, shownSurface_;
+    bool pictureShown_ = false;
+    int cellWidth_ = 8, cellHeight_ = 16;  // pixels, from the terminal's size where it says
     TermScreen screen_;
 
     KeyDecoder decoder_;

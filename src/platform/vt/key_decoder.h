@@ -3,8 +3,9 @@
 // clock, so every sequence can be tested byte by byte. The caller supplies the one timing
 // rule: when nothing more arrives for a moment after an Esc, it calls expire().
 //
-// Modifier keys pressed alone send nothing in almost every terminal, so they cannot be seen
-// here; a wait that any key should end is ended only by a key that sends bytes.
+// Modifier keys pressed alone are seen only in the kitty keyboard protocol, which reports them
+// as keys of their own; elsewhere they send nothing. The terminal's answers to the start-up
+// questions come in among the keys and are decoded into results of their own, never keys.
 #pragma once
 
 #include <cstdint>

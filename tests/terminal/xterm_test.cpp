@@ -1,0 +1,247 @@
+// The exit picture in a real terminal that shows sixel: xterm started as a VT340, in an X
+// server of its own (Xvfb), its screen read back with xwd and compared with the picture the
+// window front end's rasterizer makes of the same frame. Skipped where the X tools are missing,
+// unless KR_REQUIRE_XTERM is set (the test stage sets it after installing them).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "core/game_state.h"
+#include "platform/headless/headless.h"
+#include "platform/raster/raster.h"
+#include "screens/screens.h"
+
+extern char** environ;
+
+namespace kr::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        if (::access((dirs.substr(at, end - at) + "/" + tool).c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// A child process, ended (and waited for) when this goes.
+struct Process {
+    pid_t pid = -1;
+    Process(const std::vector<std::string>& argv, const std::string& dir = "") {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(120);
+            std::vector<char*> args;
+            for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            args.push_back(nullptr);
+            const int null = ::open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            execvp(args[0], args.data());
+            _exit(121);
+        }
+        pid = child;
+    }
+    ~Process() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        for (int i = 0; i < 100; ++i) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// Runs a command to its end; its output, or "" when it failed.
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    return pclose(p) == 0 ? out : "";
+}
+
+// A screenshot: whether each pixel is light.
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> light;
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               light[static_cast<std::size_t>(y * width + x)];
+    }
+};
+
+std::uint32_t be32(const std::string& d, std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(d[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(d[at + 2])) << 8 |
+           static_cast<unsigned char>(d[at + 3]);
+}
+
+// The X server's screen through xwd (a ZPixmap of 24 or 32 bits a pixel).
+bool screenshot(const std::string& display, Shot& shot) {
+    const std::string d = run("xwd -root -silent -display " + display);
+    if (d.size() < 100) return false;
+    const std::uint32_t header = be32(d, 0), width = be32(d, 16), height = be32(d, 20);
+    const std::uint32_t bitsPerPixel = be32(d, 44), bytesPerLine = be32(d, 48);
+    const std::uint32_t colours = be32(d, 76);
+    const std::size_t pixels = header + colours * 12;
+    const std::uint32_t bytes = bitsPerPixel / 8;
+    if (bytes < 3 || d.size() < pixels + static_cast<std::size_t>(bytesPerLine) * height)
+        return false;
+    shot.width = static_cast<int>(width);
+    shot.height = static_cast<int>(height);
+    shot.light.assign(static_cast<std::size_t>(width * height), 0);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t o = pixels + y * bytesPerLine + x * bytes;
+            const int sum = static_cast<unsigned char>(d[o]) +
+                            static_cast<unsigned char>(d[o + 1]) +
+                            static_cast<unsigned char>(d[o + 2]);
+            shot.light[static_cast<std::size_t>(y * width + x)] = sum > 3 * 128;
+        }
+    return true;
+}
+
+// The exit screen's picture before the melt as the window front end shows it: the
+// rasterizer's 640 x 400 two-colour picture of the game's frame (light or not per pixel).
+std::vector<std::uint8_t> exitPicture() {
+    auto state = std::make_unique<GameState>();
+    HeadlessPlatform platform;
+    auto con = std::make_unique<Console>(platform);
+    try {
+        screenFunction(ScreenId::ExitScreen)(*state, *con);  // waits for a key: none comes
+    } catch (const InputClosed&) {
+    }
+    const Frame frame{con->mode, con->grid, con->palette, con->surface, con->row, con->col, false};
+    EXPECT_EQ(frame.mode, DisplayMode::Graphics);
+    Image image;
+    rasterize(frame, fallbackFont(), false, image);
+    EXPECT_EQ(image.width, kGraphicsPixelWidth);
+    EXPECT_EQ(image.height, kGraphicsPixelHeight);
+    std::vector<std::uint8_t> light(static_cast<std::size_t>(image.width * image.height));
+    for (std::size_t i = 0; i < light.size(); ++i) {
+        const std::uint8_t* p = &image.rgba[i * 4];
+        light[i] = p[0] + p[1] + p[2] > 3 * 128;
+    }
+    return light;
+}
+
+// Where the picture lies best on the screenshot (xterm's border and padding put it a few
+// pixels in), and how many of its pixels differ there.
+long bestMismatch(const Shot& shot, const std::vector<std::uint8_t>& picture) {
+    long best = 1L << 30;
+    for (int dy = 0; dy <= 8; ++dy)
+        for (int dx = 0; dx <= 8; ++dx) {
+            long wrong = 0;
+            for (int y = 0; y < kGraphicsPixelHeight && wrong < best; ++y)
+                for (int x = 0; x < kGraphicsPixelWidth; ++x)
+                    wrong += shot.at(dx + x, dy + y) !=
+                             (picture[static_cast<std::size_t>(y * kGraphicsPixelWidth + x)] != 0);
+            best = std::min(best, wrong);
+        }
+    return best;
+}
+
+TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
+    const bool required = std::getenv("KR_REQUIRE_XTERM") != nullptr;
+    for (const char* tool : {"Xvfb", "xterm", "xwd", "xdotool", "xdpyinfo"}) {
+        if (onPath(tool)) continue;
+        if (required) FAIL() << tool << " is missing";
+        GTEST_SKIP() << tool << " is missing";
+    }
+    // A display number of our own.
+    int n = 70;
+    while (n < 99 && (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
+                      fs::exists("/tmp/.X11-unix/X" + std::to_string(n))))
+        ++n;
+    const std::string display = ":" + std::to_string(n);
+    Process xvfb({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        up = system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()) == 0;
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+
+    char dir[] = "/tmp/kr-xterm-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (const char* f :
+         {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"}) {
+        std::ofstream out(std::string(dir) + "/" + f, std::ios::binary);
+        out << "Matti\r\nTeppo\r\n";
+    }
+    setenv("DISPLAY", display.c_str(), 1);
+    // 8 x 16 cells: the picture pixel for pixel.
+    const auto picture = exitPicture();
+    {
+        Process xterm({"xterm",
+                       "-ti",
+                       "vt340",
+                       "-fn",
+                       "8x16",
+                       "-bg",
+                       "black",
+                       "-fg",
+                       "white",
+                       "-geometry",
+                       "80x25+0+0",
+                       "-xrm",
+                       "XTerm*decTerminalID: vt340",
+                       "-xrm",
+                       "XTerm*numColorRegisters: 256",
+                       "-e",
+                       "env",
+                       "TERM=xterm",
+                       "LC_ALL=C.UTF-8",
+                       KR_GAME_BINARY},
+                      dir);
+        std::string window;
+        for (int i = 0; i < 200 && window.empty(); ++i) {
+            window = run("xdotool search --class xterm 2>/dev/null | head -n 1");
+            if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_FALSE(window.empty()) << "no xterm window";
+        while (!window.empty() && window.back() == '\n') window.pop_back();
+        // To the title, then its quit question: P, then K and Enter.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        run("xdotool windowfocus --sync " + window);
+        run("xdotool type p");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        run("xdotool type k && xdotool key Return");
+        long mismatch = -1;
+        for (int i = 0; i < 60; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Shot shot;
+            if (!screenshot(display, shot)) continue;
+            mismatch = bestMismatch(shot, picture);
+            if (mismatch < 64) break;  // a few pixels of the cursor or the border at most
+        }
+        EXPECT_GE(mismatch, 0) << "no screenshot";
+        EXPECT_LT(mismatch, 64) << "pixels that differ from the game's picture";
+    }
+    unsetenv("DISPLAY");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kr::test
