@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,8 +82,8 @@ std::vector<short> looks(const kr::TextGrid& grid, const kr::Palette& p) {
 // many steps looked different from the one before.
 int flashOver(const kr::TextGrid& grid) {
     kr::HeadlessPlatform headless;
-    kr::Console con;
-    kr::initConsole(con, headless);
+    auto conOnHeap = std::make_unique<kr::Console>(headless);  // large: not on the stack
+    kr::Console& con = *conOnHeap;
     con.grid = grid;
     kr::flash(con);
     int distinct = 0;

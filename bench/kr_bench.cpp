@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -103,8 +104,8 @@ std::vector<PhaseResult> ours(bool truecolour) {
         const std::string bytes = tap.take();
         out.push_back({name, bytes.size(), count(bytes, kFrameEnd)});
     };
-    Console con;
-    initConsole(con, *platform);
+    auto conOnHeap = std::make_unique<Console>(*platform);  // large: not on the stack
+    Console& con = *conOnHeap;
     present(con);
     record("ready");
     con.grid = test::firstHub()->grid;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int rows = 20 + data[1] % 12, cols = 75 + data[2] % 30;
     data += 3, size -= 3;
 
-    auto surface = std::make_unique<kr::Surface>();
+    static const kr::Surface surface{};  // text frames only: never read, so made once
     kr::TermScreen screen;
     // Two frames from the data: the second changes the first.
     for (int frameNo = 0; frameNo < 2 && size > 0; ++frameNo) {
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const kr::Frame frame{kr::DisplayMode::Text,
                               grid,
                               palette,
-                              *surface,
+                              surface,
                               1 + data[0] % 30,
                               1 + data[size - 1] % 90,
                               (data[0] & 1) != 0};

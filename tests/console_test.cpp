@@ -159,6 +159,19 @@ TEST(Keyboard, QueueIsBoundedWithABell) {
     EXPECT_EQ(rig.platform.bells(), 3);
 }
 
+// A name pasted at the prompt arrives all at once, far more keys than the queue holds; the
+// typed line reads them as they come and keeps every one. Keys queued before it come first.
+TEST(Keyboard, APastedLineIsNotCutAtTheQueuesLimit) {
+    Rig rig;
+    const std::string name(3 * kKeyQueueLimit, 'n');
+    rig.platform.typeAhead("a");
+    for (char c : name) rig.platform.typeAhead(std::string(1, c));
+    rig.platform.typeAhead("\r");
+    EXPECT_EQ(readTypedLine(rig.con), "a" + name);
+    EXPECT_EQ(rig.platform.bells(), 0);
+    EXPECT_EQ(rowTrimmed(rig.con, 1), "? a" + name.substr(0, 77));
+}
+
 TEST(TypedLine, AnswerRules) {
     struct Case {
         const char* line;

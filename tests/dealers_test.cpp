@@ -23,11 +23,11 @@ struct DealerRig : Rig {
 
 // The offers' index draws as they must come out with the rig's clock: each re-seeds first.
 struct DrawModel {
-    Console con;
-    explicit DrawModel(const Console& from) : con(from) {}
+    std::unique_ptr<Console> con;
+    explicit DrawModel(const Console& from) : con(heapCopy(from)) {}
     std::int16_t index(std::int16_t count) {
-        reseed(con);
-        return static_cast<std::int16_t>(std::floor(rnd(con) * static_cast<float>(count)) + 1);
+        reseed(*con);
+        return static_cast<std::int16_t>(std::floor(rnd(*con) * static_cast<float>(count)) + 1);
     }
     // `passes` draws over lists of these counts, in order.
     std::vector<std::vector<std::int16_t>> passes(const std::vector<std::int16_t>& counts,
@@ -40,6 +40,25 @@ struct DrawModel {
         return out;
     }
 };
+
+const std::string kMenuScreen = screen(R"(
+
+
+(H) Helppojen keikkojen diilerit.
+(K) Keskitason keikkojen diilerit.
+(V) Vaikeitten keikkojen diilerit.
+(E) Ei keikkoja tässä kuussa.
+(P) Poistu
+)");
+const std::string kMenuColours = screen(R"(
+
+
+333333333333333333333333333333333
+3333333333333333333333333333333333
+3333333333333333333333333333333333
+33333333333333333333333333333
+3333333333
+)");
 
 TEST(Dealers, MenuAndItsKeys) {
     const struct {
@@ -64,16 +83,8 @@ TEST(Dealers, MenuAndItsKeys) {
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
         for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(rig.state.*slot.pick, 1000);
 
-        EXPECT_EQ(rowTrimmed(rig.con, 1), "");
-        EXPECT_EQ(rowTrimmed(rig.con, 2), "");
-        const char* lines[] = {
-            "(H) Helppojen keikkojen diilerit.", "(K) Keskitason keikkojen diilerit.",
-            "(V) Vaikeitten keikkojen diilerit.", "(E) Ei keikkoja tässä kuussa.", "(P) Poistu"};
-        for (int i = 0; i < 5; ++i) {
-            EXPECT_EQ(rowTrimmed(rig.con, 3 + i), lines[i]);
-            EXPECT_EQ(cellAt(rig.con.grid, 3 + i, 1).colour, 3);
-        }
-        EXPECT_EQ(rowTrimmed(rig.con, 8), "");
+        EXPECT_EQ(screenText(rig.con), kMenuScreen);
+        EXPECT_EQ(screenColours(rig.con), kMenuColours);
     }
 }
 
@@ -113,15 +124,10 @@ TEST(Offers, ShownUnderTheMenuInBlue) {
     const std::string line = "Tapa " + entry(s.firstNames, s.pickFirst) + " " +
                              entry(s.lastNames, s.pickLast) + ", " +
                              entry(s.personReasons, s.pickPersonReason);
-    EXPECT_EQ(rowTrimmed(rig.con, 3), "(H) Helppojen keikkojen diilerit.");
-    EXPECT_EQ(rowTrimmed(rig.con, 7), "(P) Poistu");
-    EXPECT_EQ(rowTrimmed(rig.con, 8), "");
-    EXPECT_EQ(rowTrimmed(rig.con, 9), "");
-    EXPECT_EQ(rowTrimmed(rig.con, 10), line);
-    EXPECT_EQ(rowTrimmed(rig.con, 11), "(K/E)");
-    for (int c = 1; c <= static_cast<int>(line.size()); ++c)
-        EXPECT_EQ(cellAt(rig.con.grid, 10, c).colour, 1) << c;
-    EXPECT_EQ(cellAt(rig.con.grid, 11, 1).colour, 1);
+    const std::string shown = cp437ToUtf8(line);
+    EXPECT_EQ(screenText(rig.con), kMenuScreen + "\n\n" + shown + "\n(K/E)\n");
+    EXPECT_EQ(screenColours(rig.con),
+              kMenuColours + "\n\n" + painted(shown, 1) + "\n" + painted("(K/E)", 1) + "\n");
     // Only the easy dealer's picks were drawn.
     EXPECT_EQ(s.pickCar, 1000);
     EXPECT_EQ(s.pickCarReason, 1000);
@@ -267,7 +273,7 @@ TEST(Offers, AcceptingTakesTheOddsFromTheNextDraw) {
             for (ListMember list : c.lists) counts.push_back((rig.state.*list).count);
             DrawModel model(rig.con);
             model.passes(counts, 1);
-            const float expected = c.odds(rnd(model.con));
+            const float expected = c.odds(rnd(*model.con));
 
             rig.platform.press(t % 2 ? "K" : "k");
             ASSERT_EQ(runOne(rig, c.offer), ScreenId::Hub);

@@ -7,49 +7,63 @@ struct HubRig : Rig {
     HubRig() { startNewGame(state, "Testi"); }
 };
 
-// The hub of a new game, row by row: text and colour of every non-blank cell.
-void expectNewGameHub(const Console& con, int top) {
-    const struct {
-        int row;
-        const char* text;
-        int colour;
-    } rows[] = {
-        {3, "|Moraali:  0 ", 14},
-        {4, "|Ikä: 15 ", 14},
-        {5, "|Vuosi: 2000 ", 14},
-        {6, "|Kuukausi: 1 ", 14},
-        {7, "|raha: 10000 ", 14},
-        {9, "--------------------------------------------------------------------------------", 2},
-        {11, "(D) Diilerit", 12},
-        {12, "(A) Asekauppa", 12},
-        {13, "(E) Eduskunta", 12},
-        {14, "(U) Autokauppa", 12},
-        {15, "(B) Baari", 12},
-        {16, "(H) Huumeet", 12},
-        {17, "(P) Poistu", 12},
-        {18, "(S) Seuraava Kuukausi", 12},
-    };
-    int expectedRow = top;
-    for (const auto& r : rows) {
-        const int row = r.row + top - 1;
-        for (; expectedRow < row; ++expectedRow)
-            EXPECT_EQ(rowTrimmed(con, expectedRow), "") << expectedRow;
-        const std::string text = r.text;
-        EXPECT_EQ(rowText(con, row).substr(0, text.size()), text) << "row " << row;
-        EXPECT_EQ(rowTrimmed(con, row).size(), text.find_last_not_of(' ') + 1) << "row " << row;
-        const int len = static_cast<int>(utf8ToCp437(text).size());
-        for (int c = 1; c <= len; ++c)
-            EXPECT_EQ(cellAt(con.grid, row, c).colour, r.colour) << row << "," << c;
-        expectedRow = row + 1;
+// The hub of a new game.
+const std::string kNewGameHub = screen(R"(
+
+
+|Moraali:  0
+|Ikä: 15
+|Vuosi: 2000
+|Kuukausi: 1
+|raha: 10000
+
+--------------------------------------------------------------------------------
+
+(D) Diilerit
+(A) Asekauppa
+(E) Eduskunta
+(U) Autokauppa
+(B) Baari
+(H) Huumeet
+(P) Poistu
+(S) Seuraava Kuukausi
+)");
+const std::string kNewGameHubColours = screen(R"(
+
+
+EEEEEEEEEEEE
+EEEEEEEE
+EEEEEEEEEEEE
+EEEEEEEEEEEE
+EEEEEEEEEEEE
+
+22222222222222222222222222222222222222222222222222222222222222222222222222222222
+
+CCCCCCCCCCCC
+CCCCCCCCCCCCC
+CCCCCCCCCCCCC
+CCCCCCCCCCCCCC
+CCCCCCCCC
+CCCCCCCCCCC
+CCCCCCCCCC
+CCCCCCCCCCCCCCCCCCCCC
+)");
+
+void expectNewGameHub(const Console& con) {
+    EXPECT_EQ(screenText(con), kNewGameHub);
+    EXPECT_EQ(screenColours(con), kNewGameHubColours);
+    // Each number's trailing blank is written in the status colour too.
+    for (int row = 3; row <= 7; ++row) {
+        const int len = static_cast<int>(utf8ToCp437(rowTrimmed(con, row)).size());
+        EXPECT_EQ(cellAt(con.grid, row, len + 1).colour, 14) << row;
     }
-    for (int row = expectedRow; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(con, row), "") << row;
 }
 
 TEST(Hub, NewGameScreenCellByCell) {
     HubRig rig;
     rig.platform.press("D");
     EXPECT_EQ(runOne(rig, ScreenId::Hub), ScreenId::Dealers);
-    expectNewGameHub(rig.con, 1);
+    expectNewGameHub(rig.con);
     EXPECT_EQ(rowText(rig.con, 3).substr(0, 13), "|Moraali:  0 ");
     EXPECT_EQ(rig.con.colour, 12);  // left for the next screen
 }
@@ -145,10 +159,7 @@ TEST(Hub, QuitQuestion) {
         EXPECT_EQ(rowText(asked->grid, 2).substr(0, 2), "? ");
         EXPECT_EQ(asked->palette, standardPalette());
         const std::size_t flashes = c.next == ScreenId::Hub ? 2 : 1;
-        std::size_t effectFrames = 0;
-        for (const auto& f : rig.platform.frames())
-            if (f.pace.holdSeconds > 0) ++effectFrames;
-        EXPECT_EQ(effectFrames, flashes * 192) << c.answer;
+        EXPECT_EQ(effectFrames(rig.platform), flashes * 192) << c.answer;
         if (c.next == ScreenId::Hub) {
             EXPECT_EQ(rig.con.palette, standardPalette());
         }
@@ -161,7 +172,7 @@ TEST(Hub, ADeclinedQuitRedrawsTheHubInFull) {
     rig.platform.type("n");
     rig.platform.press("S");
     EXPECT_EQ(runUntil(rig, ScreenId::Hub, ScreenId::MonthEnd), ScreenId::MonthEnd);
-    expectNewGameHub(rig.con, 1);
+    expectNewGameHub(rig.con);
 }
 
 }  // namespace

@@ -33,10 +33,7 @@ struct MonthRig : Rig {
         setColour(con, 12);  // as the hub leaves it
     }
     // The next rnd() the screen will draw.
-    float nextRnd() const {
-        Console copy = con;
-        return rnd(copy);
-    }
+    float nextRnd() const { return rnd(*heapCopy(con)); }
     bool allPickedEmpty() {
         for (const PickedSlot& slot : kPickedSlots)
             if (!pickedEntry(state, slot).empty()) return false;
@@ -145,8 +142,7 @@ TEST(MonthEnd, BankruptcyOnlyBelowMinusThousand) {
     broke.state.money = -1001;
     printLine(broke.con, "left over");
     EXPECT_EQ(runOne(broke, ScreenId::MonthEnd), ScreenId::End);
-    EXPECT_EQ(rowTrimmed(broke.con, 1), "Fyrkka loppu. Harmi! THE END.");
-    for (int row = 2; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(broke.con, row), "") << row;
+    EXPECT_EQ(screenText(broke.con), "Fyrkka loppu. Harmi! THE END.\n");
     EXPECT_EQ(broke.state.month, 1);
     EXPECT_EQ(broke.state.money, -1001);
     EXPECT_EQ(broke.state.contractOdds, 60);
@@ -175,7 +171,7 @@ TEST(MonthEnd, ElevenMonthsMakeAYear) {
         EXPECT_EQ(rig.state.month, c.monthAfter);
         EXPECT_EQ(rig.state.age, c.ageAfter);
         EXPECT_EQ(rig.state.year, c.yearAfter);
-        for (int row = 1; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(rig.con, row), "") << row;
+        EXPECT_EQ(screenText(rig.con), "");
     }
 }
 
@@ -257,7 +253,7 @@ TEST(MonthEnd, AfterAGangSuccessTheMonthsPassSilently) {
         EXPECT_EQ(rig.state.money, money);
         EXPECT_EQ(rig.state.morale, 10);
         EXPECT_EQ(rig.state.contractOdds, 60);
-        for (int row = 1; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(rig.con, row), "") << row;
+        EXPECT_EQ(screenText(rig.con), "");
     }
     EXPECT_FALSE(rig.platform.scriptExhausted());
 }

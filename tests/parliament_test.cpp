@@ -22,7 +22,7 @@ std::uint32_t stateBefore(std::uint32_t next) {
     return ((next - kIncrement) * inverseMod2To32(kMultiplier)) & 0xFFFFFFu;
 }
 
-// A state whose next draw gives INT(rnd() * 100) == k, well inside k's range.
+// A state whose next draw gives floor(rnd() * 100) == k, well inside k's range.
 std::uint32_t drawingPercent(int k) {
     return stateBefore(static_cast<std::uint32_t>((k * 16777216LL + 8388608) / 100));
 }
@@ -39,13 +39,6 @@ const std::vector<std::string> kMemberLines = {
 const char kMemberKeys[] = "ALRESVUHID";                        // screen order
 const int kMemberElements[] = {1, 2, 3, 9, 4, 5, 10, 7, 8, 6};  // of GameState::members
 
-void expectRows(const Console& con, const std::vector<std::string>& rows) {
-    for (int r = 1; r <= kRows; ++r) {
-        const std::size_t i = static_cast<std::size_t>(r - 1);
-        EXPECT_EQ(rowTrimmed(con, r), i < rows.size() ? rows[i] : "") << "row " << r;
-    }
-}
-
 TEST(Parliament, ScreenListsTheMembersNotYetDone) {
     const struct {
         std::vector<int> done;  // screen positions
@@ -55,7 +48,7 @@ TEST(Parliament, ScreenListsTheMembersNotYetDone) {
         ParliamentRig rig;
         rig.state.riskLevel = -100;  // any attempt would succeed
         for (int i : c.done) holding(rig.state.members, kMemberElements[i]) = 2;
-        const GameState before = rig.state;
+        const auto before = heapCopy(rig.state);
         const std::uint32_t rndBefore = rig.con.rndState;
         rig.platform.press("e");
         for (int i : c.done) rig.platform.press(std::string(1, kMemberKeys[i]));
@@ -64,28 +57,27 @@ TEST(Parliament, ScreenListsTheMembersNotYetDone) {
         ASSERT_EQ(runOne(rig, ScreenId::Hub), ScreenId::Parliament);
         EXPECT_EQ(runOne(rig, ScreenId::Parliament), ScreenId::Hub);
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
-        EXPECT_EQ(rig.state.members, before.members);
-        EXPECT_EQ(rig.state.money, before.money);
+        EXPECT_EQ(rig.state.members, before->members);
+        EXPECT_EQ(rig.state.money, before->money);
         EXPECT_EQ(rig.con.rndState, rndBefore);
 
-        std::vector<std::string> rows = {"", "Tervetuloa Eduskuntatalolle!"};
+        const std::string welcome = "Tervetuloa Eduskuntatalolle!";
+        std::string text = "\n" + welcome + '\n';
+        std::string colours = "\n" + painted(welcome, 4) + '\n';
         std::vector<bool> shown(10, true);
         for (int i : c.done) shown[static_cast<std::size_t>(i)] = false;
-        int hRow = 0;
+        int row = 2, hRow = 0;
         for (std::size_t i = 0; i < 10; ++i) {
             if (!shown[i]) continue;
-            rows.push_back(kMemberLines[i]);
-            if (kMemberKeys[i] == 'H') hRow = static_cast<int>(rows.size());
+            text += kMemberLines[i] + '\n';
+            colours += painted(kMemberLines[i], 4) + '\n';
+            if (kMemberKeys[i] == 'H') hRow = row + 1;
+            ++row;
         }
-        rows.insert(rows.end(), {"", "", "(P) Poistu"});
-        expectRows(rig.con, rows);
-        const int last = static_cast<int>(rows.size());
-        for (int r = 2; r < last; ++r)
-            for (int col = 1; col <= 3; ++col)
-                if (!rows[static_cast<std::size_t>(r - 1)].empty()) {
-                    EXPECT_EQ(cellAt(rig.con.grid, r, col).colour, 4) << r;
-                }
-        EXPECT_EQ(cellAt(rig.con.grid, last, 1).colour, 5);
+        text += "\n\n(P) Poistu\n";
+        colours += "\n\n" + painted("(P) Poistu", 5) + '\n';
+        EXPECT_EQ(screenText(rig.con), text);
+        EXPECT_EQ(screenColours(rig.con), colours);
         if (hRow) {
             // "(H) Valto Riippa " ends in a blank written in red; the cleared cells after it
             // keep the hub's colour.
@@ -95,7 +87,7 @@ TEST(Parliament, ScreenListsTheMembersNotYetDone) {
     }
 }
 
-// T = riskLevel - 2 * morale against k = INT(rnd() * 100): success when 100 - k > T.
+// T = riskLevel - 2 * morale against k = floor(rnd() * 100): success when 100 - k > T.
 TEST(Parliament, AttemptSucceedsWhenTheDrawBeatsTheThreshold) {
     const struct {
         float risk, morale;

@@ -84,9 +84,8 @@ TEST(Pastimes, OutcomeTablesRowByRow) {
             steerDraw(rig, row.amount);
             rig.platform.press("x");
             EXPECT_EQ(runOne(rig, p.id), ScreenId::Hub);
-            EXPECT_EQ(rowTrimmed(rig.con, 1), std::string(p.lead) + row.shown + p.tail);
-            EXPECT_EQ(rowTrimmed(rig.con, 2), row.message);
-            for (int r = 3; r <= kRows; ++r) EXPECT_EQ(rowTrimmed(rig.con, r), "") << r;
+            EXPECT_EQ(screenText(rig.con),
+                      std::string(p.lead) + row.shown + p.tail + "\n" + row.message + "\n");
             for (int c = 1; c <= kCols; ++c) EXPECT_EQ(cellAt(rig.con.grid, 1, c).colour, 9);
             EXPECT_EQ(rig.con.colour, 9);
             EXPECT_EQ(rig.state.morale, row.moraleChange);

@@ -10,22 +10,6 @@ struct ShopRig : Rig {
     ShopRig() { startNewGame(state, "Testi"); }
 };
 
-// Rows 1 to 25 as trimmed text: `rows` from the top, blank below.
-void expectRows(const Console& con, const std::vector<std::string>& rows) {
-    for (int r = 1; r <= kRows; ++r) {
-        const std::size_t i = static_cast<std::size_t>(r - 1);
-        EXPECT_EQ(rowTrimmed(con, r), i < rows.size() ? rows[i] : "") << "row " << r;
-    }
-}
-
-void expectColour(const Console& con, int row, int colour) {
-    const int len = static_cast<int>(utf8ToCp437(rowTrimmed(con, row)).size());
-    for (int c = 1; c <= len; ++c)
-        if (cellAt(con.grid, row, c).ch != ' ') {
-            EXPECT_EQ(cellAt(con.grid, row, c).colour, colour) << row << "," << c;
-        }
-}
-
 int framesShowing(const Rig& rig, const std::string& text) {
     int n = 0;
     for (const FrameRecord& f : rig.platform.frames())
@@ -99,7 +83,7 @@ TEST(Shops, ScreenShowsOnlyWhatIsForSale) {
         ShopRig rig;
         rig.state.money = 1000000;
         for (int e : c.owned) flagOf(rig.state, look.id, e) = 1;
-        const GameState before = rig.state;
+        const auto before = heapCopy(rig.state);
         rig.platform.press(std::string(1, look.hubKey));
         for (char k : c.ownedKeys) rig.platform.press(std::string(1, k));
         rig.platform.press(ext(0x48));
@@ -107,21 +91,24 @@ TEST(Shops, ScreenShowsOnlyWhatIsForSale) {
         ASSERT_EQ(runOne(rig, ScreenId::Hub), look.id);
         EXPECT_EQ(runOne(rig, look.id), ScreenId::Hub);
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
-        EXPECT_EQ(rig.state.money, before.money);
-        EXPECT_EQ(rig.state.riskLevel, before.riskLevel);
-        EXPECT_EQ(rig.state.weapons, before.weapons);
-        EXPECT_EQ(rig.state.ownedCars, before.ownedCars);
+        EXPECT_EQ(rig.state.money, before->money);
+        EXPECT_EQ(rig.state.riskLevel, before->riskLevel);
+        EXPECT_EQ(rig.state.weapons, before->weapons);
+        EXPECT_EQ(rig.state.ownedCars, before->ownedCars);
 
-        std::vector<std::string> rows(static_cast<std::size_t>(look.blankLines));
-        rows.push_back(look.title);
-        rows.insert(rows.end(), {"", ""});
-        for (int i : c.shownItems) rows.push_back(look.items[static_cast<std::size_t>(i)]);
-        rows.push_back(look.exitLine);
-        expectRows(rig.con, rows);
-        const int titleRow = look.blankLines + 1;
-        expectColour(rig.con, titleRow, look.titleColour);
-        for (int r = titleRow + 3; r <= static_cast<int>(rows.size()); ++r)
-            expectColour(rig.con, r, look.itemColour);
+        std::string text(static_cast<std::size_t>(look.blankLines), '\n');
+        std::string colours = text;
+        text += look.title + "\n\n\n";
+        colours += painted(look.title, look.titleColour) + "\n\n\n";
+        for (int i : c.shownItems) {
+            const std::string& item = look.items[static_cast<std::size_t>(i)];
+            text += item + '\n';
+            colours += painted(item, look.itemColour) + '\n';
+        }
+        text += look.exitLine + '\n';
+        colours += painted(look.exitLine, look.itemColour) + '\n';
+        EXPECT_EQ(screenText(rig.con), text);
+        EXPECT_EQ(screenColours(rig.con), colours);
     }
 }
 
@@ -152,11 +139,11 @@ TEST(Shops, EachItemAloneSetsItsOwnHolding) {
         EXPECT_EQ(rig.platform.scriptLeft(), 1u);
         EXPECT_EQ(rig.state.money, 1000000 - c.price);
         EXPECT_EQ(rig.state.riskLevel, c.risk);
-        GameState expected;
-        startNewGame(expected, "Testi");
-        flagOf(expected, c.shop, c.element) = 1;
-        EXPECT_EQ(rig.state.weapons, expected.weapons);
-        EXPECT_EQ(rig.state.ownedCars, expected.ownedCars);
+        auto expected = std::make_unique<GameState>();
+        startNewGame(*expected, "Testi");
+        flagOf(*expected, c.shop, c.element) = 1;
+        EXPECT_EQ(rig.state.weapons, expected->weapons);
+        EXPECT_EQ(rig.state.ownedCars, expected->ownedCars);
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "core/game_state.h"
@@ -13,15 +16,20 @@
 
 namespace kr::test {
 
-// A console on the headless platform, with the clock at a fixed time.
+// A copy of a console or a game state on the heap: both are too large for the stack.
+template <typename T>
+std::unique_ptr<T> heapCopy(const T& from) {
+    return std::make_unique<T>(from);
+}
+
+// A console on the headless platform, with the clock at a fixed time, and a game state.
 struct Rig {
     HeadlessPlatform platform;
-    Console con;
-    GameState state;
-    Rig() {
-        platform.setClock(12 * 3600 + 34 * 60 + 56.78);
-        initConsole(con, platform);
-    }
+    std::unique_ptr<Console> conOnHeap = std::make_unique<Console>(platform);
+    std::unique_ptr<GameState> stateOnHeap = std::make_unique<GameState>();
+    Console& con = *conOnHeap;
+    GameState& state = *stateOnHeap;
+    Rig() { platform.setClock(12 * 3600 + 34 * 60 + 56.78); }
 };
 
 // A row of the screen as UTF-8, trailing blanks kept.
@@ -42,6 +50,64 @@ inline std::string rowTrimmed(const TextGrid& grid, int row) {
 }
 inline std::string rowTrimmed(const Console& con, int row) {
     return rowTrimmed(con.grid, row);
+}
+
+// The whole screen as text: one line per row, trailing blanks removed, each ending in a
+// newline; the blank rows below the last written one are left out.
+inline std::string screenText(const TextGrid& grid) {
+    std::string rows[kRows];
+    int last = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        rows[r - 1] = rowTrimmed(grid, r);
+        if (!rows[r - 1].empty()) last = r;
+    }
+    std::string out;
+    for (int r = 1; r <= last; ++r) out += rows[r - 1] + '\n';
+    return out;
+}
+inline std::string screenText(const Console& con) {
+    return screenText(con.grid);
+}
+
+// The colours of the same cells screenText shows, one hex digit per cell (A-F for 10-15).
+inline std::string screenColours(const TextGrid& grid) {
+    std::string out;
+    std::string pending;  // blank rows, kept only when a written row follows
+    for (int r = 1; r <= kRows; ++r) {
+        int len = kCols;
+        while (len > 0 && cellAt(grid, r, len).ch == ' ') --len;
+        std::string row;
+        for (int c = 1; c <= len; ++c) row += "0123456789ABCDEF"[cellAt(grid, r, c).colour & 15];
+        pending += row + '\n';
+        if (len > 0) {
+            out += pending;
+            pending.clear();
+        }
+    }
+    return out;
+}
+inline std::string screenColours(const Console& con) {
+    return screenColours(con.grid);
+}
+
+// A screen written as a raw string literal that starts on the line after R"( : the first
+// newline is dropped.
+inline std::string screen(std::string_view raw) {
+    if (!raw.empty() && raw.front() == '\n') raw.remove_prefix(1);
+    return std::string(raw);
+}
+
+// As many cells of `colour` as `utf8` takes on the screen: one colour row for a line of text.
+inline std::string painted(std::string_view utf8, int colour) {
+    return std::string(utf8ToCp437(utf8).size(), "0123456789ABCDEF"[colour & 15]);
+}
+
+// Frames shown as steps of an effect (a fade or a melt pass).
+inline std::size_t effectFrames(const HeadlessPlatform& platform) {
+    std::size_t n = 0;
+    for (const FrameRecord& f : platform.frames())
+        if (f.pace.holdSeconds > 0) ++n;
+    return n;
 }
 
 // Entries stem1 .. stemN, all usable and all different.

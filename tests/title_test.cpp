@@ -3,21 +3,46 @@
 namespace kr::test {
 namespace {
 
-std::size_t effectFrames(const HeadlessPlatform& p) {
-    std::size_t n = 0;
-    for (const auto& f : p.frames())
-        if (f.pace.holdSeconds > 0) ++n;
-    return n;
-}
+const std::string kTitleScreen = screen(R"(
 
-void expectCells(const Console& con, int row, int col, const char* utf8, int colour) {
-    const std::string text = utf8ToCp437(utf8);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const Cell& cell = cellAt(con.grid, row, col + static_cast<int>(i));
-        EXPECT_EQ(cell.ch, static_cast<std::uint8_t>(text[i]))
-            << row << "," << col + static_cast<int>(i);
-        EXPECT_EQ(cell.colour, colour) << row << "," << col + static_cast<int>(i);
-    }
+
+                               KalmaRitari
+                                Ritaripajan tuotantoa
+
+
+
+
+
+                                (U) Uusi peli
+                                (I) Info
+                                (P) Poistu
+)");
+const std::string kTitleColours = screen(R"(
+
+
+AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
+AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
+
+
+
+
+
+CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC
+CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC
+CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC
+)");
+
+// The title with the quit question under the menu and the answer typed, all in white from
+// the first column on.
+struct Asked {
+    std::string text, colours;
+};
+Asked askedScreen(const std::string& answer) {
+    const std::string question = std::string(31, ' ') + "Oletko Varma?(Y tai N. K tai E.)";
+    std::string answerRow = std::string(31, ' ') + "? " + answer;
+    answerRow.erase(answerRow.find_last_not_of(' ') + 1);
+    return {kTitleScreen + "\n" + question + "\n" + answerRow + "\n",
+            kTitleColours + "\n" + painted(question, 15) + "\n" + painted(answerRow, 15) + "\n"};
 }
 
 TEST(Title, ScreenCellByCell) {
@@ -29,19 +54,8 @@ TEST(Title, ScreenCellByCell) {
     const float clockAtStart = clockSeconds(rig.con);
     EXPECT_EQ(runOne(rig, ScreenId::Title), ScreenId::NewGame);
     const Console& con = rig.con;
-    EXPECT_EQ(rowTrimmed(con, 1), "");
-    EXPECT_EQ(rowTrimmed(con, 2), "");
-    EXPECT_EQ(rowTrimmed(con, 3), std::string(31, ' ') + "KalmaRitari");
-    expectCells(con, 3, 32, "KalmaRitari", 10);
-    EXPECT_EQ(rowText(con, 4).substr(0, 32), std::string(32, ' '));
-    EXPECT_NE(cellAt(con.grid, 4, 33).ch, ' ');
-    EXPECT_EQ(cellAt(con.grid, 4, 33).colour, 10);
-    for (int row = 5; row <= 9; ++row) EXPECT_EQ(rowTrimmed(con, row), "");
-    expectCells(con, 10, 33, "(U) Uusi peli", 12);
-    expectCells(con, 11, 33, "(I) Info", 12);
-    expectCells(con, 12, 33, "(P) Poistu", 12);
-    EXPECT_EQ(rowTrimmed(con, 10), std::string(32, ' ') + "(U) Uusi peli");
-    for (int row = 13; row <= kRows; ++row) EXPECT_EQ(rowTrimmed(con, row), "");
+    EXPECT_EQ(screenText(con), kTitleScreen);
+    EXPECT_EQ(screenColours(con), kTitleColours);
     EXPECT_EQ(con.colour, 0);
     EXPECT_EQ(con.row, 13);
     EXPECT_EQ(con.col, 1);
@@ -82,10 +96,8 @@ TEST(Title, QuitQuestion) {
         rig.platform.press("p");
         rig.platform.type(utf8ToCp437(c.answer));
         EXPECT_EQ(runOne(rig, ScreenId::Title), c.next) << c.answer;
-        expectCells(rig.con, 14, 32, "Oletko Varma?(Y tai N. K tai E.)", 15);
-        EXPECT_EQ(rowTrimmed(rig.con, 13), "");
-        expectCells(rig.con, 15, 32, "? ", 15);
-        EXPECT_EQ(rowText(rig.con, 15).substr(0, 31), std::string(31, ' '));
+        EXPECT_EQ(screenText(rig.con), askedScreen(c.answer).text);
+        EXPECT_EQ(screenColours(rig.con), askedScreen(c.answer).colours);
     }
 }
 
@@ -93,34 +105,34 @@ TEST(Info, PageAndTheKeyThatClosesIt) {
     Rig rig;
     rig.platform.press("U");
     EXPECT_EQ(runOne(rig, ScreenId::Info), ScreenId::Title);
-    const Console& con = rig.con;
     const struct {
-        int row, colour;
+        int colour;
         const char* text;
-    } fixed[] = {
-        {6, 5, "Tarina:"},
-        {7, 6, "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."},
-        {8, 7, "Tämän seurauksena, sinä aloit kalmaritariksi, vannoen kostoa ihmiskunnalle."},
-        {9, 8, "Apunasi aseet, huumeet ja diilerit, sinä taistelet ihmisiä vastaan!"},
-        {11, 9, "Pelin toiminnot toimivat painamalla suluissa olevaa kirjainta."},
-        {12, 10, "Tarkoituksena on toteuttaa diilerien sinulle tarjoamia hommia."},
-        {13, 11,
-         "Olet 15v,eläkkeelle jäät 100-vuotiaana. Saat aina palkkaa homman suorittamisesta"},
-        {14, 12, "Rahalla voit sitten ostaa aseita, huumeita ja autoja, jotka parantavat"},
-        {15, 13, "onnistumistasi!"},
+    } page[] = {
+        {1, "Ritaripaja:"},
+        {2, "Ohjelmointi: Kalle Kuolonen"},
+        {3, "Idea ja suunnittelu: Kalle Kuolonen ja Ritva Ruumisto"},
+        {4, "Erityiskiitokset: Tuonelan Tietokonekerho"},
+        {5, ""},
+        {5, "Tarina:"},
+        {6, "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."},
+        {7, "Tämän seurauksena, sinä aloit kalmaritariksi, vannoen kostoa ihmiskunnalle."},
+        {8, "Apunasi aseet, huumeet ja diilerit, sinä taistelet ihmisiä vastaan!"},
+        {9, ""},
+        {9, "Pelin toiminnot toimivat painamalla suluissa olevaa kirjainta."},
+        {10, "Tarkoituksena on toteuttaa diilerien sinulle tarjoamia hommia."},
+        // It fills its row, so the next line follows with no blank row between.
+        {11, "Olet 15v,eläkkeelle jäät 100-vuotiaana. Saat aina palkkaa homman suorittamisesta"},
+        {12, "Rahalla voit sitten ostaa aseita, huumeita ja autoja, jotka parantavat"},
+        {13, "onnistumistasi!"},
     };
-    for (const auto& f : fixed) {
-        EXPECT_EQ(rowTrimmed(con, f.row), f.text) << f.row;
-        expectCells(con, f.row, 1, f.text, f.colour);
+    std::string text, colours;
+    for (const auto& line : page) {
+        text += std::string(line.text) + '\n';
+        colours += painted(line.text, line.colour) + '\n';
     }
-    for (int row = 1; row <= 4; ++row) {
-        EXPECT_NE(rowTrimmed(con, row), "") << row;  // the credits
-        EXPECT_EQ(cellAt(con.grid, row, 1).colour, row);
-    }
-    EXPECT_EQ(rowTrimmed(con, 1).back(), ':');
-    EXPECT_EQ(rowTrimmed(con, 5), "");
-    EXPECT_EQ(rowTrimmed(con, 10), "");
-    EXPECT_EQ(rowTrimmed(con, 16), "");
+    EXPECT_EQ(screenText(rig.con), text);
+    EXPECT_EQ(screenColours(rig.con), colours);
 
     // The U that closed the page starts a game as soon as the title is back.
     rig.platform.clearFrames();
@@ -135,7 +147,8 @@ TEST(Info, AKeyThatIsNoChoiceIsDroppedByTheTitle) {
     rig.platform.type("n");
     EXPECT_EQ(runOne(rig, ScreenId::Info), ScreenId::Title);
     EXPECT_EQ(runOne(rig, ScreenId::Title), ScreenId::Title);
-    expectCells(rig.con, 14, 32, "Oletko Varma?(Y tai N. K tai E.)", 15);
+    EXPECT_EQ(screenText(rig.con), askedScreen("n").text);
+    EXPECT_EQ(screenColours(rig.con), askedScreen("n").colours);
     EXPECT_EQ(rig.platform.scriptLeft(), 0u);
 }
 
@@ -151,12 +164,18 @@ TEST(NewGame, NamePromptStartsTheGame) {
     for (const auto& f : rig.platform.frames())
         if (f.cursorVisible) last = &f;
     ASSERT_NE(last, nullptr);
-    EXPECT_EQ(rowText(last->grid, 1).substr(0, 41), std::string(31, ' ') + "Anna nimi:");
-    EXPECT_EQ(cellAt(last->grid, 1, 32).colour, 2);
-    EXPECT_EQ(rowText(last->grid, 2).substr(31, 14), "? Matti, Teppo");
-    EXPECT_EQ(cellAt(last->grid, 2, 34).colour, 1);
-    EXPECT_EQ(rowTrimmed(last->grid, 3), "Redo from start");
-    EXPECT_EQ(rowText(last->grid, 4).substr(0, 2), "? ");
+    EXPECT_EQ(screenText(last->grid), screen(R"(
+                               Anna nimi:
+                               ? Matti, Teppo
+Redo from start
+?
+)"));
+    EXPECT_EQ(screenColours(last->grid), screen(R"(
+22222222222222222222222222222222222222222
+111111111111111111111111111111111111111111111
+111111111111111
+1
+)"));
     EXPECT_EQ(effectFrames(rig.platform), 384u);  // before and after the prompt
 
     EXPECT_EQ(rig.state.playerName, "");
@@ -171,7 +190,8 @@ TEST(NewGame, NamePromptStartsTheGame) {
 }
 
 TEST(NewGame, StartValuesLeaveMoraleAndDrawTries) {
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     state.morale = 3;
     state.drawTries = 7;
     state.weapons.fill(1);

@@ -1,11 +1,16 @@
 #include "core/word_lists.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "support.h"
 
@@ -73,6 +78,33 @@ TEST(WordListParse, CapacityAndLongLines) {
     EXPECT_EQ(longLine.entries[2], "ok");
 }
 
+// A file read piece by piece gives the lists that the whole file gives, wherever it is cut
+// (a CR LF or an overlong line split across two reads included).
+TEST(WordListParse, PiecesGiveTheSameListsAsTheWhole) {
+    const std::string inputs[] = {
+        "Matti\r\n\r\n Liisa\r\n!\r\n!a\r\n\x99rkki\r\n",
+        "Aa\r\n\nBb\rCc\nDd",
+        std::string("Aa\r\nBb\x1A\r\nCc\r\n"),
+        std::string(kMaxEntryLength - 1, 'y') + "zz\r\n \tskip\r\nok",
+    };
+    for (const std::string& bytes : inputs) {
+        const WordList whole = parsed(bytes);
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+            WordList list;
+            WordListParser parser(list);
+            for (std::size_t at = 0; at < bytes.size(); at += piece)
+                if (!parser.feed(std::string_view(bytes).substr(at, piece))) break;
+            parser.finish();
+            ASSERT_EQ(list.count, whole.count) << piece;
+            for (int i = 1; i <= whole.count; ++i)
+                EXPECT_EQ(list.entries[static_cast<std::size_t>(i)],
+                          whole.entries[static_cast<std::size_t>(i)])
+                    << piece;
+        }
+    }
+}
+
 struct TempDir {
     fs::path path;
     TempDir() {
@@ -92,7 +124,8 @@ TEST(WordListLoad, FindsFilesInOrderOfThePlaces) {
     TempDir first, second;
     second.writeAll("fallback");
     first.write("nimet.txt", "Oma\r\n");  // matched without regard to case
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     EXPECT_EQ(loadWordLists(state, {{first.path, second.path}}), "");
     EXPECT_EQ(state.firstNames.entries[1], "Oma");
     EXPECT_EQ(state.lastNames.entries[1], "fallback");
@@ -106,7 +139,8 @@ TEST(WordListLoad, MissingAndUnreadableFilesAreReported) {
     TempDir dir, other;
     dir.writeAll("x");
     fs::remove(dir.path / "autot.txt");
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     const std::string missing = loadWordLists(state, {{dir.path, other.path}});
     EXPECT_NE(missing.find("autot.txt"), std::string::npos) << missing;
     EXPECT_NE(missing.find("File not found"), std::string::npos) << missing;
@@ -117,14 +151,150 @@ TEST(WordListLoad, MissingAndUnreadableFilesAreReported) {
     EXPECT_NE(unreadable.find("autot.txt: Is a directory"), std::string::npos) << unreadable;
 }
 
+TEST(WordListLoad, HostileFilesInAListsPlace) {
+    TempDir dir;
+    dir.writeAll("x");
+    const fs::path autot = dir.path / "autot.txt";
+    GameState state;
+    struct {
+        const char* what;
+        std::function<void()> make;
+        std::string error;
+    } cases[] = {
+        // Opening a FIFO for reading would wait for a writer for ever.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(autot.c_str(), 0600), 0); }, "Not a regular file"},
+        // Without a limit this grows until memory runs out.
+        {"a symlink to /dev/zero", [&] { fs::create_symlink("/dev/zero", autot); },
+         "Not a regular file"},
+        {"a folder", [&] { fs::create_directory(autot); }, "Is a directory"},
+        {"a dangling symlink", [&] { fs::create_symlink(dir.path / "nowhere", autot); },
+         "No such file or directory"},
+    };
+    for (auto& c : cases) {
+        fs::remove_all(autot);
+        c.make();
+        EXPECT_EQ(loadWordLists(state, {{dir.path}}), autot.string() + ": " + c.error) << c.what;
+    }
+
+    // A symlink to a regular file is read; a file far larger than a list can hold is read no
+    // further than its 1000th accepted line (the rest, a sparse hole, would take minutes).
+    fs::remove_all(autot);
+    std::string thousand;
+    for (int i = 1; i <= 1000; ++i) thousand += "auto" + std::to_string(i) + "\r\n";
+    dir.write("real.txt", thousand);
+    fs::resize_file(dir.path / "real.txt", std::uintmax_t{1} << 40);
+    fs::create_symlink(dir.path / "real.txt", autot);
+    EXPECT_EQ(loadWordLists(state, {{dir.path}}), "");
+    EXPECT_EQ(state.carNames.count, 1000);
+    EXPECT_EQ(state.carNames.entries[1000], "auto1000");
+}
+
+// With no descriptor left, the report says which file could not be opened.
+TEST(WordListLoad, TooManyOpenFilesNamesTheFile) {
+    TempDir dir;
+    dir.writeAll("x");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit few{64, 64};
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        while (::open("/dev/null", O_RDONLY) >= 0) {
+        }
+        GameState state;
+        const std::string failure = loadWordLists(state, {{dir.path}});
+        (void)!::write(report[1], failure.data(), failure.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string failure;
+    char buf[512];
+    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) failure.append(buf, n);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(failure, (dir.path / "Nimet.txt").string() + ": Too many open files");
+}
+
+TEST(WordListLoad, PlacesInOrderEachOnce) {
+    TempDir root;
+    const fs::path bin = root.path / "bin", exe = bin / "kalmaritari";
+    fs::create_directories(bin);
+    std::ofstream(exe) << "";
+    const fs::path data = KR_DATA_DIR, share = root.path / "share/kalmaritari";
+    const fs::path cwd = fs::current_path();
+    const fs::path alias = root.path / "alias";
+    fs::create_directories(share);
+    fs::create_directories(alias);
+    fs::create_directory_symlink(share, alias / "kalmaritari");
+    const struct {
+        const char* what;
+        fs::path exe;
+        const char* xdg;
+        const char* home;
+        std::vector<fs::path> dirs;
+    } cases[] = {
+        {"XDG_DATA_HOME set", exe, "/xdg", "/home/p", {{}, "/xdg/kalmaritari", share, data, bin}},
+        {"a relative XDG_DATA_HOME is ignored",
+         exe,
+         "rel",
+         "/home/p",
+         {{}, "/home/p/.local/share/kalmaritari", share, data, bin}},
+        {"neither variable", exe, nullptr, nullptr, {{}, share, data, bin}},
+        {"the executable in the current directory",
+         cwd / "kalmaritari",
+         nullptr,
+         nullptr,
+         {{}, (cwd / "../share/kalmaritari").lexically_normal(), data}},
+        // The same folder by another name counts once.
+        {"XDG_DATA_HOME leads to the shared lists",
+         exe,
+         alias.c_str(),
+         nullptr,
+         {{}, alias / "kalmaritari", data, bin}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<fs::path> dirs = wordListSourceFor(c.exe, c.xdg, c.home).dirs;
+        EXPECT_EQ(dirs, c.dirs) << c.what;
+    }
+}
+
+TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {
+    TempDir cwd, xdg, root;
+    const fs::path bin = root.path / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "kalmaritari") << "";
+    fs::create_directories(xdg.path / "kalmaritari");
+    fs::create_directories(root.path / "share/kalmaritari");
+    for (std::string_view name : kWordListFiles)
+        std::ofstream(root.path / "share/kalmaritari" / name) << "jaettu\r\n";
+    std::ofstream(xdg.path / "kalmaritari/jengit.txt") << "oma\r\n";
+
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd.path);
+    GameState state;
+    const WordListSource source = wordListSourceFor(bin / "kalmaritari", xdg.path.c_str(), nullptr);
+    EXPECT_EQ(loadWordLists(state, source), "");
+    EXPECT_EQ(state.gangs.entries[1], "oma");
+    EXPECT_EQ(state.firstNames.entries[1], "jaettu");
+
+    fs::remove(root.path / "share/kalmaritari/Syy2.txt");
+    EXPECT_EQ(loadWordLists(state, source), "Syy2.txt: File not found (looked in ., " +
+                                                (xdg.path / "kalmaritari").string() + ", " +
+                                                (root.path / "share/kalmaritari").string() + ", " +
+                                                KR_DATA_DIR + ", " + bin.string() + ")");
+    fs::current_path(before);
+}
+
 // The real program, copied where it finds no lists next to itself.
 TEST(WordListLoad, TheProgramStopsBeforeShowingAnything) {
     if (fs::exists(KR_DATA_DIR)) GTEST_SKIP() << "the lists are installed in " << KR_DATA_DIR;
     TempDir dir;
     const fs::path binary = dir.path / "kalmaritari";
     fs::copy_file(KR_BINARY, binary);
-    const std::string command =
-        "cd " + dir.path.string() + " && ./kalmaritari </dev/null >out.txt 2>err.txt";
+    const std::string command = "cd " + dir.path.string() + " && HOME=" + dir.path.string() +
+                                " XDG_DATA_HOME= ./kalmaritari </dev/null >out.txt 2>err.txt";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 0);

@@ -24,11 +24,7 @@ Palette standardPalette() {
     return p;
 }
 
-void initConsole(Console& con, Platform& platform) {
-    con = Console{};
-    con.platform = &platform;
-    con.palette = standardPalette();
-}
+Console::Console(Platform& on) : platform(&on), palette(standardPalette()) {}
 
 // --- screen ---
 
@@ -153,7 +149,7 @@ namespace {
 
 void enqueue(Console& con, std::string key) {
     if (con.keys.size() >= kKeyQueueLimit) {
-        con.platform->bell();
+        con.platform->bell();  // refused, as the PC's full keyboard buffer beeped
         return;
     }
     con.keys.push_back(std::move(key));
@@ -255,6 +251,22 @@ bool parseTypedAnswer(std::string_view line, std::string& answer) {
 
 namespace {
 
+// A typed line's read: the queued keys first, then each key as the platform delivers it, so
+// that a line pasted in one go is not cut at the queue's limit.
+std::string typedKey(Console& con) {
+    for (;;) {
+        if (!con.keys.empty()) {
+            std::string k = std::move(con.keys.front());
+            con.keys.pop_front();
+            return k;
+        }
+        if (takeInput(con, 0) == InputKind::Timeout) {
+            presentIfDirty(con);
+            takeInput(con, -1);
+        }
+    }
+}
+
 // Reads keys until Enter, echoing them; returns the raw line.
 std::string editLine(Console& con) {
     std::string line;
@@ -265,7 +277,7 @@ std::string editLine(Console& con) {
     con.cursorVisible = true;
     con.dirty = true;
     for (;;) {
-        const std::string k = nextKey(con);
+        const std::string k = typedKey(con);
         if (k.size() != 1) continue;  // extended keys do nothing here
         const auto c = static_cast<std::uint8_t>(k[0]);
         if (c == kEnter) break;

@@ -15,11 +15,18 @@
 
 namespace kr {
 
-inline constexpr std::size_t kKeyQueueLimit = 256;  // keys beyond this are dropped with a bell
+// Keys that may wait unread, as on the PC: more are refused with the bell, so a flood typed
+// while the game is busy costs seconds, not minutes. A typed line takes keys as they arrive
+// and is not bound by it.
+inline constexpr std::size_t kKeyQueueLimit = 15;
 inline constexpr std::size_t kTypedLineLimit = 255;
 
+// One per run, made with the platform it draws on and reads from: it starts blank in the text
+// mode with the standard palette. Large (the 640 x 200 surface): keep it off the stack.
 struct Console {
-    Platform* platform = nullptr;
+    explicit Console(Platform& on);
+
+    Platform* platform;
 
     DisplayMode mode = DisplayMode::Text;
     TextGrid grid{};
@@ -42,7 +49,6 @@ struct InputClosed {
     int exitStatus;
 };
 
-void initConsole(Console& con, Platform& platform);
 Palette standardPalette();
 
 // --- screen ---

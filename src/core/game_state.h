@@ -21,6 +21,17 @@ inline std::string& entry(WordList& list, std::int16_t index) {
     return list.entries[static_cast<std::size_t>(index)];
 }
 
+// What a holding flag holds: a weapon or a car is sold once per game, and a member of
+// parliament drops off the list for good once attacked with success.
+inline constexpr float kNotOwned = 0, kOwned = 1;
+inline constexpr float kMemberStanding = 1, kMemberDone = 2;
+
+// contractOdds at the month end: kNoContract sends the player back to the dealers, anything
+// above it is a month with a contract taken. The dealers' "no contracts this month" sets
+// kFreeMonthOdds, the smallest that passes; with no target picked the month then ends quietly.
+inline constexpr float kNoContract = 0;
+inline constexpr float kFreeMonthOdds = 1;
+
 struct GameState {
     WordList firstNames, lastNames, gangs, carNames, personReasons, carReasons;
 
@@ -29,7 +40,8 @@ struct GameState {
 
     std::string playerName;
 
-    // Holding flags: 1 owned (a member: 2 done). Element order is fixed; see startNewGame.
+    // Holding flags, kOwned or kNotOwned; a member kMemberStanding or kMemberDone. Element
+    // order is fixed; see startNewGame.
     std::array<float, 7> weapons{};  // pistol, shotgun, Uzi, bazooka, assault rifle, sniper, rifle
     std::array<float, 8>
         ownedCars{};  // Werrari, Fada, Gopel, Fissan, Konda, Sercedes, Borsche, Wambo

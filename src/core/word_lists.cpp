@@ -1,10 +1,16 @@
 #include "core/word_lists.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <system_error>
+#include <vector>
 
 namespace kr {
 
@@ -19,26 +25,61 @@ bool accepted(std::string_view line) {
 
 }  // namespace
 
-void parseWordList(std::string_view bytes, WordList& list) {
-    for (auto& e : list.entries) e.clear();
-    const std::size_t eof = bytes.find('\x1A');
-    if (eof != std::string_view::npos) bytes = bytes.substr(0, eof);
-    int count = 0;
-    std::size_t i = 0;
-    while (i < bytes.size() && count < kWordListCapacity) {
-        std::size_t end = bytes.find_first_of("\r\n", i);
-        if (end == std::string_view::npos) end = bytes.size();
-        std::string_view line = bytes.substr(i, end - i);
-        i = end;
-        if (i < bytes.size()) {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            ++i;
-        }
-        if (!accepted(line)) continue;
-        list.entries[static_cast<std::size_t>(++count)] =
-            std::string(line.substr(0, kMaxEntryLength));
+WordListParser::WordListParser(WordList& list) : list_(list) {
+    for (auto& e : list_.entries) e.clear();
+    list_.count = 0;
+}
+
+void WordListParser::endLine() {
+    if (started_ && !skipping_ && accepted(line_)) {
+        list_.entries[static_cast<std::size_t>(++count_)] = std::move(line_);
+        if (count_ == kWordListCapacity) done_ = true;
     }
-    list.count = static_cast<std::int16_t>(count);
+    line_.clear();
+    started_ = skipping_ = false;
+}
+
+bool WordListParser::feed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size() && !done_) {
+        if (afterCr_) {
+            afterCr_ = false;
+            if (bytes[i] == '\n') {
+                ++i;
+                continue;
+            }
+        }
+        const std::size_t end = bytes.find_first_of("\r\n\x1A", i);
+        const std::string_view piece =
+            bytes.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
+        if (!piece.empty()) {
+            if (!started_) {
+                started_ = true;
+                // A line that starts with a blank or a control byte can never be taken.
+                skipping_ = static_cast<unsigned char>(piece[0]) < '!';
+            }
+            if (!skipping_ && line_.size() < kMaxEntryLength)
+                line_.append(piece.substr(0, kMaxEntryLength - line_.size()));
+        }
+        if (end == std::string_view::npos) break;
+        endLine();
+        if (bytes[end] == '\x1A') done_ = true;
+        afterCr_ = bytes[end] == '\r';
+        i = end + 1;
+    }
+    return !done_;
+}
+
+void WordListParser::finish() {
+    if (!done_) endLine();  // the last line may lack its line end
+    done_ = true;
+    list_.count = static_cast<std::int16_t>(count_);
+}
+
+void parseWordList(std::string_view bytes, WordList& list) {
+    WordListParser parser(list);
+    parser.feed(bytes);
+    parser.finish();
 }
 
 namespace {
@@ -52,32 +93,63 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+std::string describe(const fs::path& dir) {
+    return dir.empty() ? std::string(".") : dir.string();
+}
+
 // The file in `dir` by its exact name, else by the name in any case; empty when absent.
-fs::path findIn(const fs::path& dir, std::string_view name) {
+// A folder that exists but cannot be listed is a failure, not an absence.
+fs::path findIn(const fs::path& dir, std::string_view name, std::string& failure) {
     std::error_code ec;
     fs::path exact = dir / fs::path(std::string(name));
-    if (fs::exists(fs::symlink_status(exact, ec)) || fs::exists(exact, ec)) return exact;
+    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
     const std::string want = lower(name);
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end;
+    for (; !ec && it != end; it.increment(ec))
         if (lower(it->path().filename().string()) == want) return it->path();
-    }
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+        ec != std::errc::permission_denied)
+        failure = "cannot look in " + describe(dir) + ": " + ec.message();
     return {};
 }
 
-// Reads the whole file; returns "" or the reason it could not be read.
-std::string readFile(const fs::path& path, std::string& bytes) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return "Is a directory";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::strerror(errno ? errno : EACCES);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::strerror(errno ? errno : EIO);
+std::string whyNotRegular(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "Is a directory";
+    if (!S_ISREG(st.st_mode)) return "Not a regular file";
     return "";
 }
 
-std::string describe(const fs::path& dir) {
-    return dir.empty() ? std::string(".") : dir.string();
+// Reads a list from a regular file (symlinks followed), no further than the list can take.
+// Anything else (a FIFO, a device) is refused before it is opened, and again on the opened
+// descriptor in case the name changed in between; O_NONBLOCK keeps even that open from
+// waiting for a writer.
+std::string readList(const fs::path& path, WordList& list) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (std::string why = whyNotRegular(st); !why.empty()) return why;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string failure;
+    if (::fstat(fd, &st) != 0)
+        failure = std::strerror(errno);
+    else
+        failure = whyNotRegular(st);
+    if (failure.empty()) {
+        WordListParser parser(list);
+        std::vector<char> buffer(64 * 1024);
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failure = std::strerror(errno);
+                break;
+            }
+            if (n == 0 || !parser.feed({buffer.data(), static_cast<std::size_t>(n)})) break;
+        }
+        parser.finish();
+    }
+    ::close(fd);
+    return failure;
 }
 
 }  // namespace
@@ -89,31 +161,69 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
     for (int i = 0; i < 6; ++i) {
         const std::string_view name = kWordListFiles[i];
         fs::path found;
-        std::string tried;
+        std::string tried, failure;
         for (const fs::path& dir : source.dirs) {
-            found = findIn(dir, name);
+            found = findIn(dir, name, failure);
+            if (!failure.empty()) return std::string(name) + ": " + failure;
             if (!found.empty()) break;
             if (!tried.empty()) tried += ", ";
             tried += describe(dir);
         }
         if (found.empty()) return std::string(name) + ": File not found (looked in " + tried + ")";
-        std::string bytes;
-        const std::string failure = readFile(found, bytes);
+        try {
+            failure = readList(found, *lists[i]);
+        } catch (const std::bad_alloc&) {
+            failure = "Out of memory";
+        }
         if (!failure.empty()) return found.string() + ": " + failure;
-        parseWordList(bytes, *lists[i]);
     }
     return "";
 }
 
-WordListSource defaultWordListSource(const std::filesystem::path& executable) {
-    WordListSource s;
-    s.dirs.push_back(fs::path());  // the current directory
-    s.dirs.push_back(fs::path(KR_DATA_DIR));
+std::uint64_t wordListDigest(const WordList& list) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    auto mix = [&](unsigned char b) { h = (h ^ b) * 0x100000001b3u; };
+    mix(static_cast<unsigned char>(list.count & 0xFF));
+    mix(static_cast<unsigned char>(list.count >> 8));
+    for (int i = 1; i <= list.count; ++i) {
+        for (char c : list.entries[static_cast<std::size_t>(i)]) mix(static_cast<unsigned char>(c));
+        mix('\n');
+    }
+    return h;
+}
+
+WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
+                                 const char* home) {
+    std::vector<fs::path> places;
+    places.push_back(fs::path());  // the current directory
+    // A player's own lists: a relative XDG_DATA_HOME is ignored, as the XDG rules say.
+    if (xdgDataHome && *xdgDataHome == '/')
+        places.push_back(fs::path(xdgDataHome) / "kalmaritari");
+    else if (home && *home)
+        places.push_back(fs::path(home) / ".local/share/kalmaritari");
     std::error_code ec;
     fs::path self = fs::canonical(executable, ec);
     if (ec) self = executable;
-    if (self.has_parent_path()) s.dirs.push_back(self.parent_path());
+    const fs::path exeDir = self.has_parent_path() ? self.parent_path() : fs::path();
+    // An installed tree that has been moved, or a package unpacked anywhere.
+    if (!exeDir.empty()) places.push_back((exeDir / "../share/kalmaritari").lexically_normal());
+    places.push_back(fs::path(KR_DATA_DIR));
+    if (!exeDir.empty()) places.push_back(exeDir);
+
+    WordListSource s;
+    std::vector<fs::path> seen;
+    for (const fs::path& place : places) {
+        fs::path key = fs::weakly_canonical(place.empty() ? fs::current_path(ec) : place, ec);
+        if (ec) key = place.lexically_normal();
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        s.dirs.push_back(place);
+    }
     return s;
+}
+
+WordListSource defaultWordListSource(const fs::path& executable) {
+    return wordListSourceFor(executable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
 }
 
 }  // namespace kr

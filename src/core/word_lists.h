@@ -17,12 +17,32 @@ inline constexpr std::size_t kMaxEntryLength = 32767;  // longer lines are cut h
 // byte by byte. Lines after the 1000th taken are ignored.
 void parseWordList(std::string_view bytes, WordList& list);
 
+// The same rules over a file taken piece by piece, holding no more of it than the list keeps:
+// the accepted lines so far and at most kMaxEntryLength bytes of the line being read.
+class WordListParser {
+  public:
+    explicit WordListParser(WordList& list);  // empties the list
+    // False once no later byte can matter (the list is full, or Ctrl-Z ended the file).
+    bool feed(std::string_view bytes);
+    void finish();  // takes a last line without its line end and sets the count
+
+  private:
+    void endLine();
+    WordList& list_;
+    std::string line_;
+    int count_ = 0;
+    bool started_ = false;   // the line being read has a byte
+    bool skipping_ = false;  // ... and it cannot be taken
+    bool afterCr_ = false;   // a LF next belongs to the CR just seen
+    bool done_ = false;
+};
+
 // The file names, in loading order.
 inline constexpr std::string_view kWordListFiles[6] = {"Nimet.txt", "Nimet2.txt", "jengit.txt",
                                                        "autot.txt", "Syy1.txt",   "Syy2.txt"};
 
-// Where a file is looked for: the current directory (exact name, then the name in any case),
-// then each of `fallbackDirs` the same way.
+// Where a file is looked for: each folder in turn (the empty path is the current directory),
+// by the exact name, then by the name in any case.
 struct WordListSource {
     std::vector<std::filesystem::path> dirs;
 };
@@ -31,8 +51,17 @@ struct WordListSource {
 // line to report (which file, why, and where it was looked for).
 std::string loadWordLists(GameState& state, const WordListSource& source);
 
-// The places the game looks in: the current directory, the installed data directory and the
-// executable's own folder.
+// A digest of a loaded list (64-bit FNV-1a over its count and entries), to tell whether two
+// runs were played with the same lists.
+std::uint64_t wordListDigest(const WordList& list);
+
+// The places the game looks in, file by file: the current directory, the player's own
+// $XDG_DATA_HOME/kalmaritari (~/.local/share/kalmaritari without it), <exe dir>/../share/
+// kalmaritari, the data directory configured at build time and the executable's own folder,
+// each once.
 WordListSource defaultWordListSource(const std::filesystem::path& executable);
+// The same for a given environment (null: the variable is not set).
+WordListSource wordListSourceFor(const std::filesystem::path& executable, const char* xdgDataHome,
+                                 const char* home);
 
 }  // namespace kr

@@ -10,6 +10,7 @@
 #include "core/word_lists.h"
 #include "main/driver.h"
 #include "main/options.h"
+#include "main/replay.h"
 #include "platform/os/os.h"
 #include "platform/terminal/terminal.h"
 #ifdef KR_WITH_WINDOW
@@ -21,6 +22,24 @@ namespace {
 // Every message the program reports before or after a run goes out through here.
 void report(const std::string& message) {
     std::fprintf(stderr, "kalmaritari: %s\n", message.c_str());
+}
+
+// --replay FILE: the final screen on stdout, or the whole run on the front end named.
+int replay(const kr::Options& options, kr::GameState& state) {
+    std::string error;
+    int status = kr::kExitOk;
+    std::unique_ptr<kr::Platform> shown;
+    if (options.frontEnd == kr::FrontEnd::Terminal) {
+        shown = kr::openTerminalPlatform(error, status);
+        if (!shown) {
+            report(error);
+            return status;
+        }
+    }
+    status = kr::replayRun(options.replay, state, shown.get(), error);
+    shown.reset();
+    if (!error.empty()) report(error);
+    return status;
 }
 
 #ifdef KR_WITH_WINDOW
@@ -103,13 +122,19 @@ int main(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    if (!options.replay.empty()) return replay(options, *state);
+    kr::RunRecorder recorder;  // --record FILE
+    if (!recorder.open(options.record, *state, error)) {
+        report(error);
+        return kr::kExitFailure;
+    }
+
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
     if (!platform) {
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>();
-    kr::initConsole(*con, *platform);
+    auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }

@@ -8,37 +8,32 @@
 #include <string_view>
 
 #include "screens/menu.h"
+#include "screens/sentence.h"
 
 namespace kr {
 
 namespace {
 
-constexpr std::array<MenuChoice, 5> kMenu = {{
-    {'H', "(H) Helppojen keikkojen diilerit."_cp, ScreenId::EasyOffer},
-    {'K', "(K) Keskitason keikkojen diilerit."_cp, ScreenId::MediumOffer},
-    {'V', "(V) Vaikeitten keikkojen diilerit."_cp, ScreenId::HardOffer},
-    {'E', "(E) Ei keikkoja tässä kuussa."_cp, ScreenId::Hub},
-    {'P', "(P) Poistu"_cp, ScreenId::Hub},
-}};
+constexpr std::array<MenuChoice, 5> kMenu = {
+    goTo('H', "(H) Helppojen keikkojen diilerit."_cp, ScreenId::EasyOffer),
+    goTo('K', "(K) Keskitason keikkojen diilerit."_cp, ScreenId::MediumOffer),
+    goTo('V', "(V) Vaikeitten keikkojen diilerit."_cp, ScreenId::HardOffer),
+    goTo('E', "(E) Ei keikkoja tässä kuussa."_cp, ScreenId::Hub),
+    goTo('P', "(P) Poistu"_cp, ScreenId::Hub),
+};
 constexpr char kFreeMonthKey = 'E';
 
-// One list an offer draws from with the pick that records the draw, and the text that refills
-// the slot when the draws keep failing.
-struct OfferDraw {
-    PickedSlot slot;
-    std::string_view fallback;
-};
-
-// contractOdds on acceptance: top - INT(rnd() * span + inner) + outer
+// The odds a taken contract starts with: top - floor(rnd() * span + inner) + outer, so each
+// dealer's odds fall in a band of its own.
 struct OddsFormula {
     float top, span, inner, outer;
 };
 
 struct Offer {
     bool restartsCount;  // the easy dealer clears the failed-draw count when it opens
-    std::size_t drawCount;
-    std::array<OfferDraw, 3> draws;          // in drawing order
-    std::array<std::string_view, 4> pieces;  // pieces[i] stands before draw i; the last one ends
+    Sentence line;       // its entries in drawing order
+    // What refills each entry's slot when the draws keep failing.
+    std::array<std::string_view, 3> fallbacks;
     OddsFormula odds;
 };
 
@@ -48,46 +43,42 @@ enum OfferIndex { kEasy, kMedium, kHard };
 
 constexpr std::array<Offer, 3> kOffers = {{
     {.restartsCount = true,
-     .drawCount = 3,
-     .draws = {{{kFirstNameSlot, "Reino "_cp},
-                {kLastNameSlot, "Tiirikainen"_cp},
-                {kPersonReasonSlot, ", koska mä en tykkää siitä jätkästä!"_cp}}},
-     .pieces = {"Tapa "_cp, " "_cp, ", "_cp, ""_cp},
+     .line = {.entryCount = 3,
+              .entries = {kFirstNameSlot, kLastNameSlot, kPersonReasonSlot},
+              .pieces = {"Tapa "_cp, " "_cp, ", "_cp, ""_cp}},
+     .fallbacks = {"Reino "_cp, "Tiirikainen"_cp, ", koska mä en tykkää siitä jätkästä!"_cp},
      .odds = {100, 25, 0, 5}},
     {.restartsCount = false,
-     .drawCount = 2,
-     .draws = {{{kCarSlot, "Lada "_cp}, {kCarReasonSlot, " koska mä en tykkää siitä autosta!"_cp}}},
-     .pieces = {"Tuhoa "_cp, ", "_cp, ""_cp},
+     .line = {.entryCount = 2,
+              .entries = {kCarSlot, kCarReasonSlot},
+              .pieces = {"Tuhoa "_cp, ", "_cp, ""_cp}},
+     .fallbacks = {"Lada "_cp, " koska mä en tykkää siitä autosta!"_cp},
      .odds = {70, 25, 0, 5}},
     {.restartsCount = false,
-     .drawCount = 1,
-     .draws = {{{kGangSlot, "KettuPoikien"_cp}}},
-     .pieces = {"Hyökkää "_cp, " kimppuun."_cp},
+     .line = {.entryCount = 1, .entries = {kGangSlot}, .pieces = {"Hyökkää "_cp, " kimppuun."_cp}},
+     .fallbacks = {"KettuPoikien"_cp},
      .odds = {60, 35, 5, 0}},
 }};
-
-std::string& drawnEntry(GameState& state, const OfferDraw& draw) {
-    return pickedEntry(state, draw.slot);
-}
 
 // Draws until every entry of the offer is usable. Ten failed draws in a row (counted across
 // offers unless the easy dealer restarted the count) refill the slots drawn last.
 void drawOffer(const Offer& offer, GameState& state, Console& con) {
+    const Sentence& line = offer.line;
     for (;;) {
         if (state.drawTries >= kTriesBeforeFallback) {
-            for (std::size_t i = 0; i < offer.drawCount; ++i)
-                drawnEntry(state, offer.draws[i]) = std::string(offer.draws[i].fallback);
+            for (std::size_t i = 0; i < line.entryCount; ++i)
+                pickedEntry(state, line.entries[i]) = std::string(offer.fallbacks[i]);
             state.drawTries = 0;
             continue;
         }
-        for (std::size_t i = 0; i < offer.drawCount; ++i) {
-            const OfferDraw& draw = offer.draws[i];
+        for (std::size_t i = 0; i < line.entryCount; ++i) {
+            const PickedSlot& slot = line.entries[i];
             reseed(con);
-            state.*draw.slot.pick = drawIndex(con, (state.*draw.slot.list).count);
+            state.*slot.pick = drawIndex(con, (state.*slot.list).count);
         }
         bool usable = true;
-        for (std::size_t i = 0; i < offer.drawCount && usable; ++i)
-            usable = isUsable(drawnEntry(state, offer.draws[i]));
+        for (std::size_t i = 0; i < line.entryCount && usable; ++i)
+            usable = isUsable(pickedEntry(state, line.entries[i]));
         if (usable) return;
         state.drawTries += 1;
     }
@@ -100,25 +91,20 @@ ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
     setColour(con, 1);
     drawOffer(offer, state, con);
 
-    std::string line(offer.pieces[0]);
-    for (std::size_t i = 0; i < offer.drawCount; ++i) {
-        line += drawnEntry(state, offer.draws[i]);
-        line += offer.pieces[i + 1];
-    }
-    printLine(con, line);
+    printLine(con, compose(offer.line, state));
     printLine(con, "(K/E)"_cp);
 
     // Every look at the keyboard that finds neither K nor E, an empty queue included, drops
     // the odds: only an E typed before the offer appeared keeps a contract taken earlier.
     for (;;) {
-        const std::string key = upperCase(readKey(con));
-        if (key == "K") {
+        const std::string key = readKey(con);
+        if (keyLetter(key) == 'K') {
             const OddsFormula& f = offer.odds;
             state.contractOdds = f.top - std::floor(rnd(con) * f.span + f.inner) + f.outer;
             return ScreenId::Hub;
         }
-        if (key == "E") return ScreenId::Dealers;
-        state.contractOdds = 0;
+        if (keyLetter(key) == 'E') return ScreenId::Dealers;
+        state.contractOdds = kNoContract;
         if (key.empty()) awaitInput(con);
     }
 }
@@ -141,7 +127,7 @@ ScreenId dealers(GameState& state, Console& con) {
     for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
 
     const MenuChoice& choice = readChoice(con, kMenu);
-    if (choice.key == kFreeMonthKey) state.contractOdds = 1;
+    if (choice.key == kFreeMonthKey) state.contractOdds = kFreeMonthOdds;
     return choice.next;
 }
 

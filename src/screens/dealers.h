@@ -8,7 +8,8 @@
 
 namespace kr {
 
-// An index into a list of `count` entries: INT(rnd() * count) + 1, so 1 for an empty list.
+// An index into a list of `count` entries, 1 to count from the next random number (and 1
+// for an empty list).
 std::int16_t drawIndex(Console& con, std::int16_t count);
 
 // An entry can be offered unless it is "" or " ".

@@ -47,12 +47,13 @@ static_assert(indent(kFarewell[5].text) == nameStart(kFarewell[4].text));
 
 constexpr int kMeltPasses = 3000;
 constexpr int kBlockSize = 50;
+// A block's top left corner: x below 571, so the right-most 20 pixel columns never melt (that
+// strip is meant to stay standing), and y below 150, so a block slid down one pixel still
+// ends on the screen's last row.
+constexpr float kMeltLeftSpan = 571;
+constexpr float kMeltTopSpan = 150;
 // The passes themselves take no time; held this long each, the melt runs about 4.5 s.
 constexpr double kPassHold = 0.0015;
-
-bool isEsc(const std::string& key) {
-    return key.size() == 1 && key[0] == kEsc;
-}
 
 }  // namespace
 
@@ -68,15 +69,15 @@ ScreenId exitScreen(GameState&, Console& con) {
 
     for (int pass = 1; pass <= kMeltPasses; ++pass) {
         reseed(con);
-        const float x = std::floor(rnd(con) * 571.0f);
+        const float x = std::floor(rnd(con) * kMeltLeftSpan);
         reseed(con);
-        const float y = std::floor(rnd(con) * 150.0f);
+        const float y = std::floor(rnd(con) * kMeltTopSpan);
         const int left = static_cast<int>(x), top = static_cast<int>(y);
         const PixelBlock block =
             copyBlock(con, left, top, left + kBlockSize - 1, top + kBlockSize - 1);
         drawBlock(con, block, left, top + 1);
         present(con, Pace{kPassHold, pass != kMeltPasses});
-        if (isEsc(readKey(con))) return ScreenId::End;
+        if (keyLetter(readKey(con)) == kEsc) return ScreenId::End;
     }
 
     waitForKey(con);

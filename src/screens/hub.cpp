@@ -8,17 +8,16 @@ namespace kr {
 
 namespace {
 
-// Hub stands for the quit question.
-constexpr std::array<MenuChoice, 8> kMenu = {{
-    {'D', "(D) Diilerit"_cp, ScreenId::Dealers},
-    {'A', "(A) Asekauppa"_cp, ScreenId::WeaponShop},
-    {'E', "(E) Eduskunta"_cp, ScreenId::Parliament},
-    {'U', "(U) Autokauppa"_cp, ScreenId::CarShop},
-    {'B', "(B) Baari"_cp, ScreenId::Bar},
-    {'H', "(H) Huumeet"_cp, ScreenId::DrugDen},
-    {'P', "(P) Poistu"_cp, ScreenId::Hub},
-    {'S', "(S) Seuraava Kuukausi"_cp, ScreenId::MonthEnd},
-}};
+constexpr std::array<MenuChoice, 8> kMenu = {
+    goTo('D', "(D) Diilerit"_cp, ScreenId::Dealers),
+    goTo('A', "(A) Asekauppa"_cp, ScreenId::WeaponShop),
+    goTo('E', "(E) Eduskunta"_cp, ScreenId::Parliament),
+    goTo('U', "(U) Autokauppa"_cp, ScreenId::CarShop),
+    goTo('B', "(B) Baari"_cp, ScreenId::Bar),
+    goTo('H', "(H) Huumeet"_cp, ScreenId::DrugDen),
+    askQuit('P', "(P) Poistu"_cp),
+    goTo('S', "(S) Seuraava Kuukausi"_cp, ScreenId::MonthEnd),
+};
 
 void printStatus(Console& con, std::string_view label, float value) {
     printText(con, label);
@@ -28,7 +27,7 @@ void printStatus(Console& con, std::string_view label, float value) {
 
 // Returns true when the player confirms.
 bool confirmQuit(Console& con) {
-    clearScreen(con);
+    clearScreen(con);  // the flash runs over a blank screen; resetDisplay then blanks it anew
     flash(con);
     resetDisplay(con);
     printLine(con, "Oletko varma?"_cp);
@@ -66,7 +65,7 @@ ScreenId hub(GameState& state, Console& con) {
     for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
 
     const MenuChoice& picked = readChoice(con, kMenu);
-    if (picked.next != ScreenId::Hub) return picked.next;
+    if (picked.action == MenuAction::GoTo) return picked.next;
     if (confirmQuit(con)) return ScreenId::ExitScreen;
     flash(con);
     resetDisplay(con);

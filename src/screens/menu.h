@@ -1,29 +1,51 @@
-// A menu of one-letter choices, as the hub and the dealers show it.
+// The letter menus: every screen that offers choices by a letter reads them here.
 #pragma once
 
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "screens/screens.h"
 
 namespace kr {
 
+// What a menu letter does.
+enum class MenuAction {
+    GoTo,     // straight on to the choice's screen
+    AskQuit,  // the screen asks whether the player really means to quit
+};
+
 struct MenuChoice {
     char key;  // upper case
     std::string_view line;
-    ScreenId next;
+    MenuAction action;
+    ScreenId next;  // for GoTo
 };
 
-// Reads keys until one, upper-cased, is a choice's letter; every other key is dropped and
-// nothing is redrawn.
-inline const MenuChoice& readChoice(Console& con, std::span<const MenuChoice> choices) {
+inline constexpr MenuChoice goTo(char key, std::string_view line, ScreenId next) {
+    return {key, line, MenuAction::GoTo, next};
+}
+inline constexpr MenuChoice askQuit(char key, std::string_view line) {
+    return {key, line, MenuAction::AskQuit, ScreenId::End};
+}
+
+// The key loop of every letter menu. Reads keys until one, as menus compare it, is the letter
+// of a row still on offer, or `leaveKey`: null then. Every other key, an extended one
+// included, is taken and dropped, and nothing is redrawn, so keys typed ahead are used up one
+// by one.
+template <typename Row, typename OnOffer>
+const Row* readChoice(Console& con, std::span<const Row> rows, OnOffer onOffer, char leaveKey = 0) {
     for (;;) {
-        const std::string key = upperCase(nextKey(con));
-        if (key.size() != 1) continue;
-        for (const MenuChoice& choice : choices)
-            if (key[0] == choice.key) return choice;
+        const char letter = keyLetter(nextKey(con));
+        if (letter == 0) continue;
+        if (letter == leaveKey) return nullptr;
+        for (const Row& row : rows)
+            if (letter == row.key && onOffer(row)) return &row;
     }
+}
+
+// A menu whose every row is always on offer.
+inline const MenuChoice& readChoice(Console& con, std::span<const MenuChoice> menu) {
+    return *readChoice(con, menu, [](const MenuChoice&) { return true; });
 }
 
 }  // namespace kr

@@ -6,25 +6,20 @@
 #include <string_view>
 
 #include "screens/screens.h"
+#include "screens/sentence.h"
 
 namespace kr {
 
 namespace {
 
-// A kind of contract, recognised by a non-empty entry at `target`, and its target line:
-// lead, target, then (for a person) between and second, then tail.
-struct Kind {
-    PickedSlot target;
-    std::string_view lead;
-    const PickedSlot* second;
-    std::string_view between, tail;
-};
-
+// The target line of each kind of contract; a kind is recognised by a non-empty first entry.
 // In order of precedence: a person outranks a car, a car a gang.
-constexpr std::array<Kind, 3> kKinds = {{
-    {kFirstNameSlot, ""_cp, &kLastNameSlot, " "_cp, "."_cp},
-    {kCarSlot, ""_cp, nullptr, ""_cp, "."_cp},
-    {kGangSlot, "Hyökkää "_cp, nullptr, ""_cp, " kimppuun."_cp},
+constexpr std::array<Sentence, 3> kTargets = {{
+    {.entryCount = 2,
+     .entries = {kFirstNameSlot, kLastNameSlot},
+     .pieces = {""_cp, " "_cp, "."_cp}},
+    {.entryCount = 1, .entries = {kCarSlot}, .pieces = {""_cp, "."_cp}},
+    {.entryCount = 1, .entries = {kGangSlot}, .pieces = {"Hyökkää "_cp, " kimppuun."_cp}},
 }};
 
 struct Message {
@@ -42,8 +37,9 @@ constexpr Message kCaught3 = {
     "Keikka epäonnistui täysin! Sinä jäit kiinni ja sait 3 vuotta vankeutta!"_cp,
     kEscape.amountLabel, ""_cp};
 
-// One outcome of one kind. The amount is INT(rnd() * span) + base, added to money with
-// `sign` (+1 a reward, -1 a fine); morale becomes morale * moraleKeep + moraleAdd.
+// One outcome of one kind. The amount is base plus a whole random amount below span, added
+// to money with `sign` (+1 a reward, -1 a fine); morale becomes morale * moraleKeep +
+// moraleAdd.
 struct Result {
     const Message* message;
     float span, base, sign;
@@ -77,7 +73,9 @@ constexpr std::array<std::array<Result, 3>, 3> kResults = {{
 }};
 
 constexpr float kBankruptBelow = -1000;
-constexpr float kMonthsInYear = 11;  // the counter shows 1 to 11
+// The game's year has eleven months: the counter runs 1 to 11 and the twelfth month starts the
+// next year. Deliberate, and part of how fast a career ages; keep it.
+constexpr float kMonthsInYear = 11;
 constexpr float kRetirementAge = 100;
 
 }  // namespace
@@ -85,7 +83,6 @@ constexpr float kRetirementAge = 100;
 ScreenId monthEnd(GameState& state, Console& con) {
     clearScreen(con);
     if (state.money < kBankruptBelow) {
-        clearScreen(con);
         printLine(con, "Fyrkka loppu. Harmi! THE END."_cp);
         return ScreenId::End;
     }
@@ -98,7 +95,7 @@ ScreenId monthEnd(GameState& state, Console& con) {
     }
     if (state.age >= kRetirementAge) return ScreenId::Retirement;
 
-    if (state.contractOdds <= 0) {
+    if (state.contractOdds <= kNoContract) {
         printLine(con, "Et ole valinnut keikan kohdetta vielä!"_cp);
         printLine(con, "Jos et halua tehdä keikkoja, niin paina diilerit valikossa (E)"_cp);
         waitForKey(con);
@@ -106,18 +103,11 @@ ScreenId monthEnd(GameState& state, Console& con) {
     }
 
     std::size_t kind = 0;
-    while (kind < kKinds.size() && pickedEntry(state, kKinds[kind].target).empty()) ++kind;
-    if (kind == kKinds.size()) return ScreenId::Hub;  // a month without contracts
-    const Kind& k = kKinds[kind];
+    while (kind < kTargets.size() && pickedEntry(state, kTargets[kind].entries[0]).empty()) ++kind;
+    if (kind == kTargets.size()) return ScreenId::Hub;  // a month without contracts
 
     printText(con, "Keikan kohde: "_cp);
-    printText(con, k.lead);
-    printText(con, pickedEntry(state, k.target));
-    if (k.second) {
-        printText(con, k.between);
-        printText(con, pickedEntry(state, *k.second));
-    }
-    printLine(con, k.tail);
+    printLine(con, compose(kTargets[kind], state));
 
     const Outcome outcome = state.contractOdds > state.riskLevel    ? kSucceeded
                             : state.contractOdds == state.riskLevel ? kEscaped
@@ -135,7 +125,7 @@ ScreenId monthEnd(GameState& state, Console& con) {
     state.morale = state.morale * result.moraleKeep + result.moraleAdd;
     state.age += result.prisonYears;
     state.year += result.prisonYears;
-    if (!result.keepsOdds) state.contractOdds = 0;
+    if (!result.keepsOdds) state.contractOdds = kNoContract;
     // Used targets, and the entries of offers declined earlier, drop out of later draws.
     for (const PickedSlot& slot : kPickedSlots) pickedEntry(state, slot).clear();
 

@@ -2,9 +2,10 @@
 // draws continue the sequence; nothing here re-seeds.
 #include <array>
 #include <cmath>
+#include <span>
 #include <string_view>
 
-#include "screens/screens.h"
+#include "screens/menu.h"
 
 namespace kr {
 
@@ -13,8 +14,8 @@ namespace {
 struct Member {
     char key;
     std::string_view line;
-    int element;       // of GameState::members; 2 there means done
-    float rewardSpan;  // the reward is 100 + INT(rnd() * rewardSpan)
+    int element;       // of GameState::members
+    float rewardSpan;  // the reward is 100 Mk and a whole random amount below this
 };
 
 // Screen order; the element numbers follow GameState's order.
@@ -32,18 +33,14 @@ constexpr std::array<Member, 10> kMembers = {{
 }};
 
 bool done(GameState& state, const Member& member) {
-    return holding(state.members, member.element) == 2;
+    return holding(state.members, member.element) == kMemberDone;
 }
 
 // Null for P; keys of members already done are ignored like any other key.
 const Member* chooseMember(GameState& state, Console& con) {
-    for (;;) {
-        const std::string key = upperCase(nextKey(con));
-        if (key.size() != 1) continue;
-        if (key[0] == 'P') return nullptr;
-        for (const Member& member : kMembers)
-            if (key[0] == member.key && !done(state, member)) return &member;
-    }
+    return readChoice(
+        con, std::span<const Member>(kMembers),
+        [&](const Member& member) { return !done(state, member); }, 'P');
 }
 
 }  // namespace
@@ -69,7 +66,7 @@ ScreenId parliament(GameState& state, Console& con) {
     if (100 - k > threshold) {
         printLine(con, "Tehtävä onnistui!"_cp);
         state.money = state.money + (100 + std::floor(rnd(con) * target->rewardSpan));
-        holding(state.members, target->element) = 2;
+        holding(state.members, target->element) = kMemberDone;
         waitForKey(con);  // the key stays queued for the redrawn screen
         return ScreenId::Parliament;
     }

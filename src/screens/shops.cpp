@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "screens/menu.h"
+
 namespace kr {
 
 namespace {
@@ -38,7 +40,7 @@ float& carFlag(GameState& state, int element) {
 }
 
 bool owned(const Shop& shop, GameState& state, const ShopItem& item) {
-    return shop.holdingFlag(state, item.holding) == 1;
+    return shop.holdingFlag(state, item.holding) == kOwned;
 }
 
 void drawShop(const Shop& shop, GameState& state, Console& con) {
@@ -55,15 +57,11 @@ void drawShop(const Shop& shop, GameState& state, Console& con) {
     printLine(con, shop.exitLine);
 }
 
-// Null for the exit key; keeps reading until the exit key or an item still for sale.
+// Null for the exit key; keys of items already owned are ignored like any other key.
 const ShopItem* chooseItem(const Shop& shop, GameState& state, Console& con) {
-    for (;;) {
-        const std::string key = upperCase(nextKey(con));
-        if (key.size() != 1) continue;
-        if (key[0] == shop.exitKey) return nullptr;
-        for (const ShopItem& item : shop.items)
-            if (key[0] == item.key && !owned(shop, state, item)) return &item;
-    }
+    return readChoice(
+        con, shop.items, [&](const ShopItem& item) { return !owned(shop, state, item); },
+        shop.exitKey);
 }
 
 }  // namespace
@@ -114,7 +112,7 @@ ScreenId runShop(const Shop& shop, GameState& state, Console& con) {
         state.money = state.money - item->price;
         state.riskLevel = state.riskLevel + item->riskSteps.first;
         if (item->riskSteps.second) state.riskLevel = state.riskLevel + *item->riskSteps.second;
-        shop.holdingFlag(state, item->holding) = 1;
+        shop.holdingFlag(state, item->holding) = kOwned;
         return ScreenId::Hub;
     }
 }

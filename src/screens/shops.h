@@ -35,7 +35,7 @@ struct Shop {
     std::string_view exitLine;
     // Whether the key that dismisses "Sinulla ei ole varaa!" is left for the menu to read.
     bool dismissKeyPending;
-    float& (*holdingFlag)(GameState& state, int element);  // 1 means owned
+    float& (*holdingFlag)(GameState& state, int element);
 };
 
 extern const Shop kWeaponShop;

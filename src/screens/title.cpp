@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "screens/screens.h"
+#include "screens/menu.h"
 
 namespace kr {
 
@@ -35,9 +35,12 @@ constexpr std::array<InfoLine, 15> kInfoPage = {{
 // This line fills its row exactly, so the next one follows with no blank row between.
 static_assert(kInfoPage[12].text.size() == 80);
 
-bool is(const std::string& key, char lower, char upper) {
-    return key.size() == 1 && (key[0] == lower || key[0] == upper);
-}
+constexpr std::array<MenuChoice, 3> kMainMenu = {
+    goTo('U', "(U) Uusi peli"_cp, ScreenId::NewGame),
+    goTo('I', "(I) Info"_cp, ScreenId::Info),
+    askQuit('P', "(P) Poistu"_cp),
+};
+constexpr int kMenuColumn = 33;
 
 }  // namespace
 
@@ -45,7 +48,6 @@ ScreenId title(GameState&, Console& con) {
     clearScreen(con);
     ensureTextMode(con);
     reseed(con);
-    clearScreen(con);
     waitUpToOneSecond(con);
     flash(con);
     resetDisplay(con);
@@ -59,31 +61,27 @@ ScreenId title(GameState&, Console& con) {
     printLine(con, kByLine);
     for (int i = 0; i < 5; ++i) newLine(con);
     setColour(con, 12);
-    for (std::string_view line : {"(U) Uusi peli"_cp, "(I) Info"_cp, "(P) Poistu"_cp}) {
-        tabTo(con, 33);
-        printLine(con, line);
+    for (const MenuChoice& choice : kMainMenu) {
+        tabTo(con, kMenuColumn);
+        printLine(con, choice.line);
     }
     setColour(con, 0);
 
-    for (;;) {
-        const std::string key = nextKey(con);
-        if (is(key, 'u', 'U')) return ScreenId::NewGame;
-        if (is(key, 'i', 'I')) return ScreenId::Info;
-        if (is(key, 'p', 'P')) break;
-    }
+    const MenuChoice& picked = readChoice(con, kMainMenu);
+    if (picked.action == MenuAction::GoTo) return picked.next;
 
     setColour(con, 15);
     newLine(con);
     tabTo(con, 32);
     printLine(con, "Oletko Varma?(Y tai N. K tai E.)"_cp);
     tabTo(con, 32);
-    const std::string answer = readTypedLine(con);
-    if (is(answer, 'k', 'K') || is(answer, 'y', 'Y')) return ScreenId::ExitScreen;
+    const std::string answer = upperCase(readTypedLine(con));
+    if (answer == "K" || answer == "Y") return ScreenId::ExitScreen;
     return ScreenId::Title;
 }
 
 ScreenId info(GameState&, Console& con) {
-    clearScreen(con);
+    clearScreen(con);  // the flash runs over a blank screen
     flash(con);
     resetDisplay(con);
     for (const InfoLine& line : kInfoPage) {
@@ -95,7 +93,7 @@ ScreenId info(GameState&, Console& con) {
 }
 
 ScreenId newGame(GameState& state, Console& con) {
-    clearScreen(con);
+    clearScreen(con);  // the flash runs over a blank screen
     flash(con);
     resetDisplay(con);
     setColour(con, 2);

@@ -36,17 +36,15 @@ struct FrameData {
 
 // The first hub of a new game, as the model draws it.
 inline std::unique_ptr<FrameData> firstHub() {
-    static GameState state;  // large: not on the stack
-    state = GameState{};
-    startNewGame(state, "Testi");
+    auto state = std::make_unique<GameState>();  // large: not on the stack
+    startNewGame(*state, "Testi");
     HeadlessPlatform platform;
-    Console con;
-    initConsole(con, platform);
+    auto con = std::make_unique<Console>(platform);
     try {
-        screenFunction(ScreenId::Hub)(state, con);  // draws, then waits for a key: none comes
+        screenFunction(ScreenId::Hub)(*state, *con);  // draws, then waits for a key: none comes
     } catch (const InputClosed&) {
     }
-    return FrameData::of(con);
+    return FrameData::of(*con);
 }
 
 }  // namespace kr::test

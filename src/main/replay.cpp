@@ -1,0 +1,105 @@
+#include "main/replay.h"
+
+#include <cstdio>
+
+#include "console/cp437.h"
+#include "console/surface.h"
+#include "core/word_lists.h"
+#include "main/driver.h"
+
+namespace kr {
+
+std::vector<std::string> recordingHeader(const GameState& state) {
+    std::string w = "w";
+    for (const WordList* list : {&state.firstNames, &state.lastNames, &state.gangs, &state.carNames,
+                                 &state.personReasons, &state.carReasons}) {
+        char hex[20];
+        std::snprintf(hex, sizeof hex, " %016llx",
+                      static_cast<unsigned long long>(wordListDigest(*list)));
+        w += hex;
+    }
+    return {w};
+}
+
+std::string screenText(const Console& con) {
+    std::string out;
+    for (int row = 1; row <= kRows; ++row) {
+        std::string bytes;
+        for (int col = 1; col <= kCols; ++col) {
+            if (con.mode == DisplayMode::Text) {
+                bytes.push_back(static_cast<char>(cellAt(con.grid, row, col).ch));
+                continue;
+            }
+            const std::uint64_t pixels = cellPixels(con.surface, row, col);
+            char ch = '?';
+            if (pixels == 0) ch = ' ';
+            for (int c = 33; c < 256 && ch == '?'; ++c)
+                if (glyphDrawn(static_cast<std::uint8_t>(c)) &&
+                    glyphPixels(static_cast<std::uint8_t>(c)) == pixels)
+                    ch = static_cast<char>(c);
+            bytes.push_back(ch);
+        }
+        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+        out += cp437ToUtf8(bytes) + "\n";
+    }
+    return out;
+}
+
+bool RunRecorder::open(const std::string& path, const GameState& state, std::string& error) {
+    if (path.empty()) return true;
+    out_.open(path, std::ios::binary | std::ios::trunc);
+    if (!out_) {
+        error = "cannot write the recording " + path;
+        return false;
+    }
+    header_ = recordingHeader(state);
+    return true;
+}
+
+Platform& RunRecorder::wrap(Platform& front) {
+    if (!out_.is_open()) return front;
+    recorder_ = std::make_unique<RecordingPlatform>(front, out_, header_);
+    return *recorder_;
+}
+
+int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return kExitFailure;
+    }
+    Recording recording;
+    if (!parseRecording(in, recording, error)) {
+        error = path + ": " + error;
+        return kExitFailure;
+    }
+    const std::string lists = recordingHeader(state)[0].substr(2);
+    if (const std::string recorded = recording.header1('w');
+        !recorded.empty() && recorded != lists) {
+        error = path +
+                ": line 2: the word lists found here are not the ones the run was played "
+                "with";
+        return kExitFailure;
+    }
+    ReplayPlatform replay(recording, shown);
+    auto con = std::make_unique<Console>(replay);
+    const int status = runGame(state, *con, ScreenId::Title);
+    if (!replay.error().empty()) {
+        error = path + ": " + replay.error();
+        return kExitFailure;
+    }
+    if (!replay.atEnd()) {
+        error = path + ": the run ended before the recording did";
+        return kExitFailure;
+    }
+    if (!shown) {
+        std::fputs(screenText(*con).c_str(), stdout);
+    } else if (!replay.finished()) {
+        // The run was cut off (Ctrl-C, a hang-up): its last screen stays until a key.
+        shown->present(currentFrame(*con), {});
+        shown->waitInput(-1);
+    }
+    return status;
+}
+
+}  // namespace kr

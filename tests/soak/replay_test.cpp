@@ -1,0 +1,177 @@
+// Recordings read back: damaged ones named by line, and a real terminal session in tmux that
+// replays to the screen it ended on.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "platform/record/record.h"
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string parseError(const std::string& text) {
+    std::istringstream in(text);
+    Recording rec;
+    std::string error;
+    return parseRecording(in, rec, error) ? "" : error;
+}
+
+TEST(Recording, DamagedOrCutShortIsNamedByLine) {
+    const std::string head = std::string(kRecordingMagic) + "\nw 1 2 3 4 5 6\n";
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {"", "line 1: not a recording"},
+        {"#!/bin/sh\nk 61\ne\n", "line 1: not a recording"},
+        {head + "c 100\nk 61\nq\ne\n", "line 5: unknown item \"q\""},
+        {head + "k 6\ne\n", "line 3: a key byte is not two hexadecimal digits"},
+        {head + "k zz\ne\n", "line 3: a key byte"},
+        {head + "p 0\ne\n", "line 3: a count of looks"},
+        {head + "c 8640000\ne\n", "line 3: a clock reading"},
+        {head + "x 300\ne\n", "line 3: an exit status"},
+        {head + "t 5\ne\n", "line 3: \"t\" takes no value"},
+        {head + "k 61\ns 5\ne\n", "line 4: a header line after the first event"},
+        {head + "k 61\nk 0d\n", "line 5: the recording stops without its end line"},
+        {head + "k 61\ne\nk 62\n", "line 5: more after the end line"},
+        {head + std::string(100000, 'k') + "\ne\n", "line 3: the line is too long"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.text).rfind(c.error, 0), 0u)
+            << c.error << "\n got: " << parseError(c.text);
+    EXPECT_EQ(parseError(head + "# a comment\n\nc 0\nk 00 48\nm\np 3\nt\nx 130\ne\n"), "");
+}
+
+// --- the real program ---
+
+struct Session {
+    fs::path dir;
+    std::string socket;
+    Session() {
+        char tmpl[] = "/tmp/kr-replay-XXXXXX";
+        dir = mkdtemp(tmpl);
+        for (const auto& f : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
+            fs::copy_file(f.path(), dir / f.path().filename());
+        socket = "kr-replay-" + std::to_string(::getpid());
+    }
+    ~Session() {
+        tmux("kill-server");
+        fs::remove_all(dir);
+    }
+    int tmux(const std::string& args) const {
+        return std::system(("tmux -L " + socket + " " + args + " >/dev/null 2>&1").c_str());
+    }
+    std::string pane() const {
+        const std::string file = (dir / "pane.txt").string();
+        std::system(("tmux -L " + socket + " capture-pane -p > " + file + " 2>/dev/null").c_str());
+        std::ifstream in(file);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool waitFor(const std::function<bool()>& done) const {
+        for (int i = 0; i < 600; ++i) {  // a minute, for a loaded machine
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    bool waitForText(const std::string& text) const {
+        return waitFor([&] { return pane().find(text) != std::string::npos; });
+    }
+};
+
+// Lines with their trailing blanks and the trailing empty lines dropped.
+std::string trimmed(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out, blank;
+    while (std::getline(in, line)) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty()) {
+            blank += "\n";
+            continue;
+        }
+        out += blank + line + "\n";
+        blank.clear();
+    }
+    return out;
+}
+
+std::string run(const std::string& command, int& status) {
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    status = ::pclose(p);
+    return out;
+}
+
+TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
+    if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+    Session s;
+    const std::string rec = (s.dir / "run.rec").string();
+    const std::string status = (s.dir / "status").string();
+    ASSERT_EQ(s.tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd " + s.dir.string() +
+                     " && TERM=xterm-256color " + KR_BINARY + " --record " + rec +
+                     "; echo \\$? > " + status + "; sleep 600\""),
+              0);
+    s.tmux("set -g status off");
+    ASSERT_TRUE(s.waitForText("(U) Uusi peli")) << s.pane();
+    s.tmux("send-keys u");
+    ASSERT_TRUE(s.waitForText("Anna nimi:")) << s.pane();
+    s.tmux("send-keys -l 'Pelaaja'");
+    s.tmux("send-keys Enter");
+    ASSERT_TRUE(s.waitForText("(S) Seuraava Kuukausi")) << s.pane();
+    s.tmux("send-keys b");  // the bar draws its amount after a clock reading
+    ASSERT_TRUE(s.waitForText("Olit Baarissa")) << s.pane();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string screen = s.pane();
+    s.tmux("send-keys C-c");
+    ASSERT_TRUE(s.waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
+
+    int exit = 0;
+    const std::string replayed =
+        run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + rec + " 2>&1", exit);
+    EXPECT_EQ(trimmed(replayed), trimmed(screen));
+    ASSERT_TRUE(WIFEXITED(exit));
+    EXPECT_EQ(WEXITSTATUS(exit), 130);  // as the recorded run ended: Ctrl-C
+
+    // Cut short, the same recording is refused with one line naming the file and the line.
+    std::ifstream in(rec);
+    std::stringstream all;
+    all << in.rdbuf();
+    std::string text = all.str();
+    text.erase(text.rfind("e\n"));
+    const fs::path cut = s.dir / "cut.rec";
+    std::ofstream(cut) << text;
+    const std::string error = run(
+        "cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + cut.string() + " 2>&1", exit);
+    EXPECT_EQ(error.rfind("kalmaritari: " + cut.string() + ": line ", 0), 0u) << error;
+    EXPECT_NE(error.find("without its end line"), std::string::npos) << error;
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(WEXITSTATUS(exit), 1);
+
+    // A recording that does not fit the run (its first clock reading made a key) says where.
+    text = all.str();
+    text.replace(text.find("\nc "), text.find('\n', text.find("\nc ") + 1) - text.find("\nc "),
+                 "\nk 61");
+    std::ofstream(cut) << text;
+    const std::string other = run(
+        "cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + cut.string() + " 2>&1", exit);
+    EXPECT_EQ(other, "kalmaritari: " + cut.string() +
+                         ": line 3: the run asks for the clock here; the recording was made with "
+                         "other word lists or another version\n");
+}
+
+}  // namespace
+}  // namespace kr
