@@ -125,8 +125,7 @@ TEST(Font, EveryByteIsVisibleAndTheGamesLettersAreDrawn) {
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
         "ÄÖÅäöåéÉüÜ!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
     for (char c : letters) EXPECT_TRUE(glyphDrawn(static_cast<std::uint8_t>(c))) << c;
-    EXPECT_FALSE(glyphDrawn(0xC9));  // box drawing: the fallback box
-    EXPECT_NE(glyphPixels(0xC9), 0u);
+    for (int b = 0; b < 256; ++b) EXPECT_TRUE(glyphDrawn(static_cast<std::uint8_t>(b))) << b;
 }
 
 TEST(Font, GlyphReplacesItsCellOnly) {

@@ -11,7 +11,7 @@ namespace kr {
 
 // The 8 x 8 glyph of a code page 437 byte: row 0 first, bit 7 the leftmost pixel.
 const std::array<std::uint8_t, 8>& glyph8x8(std::uint8_t ch);
-// False for the bytes the font has no picture of: they all show the same small box.
+// Whether the font has a picture of the byte: every byte has one.
 bool glyphDrawn(std::uint8_t ch);
 // Draws a character into text cell (row, col), 1-based, replacing the cell's pixels.
 void drawGlyph(Surface& surface, int row, int col, std::uint8_t ch);

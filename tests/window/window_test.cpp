@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -40,7 +41,7 @@ const Font8x16& gameFont() {
 }
 
 // The picture of the screen the game waits on after `script` on the headless platform.
-Image headlessPicture(void (*script)(HeadlessPlatform&)) {
+Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script) {
     Rig rig;
     script(rig.platform);
     runGame(rig.state, rig.con, ScreenId::Title);
@@ -164,6 +165,49 @@ TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
     EXPECT_PICTURE(game, title, "title after Shift");
     game.close();
     game.waitExit();
+}
+
+// The game ends on its own with the bankruptcy line: it stays in the window until a key or
+// the close, and goes to stdout as well. The drug den charges without a test and at random
+// (the clock seeds it), so the run is driven until the money is surely gone.
+TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
+    for (bool byKey : {true, false}) {
+        Game game(*server_, {"--window", "--scale", "1"});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+        game.tap("u");
+        game.type("testi");
+        game.tap("Return");
+        EXPECT_PICTURE(game, headlessPicture(toHub), "hub");
+        // Each visit costs 0-1800 of the 11000 that bankruptcy takes; the key that ends a
+        // visit starts the next. Keys that come too early are dropped, which only costs less.
+        for (int i = 0; i < 60; ++i) {
+            game.tap("h");
+            std::this_thread::sleep_for(100ms);
+        }
+        std::this_thread::sleep_for(500ms);
+        game.tap("s");
+        const std::string line = "Fyrkka loppu. Harmi! THE END.";
+        for (int i = 0; i < 600 && game.output().find(line) == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(game.output().find(line), std::string::npos) << game.output() << game.errors();
+        // The window keeps the line: the same picture a while later, the same as F12 saves.
+        std::this_thread::sleep_for(300ms);
+        const Image end = game.capture();
+        std::this_thread::sleep_for(700ms);
+        EXPECT_EQ(differentPixels(game.capture(), end), 0) << "the line went away by itself";
+        game.tap("F12");
+        std::string shot;
+        for (int i = 0; i < 600 && (shot = onlyPng(game.dir())).empty(); ++i)
+            std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(200ms);
+        EXPECT_EQ(differentPixels(readPng(shot), end), 0) << shot;
+        if (byKey)
+            game.tap("space");
+        else
+            game.close();
+        EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+    }
 }
 
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run

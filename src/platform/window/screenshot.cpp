@@ -73,12 +73,16 @@ bool writePng(const std::string& path, const Image& image, std::string& error) {
 }
 
 std::string screenshotName(const std::tm& t, int n) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.tm_year + 1900, t.tm_mon + 1,
-                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
-    std::string name = std::string("kalmaritari-") + stamp;
-    if (n > 1) name += "-" + std::to_string(n);
-    return name + ".png";
+    // One snprintf: g++ 12 at -O3 warns falsely about string concatenation here.
+    char name[64];
+    const int year = t.tm_year + 1900, month = t.tm_mon + 1;
+    if (n > 1)
+        std::snprintf(name, sizeof name, "kalmaritari-%04d%02d%02d-%02d%02d%02d-%d.png", year,
+                      month, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, n);
+    else
+        std::snprintf(name, sizeof name, "kalmaritari-%04d%02d%02d-%02d%02d%02d.png", year, month,
+                      t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return name;
 }
 
 }  // namespace kr::window
