@@ -1,6 +1,8 @@
 #include "core/word_lists.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "support.h"
 
@@ -151,70 +154,91 @@ TEST(WordListLoad, MissingAndUnreadableFilesAreReported) {
     EXPECT_NE(unreadable.find("autot.txt: Is a directory"), std::string::npos) << unreadable;
 }
 
+// Loads the lists from `dir` in a child process and returns its report, so that a load that
+// hangs (a FIFO) or runs away (/dev/zero) fails the test instead of stopping it. `before`
+// runs in the child first.
+std::string loadInChild(
+    const fs::path& dir, const std::function<void()>& before = [] {}) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(report[0]);
+        before();
+        auto state = std::make_unique<GameState>();
+        const std::string failure = loadWordLists(*state, {{dir}});
+        const std::string out = failure.empty()
+                                    ? "loaded, " + std::to_string(state->carNames.count) +
+                                          " cars, the last " + state->carNames.entries[1000]
+                                    : failure;
+        (void)!::write(report[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string out;
+    char buf[512];
+    for (int waited = 0; waited < 600; ++waited) {  // a minute, for a loaded machine
+        pollfd p{report[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(report[0], buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return out;
+}
+
 TEST(WordListLoad, HostileFilesInAListsPlace) {
     TempDir dir;
     dir.writeAll("x");
     const fs::path autot = dir.path / "autot.txt";
-    GameState state;
     struct {
         const char* what;
         std::function<void()> make;
-        std::string error;
+        std::string report;
     } cases[] = {
         // Opening a FIFO for reading would wait for a writer for ever.
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(autot.c_str(), 0600), 0); }, "Not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(autot.c_str(), 0600), 0); },
+         autot.string() + ": Not a regular file"},
         // Without a limit this grows until memory runs out.
         {"a symlink to /dev/zero", [&] { fs::create_symlink("/dev/zero", autot); },
-         "Not a regular file"},
-        {"a folder", [&] { fs::create_directory(autot); }, "Is a directory"},
+         autot.string() + ": Not a regular file"},
+        {"a folder", [&] { fs::create_directory(autot); }, autot.string() + ": Is a directory"},
         {"a dangling symlink", [&] { fs::create_symlink(dir.path / "nowhere", autot); },
-         "No such file or directory"},
+         autot.string() + ": No such file or directory"},
+        // A symlink to a regular file is read, and a file far larger than a list can hold no
+        // further than its 1000th accepted line: the rest, a sparse hole, would take minutes.
+        {"a symlink to a huge file",
+         [&] {
+             std::string thousand;
+             for (int i = 1; i <= 1000; ++i) thousand += "auto" + std::to_string(i) + "\r\n";
+             dir.write("real.txt", thousand);
+             fs::resize_file(dir.path / "real.txt", std::uintmax_t{1} << 38);
+             fs::create_symlink(dir.path / "real.txt", autot);
+         },
+         "loaded, 1000 cars, the last auto1000"},
     };
     for (auto& c : cases) {
         fs::remove_all(autot);
         c.make();
-        EXPECT_EQ(loadWordLists(state, {{dir.path}}), autot.string() + ": " + c.error) << c.what;
+        EXPECT_EQ(loadInChild(dir.path), c.report) << c.what;
     }
-
-    // A symlink to a regular file is read; a file far larger than a list can hold is read no
-    // further than its 1000th accepted line (the rest, a sparse hole, would take minutes).
-    fs::remove_all(autot);
-    std::string thousand;
-    for (int i = 1; i <= 1000; ++i) thousand += "auto" + std::to_string(i) + "\r\n";
-    dir.write("real.txt", thousand);
-    fs::resize_file(dir.path / "real.txt", std::uintmax_t{1} << 40);
-    fs::create_symlink(dir.path / "real.txt", autot);
-    EXPECT_EQ(loadWordLists(state, {{dir.path}}), "");
-    EXPECT_EQ(state.carNames.count, 1000);
-    EXPECT_EQ(state.carNames.entries[1000], "auto1000");
 }
 
 // With no descriptor left, the report says which file could not be opened.
 TEST(WordListLoad, TooManyOpenFilesNamesTheFile) {
     TempDir dir;
     dir.writeAll("x");
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::string report = loadInChild(dir.path, [] {
         const rlimit few{64, 64};
         ::setrlimit(RLIMIT_NOFILE, &few);
         while (::open("/dev/null", O_RDONLY) >= 0) {
         }
-        GameState state;
-        const std::string failure = loadWordLists(state, {{dir.path}});
-        (void)!::write(report[1], failure.data(), failure.size());
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    std::string failure;
-    char buf[512];
-    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) failure.append(buf, n);
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(failure, (dir.path / "Nimet.txt").string() + ": Too many open files");
+    });
+    EXPECT_EQ(report, (dir.path / "Nimet.txt").string() + ": Too many open files");
 }
 
 TEST(WordListLoad, PlacesInOrderEachOnce) {
@@ -273,7 +297,8 @@ TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {
 
     const fs::path before = fs::current_path();
     fs::current_path(cwd.path);
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     const WordListSource source = wordListSourceFor(bin / "kalmaritari", xdg.path.c_str(), nullptr);
     EXPECT_EQ(loadWordLists(state, source), "");
     EXPECT_EQ(state.gangs.entries[1], "oma");
