@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -239,6 +240,57 @@ TEST(WordListLoad, TooManyOpenFilesNamesTheFile) {
         }
     });
     EXPECT_EQ(report, (dir.path / "Nimet.txt").string() + ": Too many open files");
+}
+
+// The whole program on a terminal with ever fewer descriptors: wherever it runs out, its one
+// line says what it could not open, not only "Too many open files".
+TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
+    TempDir dir;
+    for (const auto& f : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
+        fs::copy_file(f.path(), dir.path / f.path().filename());
+    int failures = 0;
+    for (int limit = 3; limit <= 10; ++limit) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const std::string slave = ::ptsname(master);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setsid();
+            const int fd = ::open(slave.c_str(), O_RDWR);
+            for (int i = 0; i < 3; ++i) ::dup2(fd, i);
+            for (int i = 3; i < 1024; ++i) ::close(i);
+            const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+            if (::chdir(dir.path.c_str()) != 0) ::_exit(120);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::execl(KR_BINARY, KR_BINARY, static_cast<char*>(nullptr));
+            ::_exit(121);
+        }
+        std::string out;
+        char buf[4096];
+        for (int waited = 0; waited < 100 && out.find("\x1b[") == std::string::npos &&
+                             out.find('\n') == std::string::npos;
+             ++waited) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(master);
+        const std::size_t at = out.find("kalmaritari: ");
+        if (at == std::string::npos) continue;  // it started, or the loader itself gave up
+        const std::string line = out.substr(at, out.find_first_of("\r\n", at) - at);
+        if (line.find("Too many open files") == std::string::npos) continue;
+        ++failures;
+        EXPECT_NE(line, "kalmaritari: Too many open files") << "with " << limit << " descriptors";
+    }
+    EXPECT_GT(failures, 0) << "no descriptor limit made the program fail";
 }
 
 TEST(WordListLoad, PlacesInOrderEachOnce) {
