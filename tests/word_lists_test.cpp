@@ -245,6 +245,11 @@ TEST(WordListLoad, TooManyOpenFilesNamesTheFile) {
 // The whole program on a terminal with ever fewer descriptors: wherever it runs out, its one
 // line says what it could not open, not only "Too many open files".
 TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
+#if defined(__SANITIZE_ADDRESS__)
+    // With so few descriptors the sanitizers' own checks fail (they probe memory through a
+    // pipe) and report errors that are not the program's.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
     TempDir dir;
     for (const auto& f : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
         fs::copy_file(f.path(), dir.path / f.path().filename());
