@@ -18,6 +18,12 @@
 
 #include "support.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_TEST_ASAN_BY_FEATURE 1
+#endif
+#endif
+
 namespace kr::test {
 namespace {
 
@@ -245,7 +251,7 @@ TEST(WordListLoad, TooManyOpenFilesNamesTheFile) {
 // The whole program on a terminal with ever fewer descriptors: wherever it runs out, its one
 // line says what it could not open, not only "Too many open files".
 TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(KR_TEST_ASAN_BY_FEATURE)
     // With so few descriptors the sanitizers' own checks fail (they probe memory through a
     // pipe) and report errors that are not the program's.
     GTEST_SKIP() << "not under the sanitizers";
