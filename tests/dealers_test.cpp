@@ -81,7 +81,7 @@ TEST(Dealers, MenuAndItsKeys) {
         EXPECT_EQ(runOne(rig, ScreenId::Dealers), c.next) << c.keys.back();
         EXPECT_EQ(rig.state.contractOdds, c.oddsAfter) << c.keys.back();
         EXPECT_EQ(rig.platform.scriptLeft(), 0u);
-        for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(rig.state.*slot.pick, 1000);
+        for (const WordListSlot& slot : kWordListSlots) EXPECT_EQ(rig.state.*slot.pick, 1000);
 
         EXPECT_EQ(screenText(rig.con), kMenuScreen);
         EXPECT_EQ(screenColours(rig.con), kMenuColours);

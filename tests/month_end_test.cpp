@@ -20,22 +20,24 @@ struct MonthRig : Rig {
         state.morale = 5;
         state.riskLevel = 50;
         state.contractOdds = 60;
+        const WordListSlot slots[] = {kFirstNameSlot, kLastNameSlot,  kPersonReasonSlot,
+                                      kCarSlot,       kCarReasonSlot, kGangSlot};
         const std::int16_t picks[] = {3, 4, 2, 5, 6, 7};
         const char* texts[] = {"Reino ", "Tiirikainen", "syy", "Lada ", "autosyy", "KettuPoikien"};
         for (std::size_t i = 0; i < 6; ++i) {
-            WordList& list = state.*kPickedSlots[i].list;
+            WordList& list = state.*slots[i].list;
             fillList(list, "x", 10);
-            state.*kPickedSlots[i].pick = picks[i];
+            state.*slots[i].pick = picks[i];
             entry(list, picks[i]) = texts[i];
         }
-        if (kind != Kind::Person) pickedEntry(state, kPickedSlots[0]).clear();
-        if (kind == Kind::Gang) pickedEntry(state, kPickedSlots[3]).clear();
+        if (kind != Kind::Person) pickedEntry(state, kFirstNameSlot).clear();
+        if (kind == Kind::Gang) pickedEntry(state, kCarSlot).clear();
         setColour(con, 12);  // as the hub leaves it
     }
     // The next rnd() the screen will draw.
     float nextRnd() const { return rnd(*heapCopy(con)); }
     bool allPickedEmpty() {
-        for (const PickedSlot& slot : kPickedSlots)
+        for (const WordListSlot& slot : kWordListSlots)
             if (!pickedEntry(state, slot).empty()) return false;
         return true;
     }
@@ -132,7 +134,7 @@ TEST(MonthEnd, AmountsAreDrawnInSinglePrecision) {
 TEST(MonthEnd, BankruptcyOnlyBelowMinusThousand) {
     // A month declared without contracts and nothing left to resolve: it passes silently.
     MonthRig passes;
-    for (const PickedSlot& slot : kPickedSlots) pickedEntry(passes.state, slot).clear();
+    for (const WordListSlot& slot : kWordListSlots) pickedEntry(passes.state, slot).clear();
     passes.state.contractOdds = 1;
     passes.state.money = -1000;
     EXPECT_EQ(runOne(passes, ScreenId::MonthEnd), ScreenId::Hub);
@@ -162,7 +164,7 @@ TEST(MonthEnd, ElevenMonthsMakeAYear) {
     };
     for (const auto& c : cases) {
         MonthRig rig;
-        for (const PickedSlot& slot : kPickedSlots) pickedEntry(rig.state, slot).clear();
+        for (const WordListSlot& slot : kWordListSlots) pickedEntry(rig.state, slot).clear();
         rig.state.contractOdds = 1;
         rig.state.month = c.month;
         rig.state.age = c.age;
@@ -191,7 +193,8 @@ TEST(MonthEnd, TheHundredthYearRetiresWithoutResolvingTheContract) {
 
 TEST(MonthEnd, WithoutAContractItRemindsAndTheKeyGoesToTheDealers) {
     MonthRig rig;
-    for (const PickedSlot& slot : kPickedSlots) rig.state.*slot.pick = 1000;  // no offer drawn yet
+    for (const WordListSlot& slot : kWordListSlots)
+        rig.state.*slot.pick = 1000;  // no offer drawn yet
     rig.state.contractOdds = 0;
     rig.platform.typeAhead("q");  // typed before the wait: it does not end it
     rig.platform.press("e");
@@ -234,7 +237,7 @@ TEST(MonthEnd, ADeclinedPersonOfferIsResolvedWithTheAcceptedCarOdds) {
     EXPECT_EQ(s.morale, 4);  // a person's reward, not a car's
     EXPECT_GE(s.money, 10000 + 2000);
     EXPECT_LE(s.money, 10000 + 9999);
-    for (const PickedSlot& slot : kPickedSlots) EXPECT_EQ(pickedEntry(s, slot), "");
+    for (const WordListSlot& slot : kWordListSlots) EXPECT_EQ(pickedEntry(s, slot), "");
     EXPECT_EQ(s.contractOdds, 0);
 }
 

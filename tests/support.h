@@ -120,7 +120,7 @@ inline void fillList(WordList& list, const std::string& stem, int n) {
 
 // Six lists of different lengths and the picks as start-up leaves them.
 inline void fillTestLists(GameState& state) {
-    for (const PickedSlot& slot : kPickedSlots) state.*slot.pick = 1000;
+    for (const WordListSlot& slot : kWordListSlots) state.*slot.pick = 1000;
     fillList(state.firstNames, "Etu", 30);
     fillList(state.lastNames, "Suku", 40);
     fillList(state.personReasons, "syy", 20);

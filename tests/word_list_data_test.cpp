@@ -49,7 +49,8 @@ TEST(WordListData, EveryShippedLineIsAnAcceptedUniqueCp437Entry) {
         {"autot.txt", 120}, {"Syy1.txt", 200},   {"Syy2.txt", 150},
     };
     // The table follows the loading order, so a renamed or missing file shows up here too.
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].file, kWordListFiles[i]);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].file, kWordListSlots[i].file);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file));

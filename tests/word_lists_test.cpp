@@ -126,7 +126,7 @@ struct TempDir {
         std::ofstream(path / name, std::ios::binary) << bytes;
     }
     void writeAll(const std::string& tag) const {
-        for (std::string_view name : kWordListFiles) write(std::string(name), tag + "\r\n");
+        for (const WordListSlot& slot : kWordListSlots) write(std::string(slot.file), tag + "\r\n");
     }
 };
 
@@ -354,8 +354,8 @@ TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {
     std::ofstream(bin / "kalmaritari") << "";
     fs::create_directories(xdg.path / "kalmaritari");
     fs::create_directories(root.path / "share/kalmaritari");
-    for (std::string_view name : kWordListFiles)
-        std::ofstream(root.path / "share/kalmaritari" / name) << "jaettu\r\n";
+    for (const WordListSlot& slot : kWordListSlots)
+        std::ofstream(root.path / "share/kalmaritari" / slot.file) << "jaettu\r\n";
     std::ofstream(xdg.path / "kalmaritari/jengit.txt") << "oma\r\n";
 
     const fs::path before = fs::current_path();

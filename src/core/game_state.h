@@ -51,24 +51,30 @@ struct GameState {
           drawTries = 0;
 };
 
-// A word list and the pick that names one of its entries. An offer draws the picks of its own
-// lists; a resolved contract empties the entries at all six.
-struct PickedSlot {
+// One word list: the file it is loaded from, where it lives in the state, and the pick that
+// names one of its entries. An offer draws the picks of its own lists; a resolved contract
+// empties the entries at all six.
+struct WordListSlot {
+    std::string_view file;
     WordList GameState::*list;
     std::int16_t GameState::*pick;
 };
 
-inline constexpr PickedSlot kFirstNameSlot{&GameState::firstNames, &GameState::pickFirst};
-inline constexpr PickedSlot kLastNameSlot{&GameState::lastNames, &GameState::pickLast};
-inline constexpr PickedSlot kPersonReasonSlot{&GameState::personReasons,
-                                              &GameState::pickPersonReason};
-inline constexpr PickedSlot kCarSlot{&GameState::carNames, &GameState::pickCar};
-inline constexpr PickedSlot kCarReasonSlot{&GameState::carReasons, &GameState::pickCarReason};
-inline constexpr PickedSlot kGangSlot{&GameState::gangs, &GameState::pickGang};
-inline constexpr std::array<PickedSlot, 6> kPickedSlots = {
-    kFirstNameSlot, kLastNameSlot, kPersonReasonSlot, kCarSlot, kCarReasonSlot, kGangSlot};
+inline constexpr WordListSlot kFirstNameSlot{"Nimet.txt", &GameState::firstNames,
+                                             &GameState::pickFirst};
+inline constexpr WordListSlot kLastNameSlot{"Nimet2.txt", &GameState::lastNames,
+                                            &GameState::pickLast};
+inline constexpr WordListSlot kGangSlot{"jengit.txt", &GameState::gangs, &GameState::pickGang};
+inline constexpr WordListSlot kCarSlot{"autot.txt", &GameState::carNames, &GameState::pickCar};
+inline constexpr WordListSlot kPersonReasonSlot{"Syy1.txt", &GameState::personReasons,
+                                                &GameState::pickPersonReason};
+inline constexpr WordListSlot kCarReasonSlot{"Syy2.txt", &GameState::carReasons,
+                                             &GameState::pickCarReason};
+// The six lists in the order they are loaded.
+inline constexpr std::array<WordListSlot, 6> kWordListSlots = {
+    kFirstNameSlot, kLastNameSlot, kGangSlot, kCarSlot, kPersonReasonSlot, kCarReasonSlot};
 
-inline std::string& pickedEntry(GameState& state, const PickedSlot& slot) {
+inline std::string& pickedEntry(GameState& state, const WordListSlot& slot) {
     return entry(state.*slot.list, state.*slot.pick);
 }
 

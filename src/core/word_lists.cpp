@@ -122,11 +122,9 @@ std::string readList(const fs::path& path, WordList& list) {
 }  // namespace
 
 std::string loadWordLists(GameState& state, const WordListSource& source) {
-    for (const PickedSlot& slot : kPickedSlots) state.*slot.pick = 1000;
-    WordList* lists[6] = {&state.firstNames, &state.lastNames,     &state.gangs,
-                          &state.carNames,   &state.personReasons, &state.carReasons};
-    for (int i = 0; i < 6; ++i) {
-        const std::string_view name = kWordListFiles[i];
+    for (const WordListSlot& slot : kWordListSlots) state.*slot.pick = 1000;
+    for (const WordListSlot& slot : kWordListSlots) {
+        const std::string_view name = slot.file;
         fs::path found;
         std::string tried, failure;
         for (const fs::path& dir : source.dirs) {
@@ -138,7 +136,7 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
         }
         if (found.empty()) return std::string(name) + ": File not found (looked in " + tried + ")";
         try {
-            failure = readList(found, *lists[i]);
+            failure = readList(found, state.*slot.list);
         } catch (const std::bad_alloc&) {
             failure = "Out of memory";
         }

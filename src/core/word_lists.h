@@ -37,10 +37,6 @@ class WordListParser {
     bool done_ = false;
 };
 
-// The file names, in loading order.
-inline constexpr std::string_view kWordListFiles[6] = {"Nimet.txt", "Nimet2.txt", "jengit.txt",
-                                                       "autot.txt", "Syy1.txt",   "Syy2.txt"};
-
 // Where a file is looked for: each folder in turn (the empty path is the current directory),
 // by the exact name, then by the name in any case.
 struct WordListSource {

@@ -1,5 +1,8 @@
 // Start-up: read the command line, load the word lists, open a front end and run the screens.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -10,6 +13,9 @@
 #include "main/replay.h"
 #include "platform/os/os.h"
 #include "platform/terminal/terminal.h"
+#ifdef KR_WITH_WINDOW
+#include "platform/window/window.h"
+#endif
 
 namespace {
 
@@ -34,6 +40,59 @@ int replay(const kr::Options& options, kr::GameState& state) {
     shown.reset();
     if (!error.empty()) report(error);
     return status;
+}
+
+#ifdef KR_WITH_WINDOW
+bool hasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+#endif
+
+// In a terminal the game plays there; started from a desktop (no terminal, a display) it
+// opens its window.
+bool wantsWindow(const kr::Options& options) {
+    switch (options.frontEnd) {
+        case kr::FrontEnd::Window:
+            return true;
+        case kr::FrontEnd::Terminal:
+            return false;
+        case kr::FrontEnd::Auto:
+            break;
+    }
+#ifdef KR_WITH_WINDOW
+    return !::isatty(STDIN_FILENO) && hasDisplay();
+#else
+    return false;
+#endif
+}
+
+std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::string& error,
+                                           int& status) {
+    if (wantsWindow(options)) {
+#ifdef KR_WITH_WINDOW
+        kr::WindowOptions window;
+        window.scale = options.scale;
+        window.aspect = options.aspect;
+        window.font = options.font;
+        std::string warning;
+        auto platform = kr::openWindowPlatform(window, error, warning);
+        if (!warning.empty()) report(warning);
+        status = kr::kExitFailure;
+        return platform;
+#else
+        error = "this build has no window (it was built without SDL2); play in a terminal";
+        status = kr::kExitUsage;
+        return nullptr;
+#endif
+    }
+    auto platform = kr::openTerminalPlatform(error, status);
+#ifdef KR_WITH_WINDOW
+    if (!platform && options.frontEnd == kr::FrontEnd::Auto)
+        error += ", or in a window with --window";
+#endif
+    return platform;
 }
 
 }  // namespace
@@ -71,7 +130,7 @@ int main(int argc, char** argv) {
     }
 
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = kr::openTerminalPlatform(error, status);
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
     if (!platform) {
         report(error);
         return status;

@@ -88,19 +88,53 @@ std::string helpText() {
     return "Usage: kalmaritari [OPTION]...\n"
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
            "\n"
-           "  --terminal       play in this terminal (the default when started in one)\n"
+           "Where to play (the terminal when started in one, else the window on a desktop):\n"
+           "  --terminal       play in this terminal\n"
            "  --window         play in a window of its own\n"
-           "  --font FILE      the window's 8x16 character set (a PSF console font)\n"
-           "  --scale N        the window's picture N times 720x400 (1-16)\n"
-           "  --aspect         stretch the window's picture to the 4:3 shape of a PC monitor\n"
+           "The window:\n"
+           "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
+           "                   console-data's default8x16, else the game's own 8x8 set)\n"
+           "  --scale N        its picture N times 720x400 (1-16)\n"
+           "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
+           "Recordings:\n"
            "  --record FILE    write every key and clock reading of the run to FILE\n"
-           "  --replay FILE    play a recording back and print the final screen\n"
+           "  --replay FILE    play a recording back and print its final screen; with\n"
+           "                   --terminal, show the whole run\n"
+           "\n"
            "  --help           show this help and exit\n"
-           "  --version        show the version and exit\n";
+           "  --version        show the version and the front ends built in, and exit\n"
+           "\n"
+           "Keys: the letter in parentheses, upper or lower case; a typed answer ends with\n"
+           "Enter. (P) Poistu on the title or the hub asks whether to quit; the farewell\n"
+           "waits for a key, and Esc ends its melt at once. Ctrl-C quits at once. In the\n"
+           "window, Alt+Enter or F11 switches to full screen and back, and F12 saves the\n"
+           "picture as a PNG file in the current directory.\n"
+           "\n"
+           "Word lists: Nimet.txt, Nimet2.txt, jengit.txt, autot.txt, Syy1.txt, Syy2.txt,\n"
+           "each looked for in this order (names matched in any case):\n"
+           "  the current directory\n"
+           "  $XDG_DATA_HOME/kalmaritari (by default ~/.local/share/kalmaritari)\n"
+           "  <the program's folder>/../share/kalmaritari\n"
+           "  " KR_DATA_DIR
+           "\n"
+           "  the program's own folder\n"
+           "\n"
+           "Exit status: 0 when the game ends; 1 when it cannot start (a word list, the\n"
+           "terminal, the window); 2 for a wrong command line or no terminal; 129 when\n"
+           "the terminal went away or the window was closed; 130 after Ctrl-C; 128+N\n"
+           "after signal N.\n";
 }
 
+// The front ends this build can open: the window's library defines KR_WITH_WINDOW on the
+// program when SDL2 was found.
 std::string versionText() {
-    return "kalmaritari " KR_VERSION "\n";
+    return "kalmaritari " KR_VERSION
+           "\n"
+           "front ends: terminal"
+#ifdef KR_WITH_WINDOW
+           ", window"
+#endif
+           "\n";
 }
 
 }  // namespace kr

@@ -72,7 +72,7 @@ void drawOffer(const Offer& offer, GameState& state, Console& con) {
             continue;
         }
         for (std::size_t i = 0; i < line.entryCount; ++i) {
-            const PickedSlot& slot = line.entries[i];
+            const WordListSlot& slot = line.entries[i];
             reseed(con);
             state.*slot.pick = drawIndex(con, (state.*slot.list).count);
         }

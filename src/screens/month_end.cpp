@@ -127,7 +127,7 @@ ScreenId monthEnd(GameState& state, Console& con) {
     state.year += result.prisonYears;
     if (!result.keepsOdds) state.contractOdds = kNoContract;
     // Used targets, and the entries of offers declined earlier, drop out of later draws.
-    for (const PickedSlot& slot : kPickedSlots) pickedEntry(state, slot).clear();
+    for (const WordListSlot& slot : kWordListSlots) pickedEntry(state, slot).clear();
 
     waitForKey(con);
     return ScreenId::Hub;

@@ -14,7 +14,7 @@ namespace kr {
 // pieces[0], entry 0, pieces[1], ..., entry n-1, pieces[n]; n is entryCount.
 struct Sentence {
     std::size_t entryCount;
-    std::array<PickedSlot, 3> entries;
+    std::array<WordListSlot, 3> entries;
     std::array<std::string_view, 4> pieces;
 };
 

@@ -386,7 +386,7 @@ void careerLists(std::uint64_t seed, const GameState& shipped, GameState& out) {
     out = shipped;
     if (seed % 8 != 3) return;
     Rng rng{seed ^ 0x5eedu};
-    for (const PickedSlot& slot : kPickedSlots) {
+    for (const WordListSlot& slot : kWordListSlots) {
         std::string bytes;
         for (int n = rng.below(5); n > 0; --n) {
             const int len = rng.below(6);

@@ -21,12 +21,24 @@ DecodedInput b(unsigned char byte) {
 }
 const DecodedInput kInterrupt{Kind::Interrupt, {}};
 const DecodedInput kSuspend{Kind::Suspend, {}};
+const DecodedInput kModifier{Kind::Modifier, {}};
+DecodedInput reply(Kind kind, int value, int value2 = 0) {
+    return {kind, {}, value, value2};
+}
 
 std::string show(const std::vector<DecodedInput>& keys) {
     std::string s;
     for (const DecodedInput& d : keys) {
+        const std::string v = std::to_string(d.value);
         if (d.kind == Kind::Interrupt) s += "[Ctrl-C]";
         if (d.kind == Kind::Suspend) s += "[Ctrl-Z]";
+        if (d.kind == Kind::Modifier) s += "[modifier]";
+        if (d.kind == Kind::SyncMode) s += "[2026 " + v + "]";
+        if (d.kind == Kind::KeyboardFlags) s += "[keyboard " + v + "]";
+        if (d.kind == Kind::GraphicsAnswer) s += "[graphics " + v + "]";
+        if (d.kind == Kind::Attributes) s += "[DA1 " + v + "]";
+        if (d.kind == Kind::SixelGeometry)
+            s += "[sixel " + v + "x" + std::to_string(d.value2) + "]";
         if (d.kind != Kind::Key) continue;
         s += "[";
         for (std::size_t i = 0; i < d.key.size(); ++i)
@@ -37,8 +49,10 @@ std::string show(const std::vector<DecodedInput>& keys) {
 }
 
 // Decodes the chunks one after the other, then lets the Esc timeout pass.
-std::vector<DecodedInput> decode(const std::vector<std::string>& chunks) {
+std::vector<DecodedInput> decode(const std::vector<std::string>& chunks,
+                                 const GlyphSet& glyphs = {}) {
     KeyDecoder d;
+    d.setGlyphs(glyphs);
     std::vector<DecodedInput> out;
     for (const std::string& c : chunks) d.feed(c, out);
     d.expire(out);
@@ -147,7 +161,58 @@ std::vector<Case> cases() {
 
         // What is not a key is consumed whole, never leaked as letters.
         {"unknown final bytes", E + "[99z" + E + "[E" + E + "[G" + E + "Oz" + E + "[[Z", {}},
-        {"device replies", E + "[?1;2c" + E + "[>41;354;0c" + E + "[?2026;2$y" + E + "[12;40t", {}},
+        {"device replies",
+         E + "[?1;2c" + E + "[>41;354;0c" + E + "[?2026;2$y" + E + "[12;40t",
+         {reply(Kind::Attributes, 0), reply(Kind::SyncMode, 2)}},
+
+        // The answers to the start-up questions: never keys.
+        {"DECRQM of mode 2026",
+         E + "[?2026;1$y" + E + "[?2026;0$y" + E + "[?2026;4$y" + E + "[?25;1$y",
+         {reply(Kind::SyncMode, 1), reply(Kind::SyncMode, 0), reply(Kind::SyncMode, 0)}},
+        {"kitty keyboard flags",
+         E + "[?0u" + E + "[?31u",
+         {reply(Kind::KeyboardFlags, 0), reply(Kind::KeyboardFlags, 31)}},
+        {"kitty graphics answers",
+         E + "_Gi=31;OK" + E + "\\" + E + "_Gi=31;ENOENT:no such" + E + "\\" +
+             "\xC2\x9FGi=31;OK\x07",
+         {reply(Kind::GraphicsAnswer, 1), reply(Kind::GraphicsAnswer, 0),
+          reply(Kind::GraphicsAnswer, 1)}},
+        {"DA1 with and without sixel",
+         E + "[?63;1;2;4;6;9;15;22c" + E + "[?62;4c" + E + "[?6c" + E + "[?1;2c",
+         {reply(Kind::Attributes, kSixelAttribute), reply(Kind::Attributes, kSixelAttribute),
+          reply(Kind::Attributes, 0), reply(Kind::Attributes, 0)}},
+        {"sixel geometry",
+         E + "[?2;0;1000;1000S" + E + "[?2;3;0S" + E + "[?1;0;256S",
+         {reply(Kind::SixelGeometry, 1000, 1000)}},
+        {"answers among keys",
+         "a" + E + "[?2026;2$y" + "b" + E + "[?62;4c" + "\r",
+         {b('a'), reply(Kind::SyncMode, 2), b('b'), reply(Kind::Attributes, kSixelAttribute),
+          b(13)}},
+
+        // Keys in the kitty keyboard protocol (every key as an escape code, with its text).
+        {"kitty: letters with their text",
+         E + "[97u" + E + "[97;2;65u" + E + "[97;65;65u" + E + "[228;;228u" + E + "[228;2;196u",
+         {b('a'), b('A'), b('A'), b(0x84), b(0x8E)}},
+        {"kitty: Enter, Tab, Backspace, Esc",
+         E + "[13u" + E + "[9u" + E + "[127u" + E + "[27u" + E + "[9;2u",
+         {b(13), b(9), b(8), b(27), x(kShiftTab)}},
+        {"kitty: Ctrl and Alt",
+         E + "[99;5u" + E + "[122;5u" + E + "[120;3u" + E + "[97;5;97u",
+         {kInterrupt, kSuspend, x(0x2D), b(1)}},
+        {"kitty: Shift, Ctrl and Alt alone, left and right",
+         E + "[57441;2u" + E + "[57442;5u" + E + "[57443;3u" + E + "[57447u" + E + "[57448u" + E +
+             "[57449u" + E + "[57453u",
+         {kModifier, kModifier, kModifier, kModifier, kModifier, kModifier, kModifier}},
+        {"kitty: Super, Caps Lock and media keys are no keys",
+         E + "[57444;9u" + E + "[57358u" + E + "[57428u" + E + "[57450u",
+         {}},
+        {"kitty: the keypad",
+         E + "[57399u" + E + "[57408u" + E + "[57413u" + E + "[57414u" + E + "[57419u" + E +
+             "[57426u",
+         {b('0'), b('9'), b('+'), b(13), x(kUp), x(kDelete)}},
+        {"kitty: arrows and function keys as before",
+         E + "[A" + E + "[1;2B" + E + "[13~" + E + "[P",
+         {x(kUp), x(kDown), x(0x3D), x(0x3B)}},
         {"focus reports", E + "[I" + E + "[O", {}},
         {"SGR mouse reports", E + "[<0;10;5M" + E + "[<0;10;5m", {}},
         {"X10 mouse report",
@@ -161,7 +226,9 @@ std::vector<Case> cases() {
              "]0;title\x07"
              "a",
          {b('a')}},
-        {"DCS and APC strings", E + "P1$r0m" + E + "\\" + E + "_Gi=1;OK" + E + "\\", {}},
+        {"DCS and APC strings",
+         E + "P1$r0m" + E + "\\" + E + "_Gi=1;OK" + E + "\\" + E + "_other" + E + "\\",
+         {reply(Kind::GraphicsAnswer, 1)}},
         {"a string ended by a new sequence", E + "]11;rg" + E + "[A", {x(kUp)}},
         {"intermediate bytes", E + "[1 q" + E + "[!p", {}},
         {"a parameter string too long", E + "[" + std::string(200, '1') + "A" + "b", {b('b')}},
@@ -175,16 +242,83 @@ std::vector<Case> cases() {
     };
 }
 
+// Typed characters in 8-bit sets: one byte each, read through the set's table.
+GlyphSet latin1() {
+    std::array<char32_t, 128> upper{};
+    for (int i = 0; i < 128; ++i)
+        upper[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+    return GlyphSet::eightBit(upper);
+}
+GlyphSet latin9() {
+    std::array<char32_t, 128> upper{};
+    for (int i = 0; i < 128; ++i)
+        upper[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+    upper[0x24] = U'€';
+    upper[0x26] = U'Š';
+    return GlyphSet::eightBit(upper);
+}
+
+struct CharsetCase {
+    const char* what;
+    GlyphSet glyphs;
+    std::string bytes;
+    std::vector<DecodedInput> keys;
+};
+
+std::vector<CharsetCase> charsetCases() {
+    using namespace scan;
+    return {
+        {"Latin-1 letters",
+         latin1(),
+         "\xE4\xF6\xE5\xC4\xD6\xC5",
+         {b(0x84), b(0x94), b(0x86), b(0x8E), b(0x99), b(0x8F)}},
+        {"Latin-1 among ASCII and arrows",
+         latin1(),
+         "a\xE4" + E + "[A\r",
+         {b('a'), b(0x84), x(kUp), b(13)}},
+        {"8-bit CSI and SS3",
+         latin1(),
+         "\x9B"
+         "A\x8F"
+         "P",
+         {x(kUp), x(0x3B)}},
+        {"other C1 controls and what the code page lacks",
+         latin1(),
+         "\x85\xA4\xFE"
+         "a",
+         {b('a')}},
+        {"Alt and an 8-bit letter",
+         latin1(),
+         E + "\xE4"
+             "b",
+         {b('b')}},
+        {"UTF-8 bytes are Latin-1 characters here", latin1(), "\xC3\xA4", {}},
+        {"Latin-9 has the euro where Latin-1 has the currency sign",
+         latin9(),
+         "\xA4\xE4",
+         {b(0x84)}},
+        {"an ASCII locale reads 8-bit characters as Latin-1",
+         GlyphSet::ascii(),
+         "\xE4"
+         "a",
+         {b(0x84), b('a')}},
+        {"UTF-8 unchanged", GlyphSet{}, "ä\xE4", {b(0x84)}},
+    };
+}
+
 TEST(KeyDecoder, TableWholeSplitAndByteByByte) {
-    for (const Case& c : cases()) {
+    std::vector<CharsetCase> all;
+    for (const Case& c : cases()) all.push_back({c.what, GlyphSet{}, c.bytes, c.keys});
+    for (const CharsetCase& c : charsetCases()) all.push_back(c);
+    for (const CharsetCase& c : all) {
         const std::string want = show(c.keys);
-        EXPECT_EQ(show(decode({c.bytes})), want) << c.what;
+        EXPECT_EQ(show(decode({c.bytes}, c.glyphs)), want) << c.what;
         for (std::size_t cut = 1; cut < c.bytes.size(); ++cut)
-            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)})), want)
+            EXPECT_EQ(show(decode({c.bytes.substr(0, cut), c.bytes.substr(cut)}, c.glyphs)), want)
                 << c.what << ", split after byte " << cut;
         std::vector<std::string> bytes;
         for (char ch : c.bytes) bytes.emplace_back(1, ch);
-        EXPECT_EQ(show(decode(bytes)), want) << c.what << ", byte by byte";
+        EXPECT_EQ(show(decode(bytes, c.glyphs)), want) << c.what << ", byte by byte";
     }
 }
 
@@ -210,6 +344,22 @@ TEST(KeyDecoder, AKeyAfterTheEscTimeoutIsAKeyOfItsOwn) {
     d.expire(out);
     d.feed("[A", out);
     EXPECT_EQ(show(out), show({b(27), b('['), b('A')}));
+}
+
+TEST(KeyDecoder, TheEscTimeoutFromESCDELAYOrTheSession) {
+    struct Row {
+        const char* escdelay;
+        bool remote;
+        double seconds;
+    };
+    const Row rows[] = {
+        {nullptr, false, 0.045}, {nullptr, true, 0.4},   {"", true, 0.4},
+        {"250", false, 0.25},    {"250", true, 0.25},    {"0", false, 0.0},
+        {"99999999", false, 10}, {"12ms", false, 0.045}, {"-5", true, 0.4},
+    };
+    for (const Row& r : rows)
+        EXPECT_DOUBLE_EQ(escapeTimeoutSeconds(r.escdelay, r.remote), r.seconds)
+            << (r.escdelay ? r.escdelay : "(unset)") << (r.remote ? " remote" : " local");
 }
 
 TEST(KeyDecoder, EveryKeyIsOneByteOrCodeZeroAndAScanCode) {

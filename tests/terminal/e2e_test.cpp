@@ -144,15 +144,37 @@ TEST(EndToEnd, TheTerminalGoingAwayEndsTheProgram) {
     EXPECT_TRUE(g.child.exited) << "still running after its terminal went away";
 }
 
-TEST(EndToEnd, ASmallWindowAsksForRoomAndKeepsTheKeysTyped) {
+TEST(EndToEnd, ASmallWindowAsksForRoomAndPlaysNoKeyTypedBlind) {
     Game g(20, 60);
     PtyChild& c = g.child;
     ASSERT_TRUE(c.waitForText("80×24")) << c.emu.text();
-    c.send("u");
+    c.send("uTesti\r");  // a new game and a name, typed where nothing can be seen
+    ASSERT_TRUE(c.waitFor([&] { return c.emu.bells() > 0; })) << "no bell for a dropped key";
     c.resize(25, 80);
-    ASSERT_TRUE(c.waitFor([&] { return c.emu.shows("Anna nimi:") || c.emu.shows("|raha:"); }))
-        << c.emu.text();
+    ASSERT_TRUE(c.waitForText("(U) Uusi peli")) << c.emu.text();
     EXPECT_FALSE(c.emu.shows("80×24"));
+    c.pump(0.5);
+    EXPECT_FALSE(c.emu.shows("Anna nimi:")) << c.emu.text();
+    EXPECT_FALSE(c.emu.shows("|raha:"));
+}
+
+TEST(EndToEnd, AnASCIILocaleGetsStandInsAndItsTypedLettersAreRead) {
+    Fixture fixture;
+    PtyChild c(25, 80, {KR_GAME_BINARY}, fixture.dir.string(),
+               {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C"});
+    ASSERT_TRUE(c.waitForText("(U) Uusi peli")) << c.emu.text();
+    c.send("i");
+    ASSERT_TRUE(c.waitForText("kaynyt agentti")) << c.emu.text();
+    for (int r = 0; r < 25; ++r) {  // the 80-column row stays on its row
+        if (c.emu.rowText(r).find("kaynyt") != std::string::npos) {
+            EXPECT_NE(c.emu.rowText(r).find("saanut potkut."), std::string::npos) << c.emu.text();
+        }
+    }
+    c.send("u");
+    ASSERT_TRUE(c.waitForText("Anna nimi:")) << c.emu.text();
+    c.send("M\xE4tti\r");  // as a terminal in a non-UTF-8 locale types ä
+    ASSERT_TRUE(c.waitForText("Matti")) << c.emu.text();
+    for (unsigned char b : c.raw) ASSERT_LT(b, 0x80) << "8-bit output to an ASCII terminal";
 }
 
 TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {

@@ -1,8 +1,10 @@
 // The terminal platform on a pseudo-terminal in this process, an emulator on the other side.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -16,6 +18,8 @@
 namespace kr::test {
 namespace {
 
+volatile bool gNever = false;
+
 TermCaps xtermCaps() {
     TermCaps c;
     c.depth = ColourDepth::Direct;
@@ -25,6 +29,7 @@ TermCaps xtermCaps() {
     c.leaveScreen = "\x1b[?1049l";
     c.wrapOff = "\x1b[?7l";
     c.wrapOn = "\x1b[?7h";
+    c.syncOutput = true;
     return c;
 }
 
@@ -57,6 +62,12 @@ class Pty {
                 std::lock_guard<std::mutex> lock(mutex_);
                 received_.append(buf, static_cast<std::size_t>(n));
                 ++reads_;
+                // A terminal that answers the start-up questions, once it has read them all.
+                if (!answer_.empty() && received_.find("\x1b[c") != std::string::npos) {
+                    [[maybe_unused]] const ssize_t w =
+                        write(master, answer_.data(), answer_.size());
+                    answer_.clear();
+                }
             }
         });
     }
@@ -80,6 +91,10 @@ class Pty {
         fedUpTo_ = received_.size();
         emu.feed(fresh);
         return fresh;
+    }
+    void answerWith(std::string answer) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        answer_ = std::move(answer);
     }
     void send(std::string_view bytes) {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
@@ -117,6 +132,7 @@ class Pty {
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::string received_;
+    std::string answer_;
     std::size_t fedUpTo_ = 0;
     long reads_ = 0;
 };
@@ -156,6 +172,98 @@ TEST(TerminalPlatform, KeysComeInOrderAndAWaitEndsOnlyByAKeyOrItsTime) {
     EXPECT_EQ(keyOf(*p, 0), "<timeout>");
     pty.send("\x1b");
     EXPECT_EQ(keyOf(*p), "\x1b");  // alone, after its grace time
+}
+
+TEST(TerminalPlatform, AnArrowSlowerThanTheEscTimeoutOnlyWhenItIsSlowerThanESCDELAY) {
+    for (const double escape : {0.02, 0.5}) {
+        Pty pty;
+        TermCaps caps = xtermCaps();
+        caps.escapeSeconds = escape;
+        auto p = open(pty, caps);
+        pty.send("\x1b");
+        const std::string first = keyOf(*p, 0.15);  // the rest comes 150 ms later
+        pty.send("[A");
+        if (escape > 0.15) {
+            EXPECT_EQ(first, "<timeout>");
+            EXPECT_EQ(keyOf(*p), extendedKey(scan::kUp));
+        } else {
+            EXPECT_EQ(first, "\x1b");
+            EXPECT_EQ(keyOf(*p), "[");
+            EXPECT_EQ(keyOf(*p), "A");
+        }
+        EXPECT_EQ(keyOf(*p, 0), "<timeout>");
+    }
+}
+
+struct Answering {
+    const char* what;
+    std::string answer;
+    bool sync, keyboard;
+    ImageProtocol images;
+};
+
+const std::string kAllAnswers =
+    "\x1b[?2026;2$y\x1b[?0u\x1b_Gi=31;OK\x1b\\\x1b[?2;0;1000;1000S\x1b[?62;4c";
+
+TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
+    const Answering terminals[] = {
+        {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
+        {"sixel only", "\x1b[?63;1;4c", false, false, ImageProtocol::Sixel},
+        {"sixel too small", "\x1b[?2;0;256;256S\x1b[?63;4c", false, false, ImageProtocol::None},
+        {"only DA1", "\x1b[?1;2c", false, false, ImageProtocol::None},
+        {"nothing", "", false, false, ImageProtocol::None},
+    };
+    for (const Answering& t : terminals) {
+        Pty pty;
+        pty.answerWith(t.answer);
+        TermCaps caps = xtermCaps();
+        caps.syncOutput = false;
+        caps.ask = true;
+        caps.askSeconds = t.answer.empty() ? 0.1 : 20;  // an answer ends the wait at once
+        auto p = open(pty, caps);
+        p->present(firstHub()->frame(), {});
+        const std::string out = pty.settle();
+        EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
+        EXPECT_EQ(out.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
+        EXPECT_EQ(keyOf(*p, 0), "<timeout>") << t.what << ": an answer reached the game";
+        EXPECT_EQ(
+            differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
+            << t.what;
+        (void)t.images;
+    }
+}
+
+TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
+    enum class End { Quit, CtrlC, Term };
+    for (End end : {End::Quit, End::CtrlC, End::Term}) {
+        Pty pty;
+        pty.answerWith(kAllAnswers);
+        TermCaps caps = xtermCaps();
+        caps.ask = true;
+        caps.askSeconds = 20;
+        {
+            auto p = open(pty, caps);
+            p->present(firstHub()->frame(), {});
+            pty.send("\x1b[57441;2u\x1b[97u\x1b[13u");  // Shift alone, a, Enter
+            const InputEvent shift = p->waitInput(-1);
+            EXPECT_EQ(shift.kind, InputKind::Modifier);
+            EXPECT_EQ(keyOf(*p), "a");
+            EXPECT_EQ(keyOf(*p), "\r");
+            if (end == End::CtrlC) {
+                pty.send("\x1b[99;5u");
+                EXPECT_EQ(keyOf(*p), "<closed 130>");
+            } else if (end == End::Term) {
+                raise(SIGTERM);
+                EXPECT_EQ(keyOf(*p), "<closed 143>");
+            }
+        }
+        const std::string out = pty.settle();
+        const std::size_t pushed = out.rfind("\x1b[>25u"), popped = out.rfind("\x1b[<u");
+        ASSERT_NE(pushed, std::string::npos);
+        EXPECT_TRUE(popped != std::string::npos && popped > pushed) << static_cast<int>(end);
+        EXPECT_EQ(count(out, "\x1b[>25u"), count(out, "\x1b[<u")) << static_cast<int>(end);
+        EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+    }
 }
 
 TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
@@ -240,7 +348,7 @@ TEST(TerminalPlatform, SignalsEndInputAndTheTerminalIsGivenBackAsItWas) {
     }
 }
 
-TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowKeepsTheKeys) {
+TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowDropsTheKeysWithTheBell) {
     Pty pty;
     auto p = open(pty);
     auto hub = firstHub();
@@ -253,12 +361,16 @@ TEST(TerminalPlatform, ResizingRedrawsAndATooSmallWindowKeepsTheKeys) {
     EXPECT_EQ(keyOf(*p, 0), "<timeout>");
     pty.settle();
     EXPECT_TRUE(pty.emu.shows("80×24")) << pty.emu.text();
-    pty.send("qw");
-    EXPECT_EQ(keyOf(*p, 0.1), "<timeout>");  // held while the game cannot be seen
+    EXPECT_TRUE(pty.emu.shows("The game waits")) << pty.emu.text();
+    pty.send("qw\x1b[A");
+    EXPECT_EQ(keyOf(*p, 0.3), "<timeout>");  // typed blind: never played
+    pty.settle();
+    EXPECT_GE(pty.emu.bells(), 1);
 
     pty.resize(30, 100);
-    EXPECT_EQ(keyOf(*p), "q");
-    EXPECT_EQ(keyOf(*p), "w");
+    EXPECT_EQ(keyOf(*p, 0.3), "<timeout>");
+    pty.send("e");
+    EXPECT_EQ(keyOf(*p), "e");
     pty.settle();
     EXPECT_EQ(
         differences(pty.emu, layoutView(canvasOf(hub->frame(), ColourDepth::Direct), 30, 100)), "");
@@ -341,6 +453,173 @@ TEST(TerminalPlatform, AnAbortOrASecondSignalStillGivesTheTerminalBack) {
         EXPECT_TRUE(pty.emu.cursorVisible());
         EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
     }
+}
+
+TEST(TerminalPlatform, ATerminationSignalEndsAStoppedGame) {
+    Pty pty;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);  // a job of its own, as a shell would start it: Ctrl-Z may stop it
+        std::string error;
+        auto p = openTerminalPlatformOn(pty.slave, pty.slave, xtermCaps(), error);
+        if (!p) _exit(99);
+        p->present(firstHub()->frame(), {});
+        p->waitInput(-1);  // Ctrl-Z arrives here
+        _exit(98);
+    }
+    pty.settle();
+    pty.send("\x1a");
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    pty.settle();
+    EXPECT_FALSE(pty.emu.altScreen());  // given back to the shell while stopped
+    killpg(pid, SIGTERM);               // `kill %1`, no `fg`
+    pid_t done = 0;
+    for (int i = 0; i < 200 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "still stopped after SIGTERM";
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+}
+
+// Waits up to `seconds` for the child to end; its wait status, or -1 (then it is killed).
+int reapWithin(pid_t pid, double seconds) {
+    int status = 0;
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+TEST(TerminalPlatform, AnEndRequestEndsTheGameWhileTheTerminalIsNotReading) {
+    for (const int requests : {1, 2}) {
+        // No reader on the other side at first: the frames fill the terminal's buffer and
+        // the writer blocks, as with a terminal paused mid-melt.
+        int master = -1, slave = -1;
+        winsize ws{25, 80, 0, 0};
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        termios initial{};
+        tcgetattr(slave, &initial);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::string error;
+            auto p = openTerminalPlatformOn(slave, slave, xtermCaps(), error);
+            if (!p) _exit(99);
+            FrameData a, b;
+            a.grid.fill(Cell{'A', 14});
+            b.grid.fill(Cell{'B', 10});
+            for (long i = 0;; ++i) {
+                p->present((i % 2 ? a : b).frame(), {});
+                const InputEvent ev = p->waitInput(0);
+                if (ev.kind == InputKind::Closed) {
+                    p.reset();
+                    _exit(ev.exitStatus);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // long blocked by now
+        for (int i = 0; i < requests; ++i) kill(pid, SIGTERM);
+        // The terminal never reads again while the game runs: it must end all the same.
+        const int status = reapWithin(pid, 20);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143)
+            << requests << " request(s): status " << status;
+        termios now{};
+        tcgetattr(slave, &now);
+        EXPECT_TRUE(sameModes(now, initial)) << requests;
+        close(master);
+        close(slave);
+    }
+}
+
+TEST(TerminalPlatform, AStackOverflowStillGivesTheTerminalBack) {
+    Pty pty;
+    const int status = inChild(pty, [](Platform&) {
+        rlimit small{512 * 1024, 512 * 1024};  // ulimit -s 512
+        setrlimit(RLIMIT_STACK, &small);
+        struct Deep {
+            static int down(int n) {
+                volatile char frame[2048];
+                frame[n % 2048] = static_cast<char>(n);
+                return gNever ? 0 : down(n + 1) + frame[0];
+            }
+        };
+        Deep::down(0);
+    });
+    EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= 98) << status;
+    const std::string out = pty.settle();
+    EXPECT_NE(out.find("Moraali"), std::string::npos);
+    EXPECT_FALSE(pty.emu.altScreen());
+    EXPECT_TRUE(pty.emu.cursorVisible());
+    EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+}
+
+TEST(TerminalPlatform, RunningOutOfDescriptorsSaysWhatCouldNotBeMade) {
+    Pty pty;
+    open(pty).reset();  // first use here: UBSan's type check needs descriptors of its own once
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const rlimit few{64, 64};
+        setrlimit(RLIMIT_NOFILE, &few);
+        while (dup(report[1]) >= 0) {
+        }
+        std::string error;
+        auto p = openTerminalPlatformOn(pty.slave, pty.slave, xtermCaps(), error);
+        [[maybe_unused]] const ssize_t n = write(report[1], error.data(), error.size());
+        _exit(p ? 1 : 0);
+    }
+    close(report[1]);
+    std::string message;
+    char buf[512];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
+        message.append(buf, static_cast<std::size_t>(n));
+    close(report[0]);
+    EXPECT_EQ(reapWithin(pid, 20), 0);
+    EXPECT_NE(message.find("pipe"), std::string::npos) << message;
+    EXPECT_NE(message.find(std::strerror(EMFILE)), std::string::npos) << message;
+}
+
+TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
+    struct Row {
+        const char* codeset;
+        Charset kind;
+        std::uint8_t byte;
+        char32_t shows;
+    };
+    const Row rows[] = {
+        {"UTF-8", Charset::Utf8, 0, 0},
+        {"utf8", Charset::Utf8, 0, 0},
+        {"ANSI_X3.4-1968", Charset::Ascii, 0, 0},
+        {"", Charset::Ascii, 0, 0},
+        {"no-such-set", Charset::Ascii, 0, 0},
+        {"ISO-8859-1", Charset::EightBit, 0xE4, U'ä'},
+        {"ISO-8859-15", Charset::EightBit, 0xA4, U'€'},
+        {"KOI8-R", Charset::EightBit, 0xC1, U'а'},
+        {"ISO-8859-1", Charset::EightBit, 0x9B, 0},  // C1 controls are no glyphs
+        {"EUC-JP", Charset::EightBit, 0xA4, 0},      // half a character shows nothing
+    };
+    for (const Row& r : rows) {
+        const GlyphSet g = glyphSetOf(r.codeset);
+        EXPECT_EQ(g.kind(), r.kind) << r.codeset;
+        if (r.byte) {
+            EXPECT_EQ(g.upper(r.byte), r.shows) << r.codeset;
+        }
+    }
+    std::string latin9;
+    glyphSetOf("ISO-8859-15").append(latin9, U'€');
+    glyphSetOf("ISO-8859-15").append(latin9, U'╬');
+    EXPECT_EQ(latin9, "\xA4+");
 }
 
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {

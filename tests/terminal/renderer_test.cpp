@@ -278,9 +278,14 @@ TEST(Renderer, ChangesCostOnlyWhatChanged) {
     hub->palette[0] = Rgb{30, 30, 30};
     ASSERT_EQ(screen.show(*hub), "");
     EXPECT_LT(screen.last.size(), 40u) << screen.last;
+    // Synchronized output only where the terminal said it has it.
     const std::string begin = "\x1b[?2026h", end = "\x1b[?2026l";
-    EXPECT_EQ(screen.last.substr(0, begin.size()), begin);
-    EXPECT_EQ(screen.last.substr(screen.last.size() - end.size()), end);
+    EXPECT_EQ(screen.last.find("2026"), std::string::npos) << screen.last;
+    s.caps.syncOutput = true;
+    TermScreen fresh;
+    const std::string synced = renderFrame(fresh, screen.view(*hub), s.caps);
+    EXPECT_EQ(synced.substr(0, begin.size()), begin);
+    EXPECT_EQ(synced.substr(synced.size() - end.size()), end);
 }
 
 TEST(Layout, CentredInALargerTerminalAndPaintedAroundInTheBackground) {
@@ -342,6 +347,162 @@ TEST(Colours, TheModelsPaletteInEachDepth) {
         EXPECT_NE(c, previous);
         previous = c;
     }
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+// Every frame of an effect, kept for replaying through an emulator.
+class FrameRecorder final : public Platform {
+  public:
+    void present(const Frame& f, Pace) override {
+        auto d = std::make_unique<FrameData>();
+        d->mode = f.mode;
+        d->grid = f.grid;
+        d->palette = f.palette;
+        frames.push_back(std::move(d));
+    }
+    InputEvent waitInput(double) override { return {}; }
+    int clockHundredths() override { return 0; }
+    void bell() override {}
+    void finish(const Frame&) override {}
+    std::vector<std::unique_ptr<FrameData>> frames;
+};
+
+TEST(Colours, TheFlashStaysGreyInEveryDepth) {
+    // The background of the flash at levels along its way (black, up to white, back through
+    // grey), as each depth shows it: greys only, never brown or yellow.
+    struct Step {
+        std::uint8_t level;
+        TermColour ansi8, ansi16, palette256;
+    };
+    const Step steps[] = {
+        {0, 0, 0, 16},   {6, 0, 0, 234},   {16, 7, 8, 238},  {21, 7, 8, 240},  {32, 7, 7, 244},
+        {42, 7, 7, 248}, {53, 7, 15, 188}, {58, 7, 15, 255}, {63, 7, 15, 231},
+    };
+    for (const Step& s : steps) {
+        const Rgb grey{s.level, s.level, s.level};
+        EXPECT_EQ(terminalColour(grey, ColourDepth::Ansi8, true), s.ansi8) << int(s.level);
+        EXPECT_EQ(terminalColour(grey, ColourDepth::Ansi16, true), s.ansi16) << int(s.level);
+        EXPECT_EQ(terminalColour(grey, ColourDepth::Palette256, true), s.palette256)
+            << int(s.level);
+    }
+    // Every level is a grey in every depth, and lighter levels are never shown darker.
+    auto isGrey = [](TermColour c, ColourDepth d) {
+        if (d != ColourDepth::Palette256) return c == 0 || c == 7 || c == 8 || c == 15;
+        const auto rgb = xterm256Rgb(static_cast<int>(c));
+        return rgb[0] == rgb[1] && rgb[1] == rgb[2];
+    };
+    auto lightness = [](TermColour c, ColourDepth d) {
+        static constexpr int kAnsiGrey[16] = {0, 0, 0, 0, 0, 0, 0, 170, 85, 0, 0, 0, 0, 0, 0, 255};
+        return d == ColourDepth::Palette256 ? xterm256Rgb(static_cast<int>(c))[0]
+                                            : kAnsiGrey[c & 15];
+    };
+    for (ColourDepth d : {ColourDepth::Ansi8, ColourDepth::Ansi16, ColourDepth::Palette256}) {
+        int previous = -1;
+        for (std::uint8_t level = 0; level < 64; ++level) {
+            const TermColour c = terminalColour(Rgb{level, level, level}, d, true);
+            ASSERT_TRUE(isGrey(c, d)) << int(level) << " -> " << c;
+            EXPECT_GE(lightness(c, d), previous) << int(level);
+            previous = lightness(c, d);
+        }
+    }
+    // A colour keeps its hue: the flash's blue brightens through blues to white.
+    EXPECT_EQ(terminalColour(Rgb{14, 14, 56}, ColourDepth::Ansi16, false), 12u);
+    EXPECT_EQ(terminalColour(Rgb{35, 35, 63}, ColourDepth::Palette256, false), 105u);
+}
+
+TEST(Colours, A8ColourTerminalShowsNoHueBehindAWholeFlash) {
+    FrameRecorder recorder;
+    auto owned = std::make_unique<Console>(recorder);
+    Console& con = *owned;
+    con.grid = firstHub()->grid;
+    flash(con);
+    ASSERT_GE(recorder.frames.size(), 3u * 63);
+    const Config setup{"8 colours", capsOf(ColourDepth::Ansi8, true, true), 25, 80};
+    Screen screen(setup);
+    for (std::size_t i = 0; i < recorder.frames.size(); ++i) {
+        ASSERT_EQ(screen.show(*recorder.frames[i]), "") << "step " << i;
+        for (int r = 0; r < 25; ++r)
+            for (int c = 0; c < 80; ++c) {
+                const TermColour bg = screen.emu.cell(r, c).bg;
+                ASSERT_TRUE(bg == 0 || bg == 7)
+                    << "step " << i << " (" << r << "," << c << ") background " << bg;
+            }
+    }
+}
+
+}  // namespace
+}  // namespace kr::test
+
+namespace kr::test {
+namespace {
+
+// What a terminal in an 8-bit set shows of `bytes`: each byte through its table.
+std::string asShownBy(const std::string& bytes, const GlyphSet& glyphs) {
+    std::string utf8;
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        appendUtf8(utf8, b < 0x80 ? char32_t{b} : glyphs.upper(b));
+    }
+    return utf8;
+}
+
+TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
+    std::array<char32_t, 128> latin1{};
+    for (int i = 0; i < 128; ++i)
+        latin1[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
+    FrameData f;
+    for (int i = 0; i < 256; ++i)
+        f.grid[static_cast<std::size_t>(i)] = Cell{static_cast<std::uint8_t>(i), 7};
+    for (const GlyphSet& glyphs : {GlyphSet::eightBit(latin1), GlyphSet::ascii()}) {
+        TermCaps caps = capsOf(ColourDepth::Ansi16, true, true);
+        caps.glyphs = glyphs;
+        TermScreen state;
+        const std::string out =
+            renderFrame(state, layoutView(canvasOf(f.frame(), caps.depth), 25, 80), caps);
+        for (char c : out) {
+            const auto b = static_cast<std::uint8_t>(c);
+            ASSERT_FALSE(b >= 0x80 && b < 0xA0) << "a C1 control sent";
+            ASSERT_FALSE(glyphs.kind() == Charset::Ascii && b >= 0x80) << "8 bits sent as ASCII";
+        }
+        Emulator emu(25, 80);
+        emu.feed(asShownBy(out, glyphs));
+        for (int i = 32; i < 256; ++i) {
+            const char32_t want = kCp437ToUnicode[static_cast<std::size_t>(i)];
+            const bool inSet =
+                want < 0x80 || (glyphs.kind() == Charset::EightBit && want >= 0xA0 && want <= 0xFF);
+            EXPECT_EQ(emu.cell(i / 80, i % 80).ch, inSet ? want : char32_t(standIn(want)))
+                << "byte " << i;
+        }
+    }
+    // The stand-ins keep the shapes: box lines, shades, letters without their accents.
+    EXPECT_EQ(std::string() + standIn(U'─') + standIn(U'║') + standIn(U'╬') + standIn(U'┘') +
+                  standIn(U'ä') + standIn(U'Ö') + standIn(U'▓') + standIn(U'×') +
+                  standIn(U'\u28FF') + standIn(U'\u2800'),
+              "-|++aO#x# ");
+}
+
+TEST(Charsets, TheInfoPagesLongRowStaysOnItsRowInASCII) {
+    FrameData f;
+    f.grid.fill(Cell{' ', 7});
+    const std::string_view cp =
+        "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."_cp;
+    for (std::size_t i = 0; i < cp.size(); ++i)
+        cellAt(f.grid, 13, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(cp[i]), 7};
+    for (std::size_t i = cp.size(); i < 80; ++i)
+        cellAt(f.grid, 13, 1 + static_cast<int>(i)) = Cell{0xCD, 7};  // ═ up to column 80
+    TermCaps caps = capsOf(ColourDepth::Ansi16, true, true);
+    caps.glyphs = GlyphSet::ascii();
+    TermScreen state;
+    Emulator emu(25, 80);
+    emu.feed(renderFrame(state, layoutView(canvasOf(f.frame(), caps.depth), 25, 80), caps));
+    EXPECT_EQ(emu.rowText(12).substr(0, 46), "Olet suomalainen FBI:n erikoiskoulun kaynyt ag");
+    EXPECT_EQ(emu.rowText(12).size(), 80u);
+    EXPECT_EQ(emu.rowText(13), "");
 }
 
 }  // namespace

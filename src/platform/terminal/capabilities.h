@@ -11,6 +11,13 @@ namespace kr {
 // message, for a terminal the game cannot be played on.
 bool readTerminalCaps(TermCaps& caps, std::string& error);
 
+// The character set of the locale (LC_ALL, LC_CTYPE, LANG) that the terminal is taken to
+// speak.
+GlyphSet localeGlyphSet();
+// The glyph set of a character set by its name (as nl_langinfo(CODESET) gives it): UTF-8,
+// ASCII, or an 8-bit set read through iconv; ASCII for a set that iconv does not know.
+GlyphSet glyphSetOf(const std::string& codeset);
+
 // The colour depth a terminal offers, from its entry's colour count and RGB flag and the
 // COLORTERM variable.
 ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm);

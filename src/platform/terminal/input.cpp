@@ -35,7 +35,9 @@ InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
         handleSignals();
         if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
         if (!keys_.empty() && !tooSmall()) {
-            InputEvent ev{InputKind::Key, std::move(keys_.front()), 0};
+            // An empty key stands for a modifier pressed alone.
+            InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
+                          std::move(keys_.front()), 0};
             keys_.pop_front();
             return ev;
         }
@@ -90,7 +92,11 @@ void TerminalPlatform::stop() {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(SIGTSTP, &dfl, &mine);
+    endSignalsDefault(true);
+    const int watcher = startStopWatcher();
     ::raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group goes on)
+    endStopWatcher(watcher);
+    endSignalsDefault(false);
     ::sigaction(SIGTSTP, &mine, nullptr);
     takeContinued();
     setTaken(true);
@@ -111,7 +117,7 @@ void TerminalPlatform::readInput(short revents) {
     decoded_.clear();
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
     escapeDeadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(kEscapeTimeoutSeconds));
+                                         std::chrono::duration<double>(caps_.escapeSeconds));
     take(decoded_);
 }
 
@@ -122,6 +128,7 @@ void TerminalPlatform::expireEscape() {
 }
 
 void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
+    bool dropped = false;
     for (DecodedInput& in : inputs) {
         switch (in.kind) {
             case DecodedInput::Kind::Interrupt:
@@ -130,11 +137,38 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
             case DecodedInput::Kind::Suspend:
                 stop();
                 break;
+            case DecodedInput::Kind::Modifier:
+                if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
+                break;
+            case DecodedInput::Kind::SyncMode:
+                if (answers_.asking) answers_.sync = in.value != 0;
+                break;
+            case DecodedInput::Kind::KeyboardFlags:
+                if (answers_.asking) answers_.keyboard = true;
+                break;
+            case DecodedInput::Kind::GraphicsAnswer:
+                if (answers_.asking) answers_.graphics = in.value != 0;
+                break;
+            case DecodedInput::Kind::SixelGeometry:
+                if (answers_.asking)
+                    answers_.sixelWidth = in.value, answers_.sixelHeight = in.value2;
+                break;
+            case DecodedInput::Kind::Attributes:
+                if (answers_.asking) {
+                    answers_.sixel = (in.value & kSixelAttribute) != 0;
+                    answers_.done = true;
+                }
+                break;
             case DecodedInput::Kind::Key:
-                if (keys_.size() < kMaxPendingKeys) keys_.push_back(std::move(in.key));
+                if (tooSmall()) {
+                    dropped = true;  // the game cannot be seen: a key typed blind is not played
+                } else if (keys_.size() < kMaxPendingKeys) {
+                    keys_.push_back(std::move(in.key));
+                }
                 break;
         }
     }
+    if (dropped) bell();
 }
 
 void TerminalPlatform::sleepUntil(Clock::time_point t) {

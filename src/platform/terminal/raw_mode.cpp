@@ -41,11 +41,14 @@ std::string enterScreenBytes(const TermCaps& caps) {
     s += caps.hideCursor;
     s += caps.wrapOff;
     s += "\x1b[m";
+    if (caps.kittyKeyboard) s += kPushKeyboardFlags;
     return s;
 }
 
 std::string leaveScreenBytes(const TermCaps& caps) {
-    std::string s = "\x1b[?2026l";
+    std::string s;
+    if (caps.kittyKeyboard) s += kPopKeyboardFlags;
+    if (caps.syncOutput) s += "\x1b[?2026l";
     s += caps.resetAttributes;
     if (caps.enterScreen.empty()) s += "\x1b[H\x1b[2J";  // no alternate screen: clean up
     s += caps.wrapOn;

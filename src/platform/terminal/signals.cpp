@@ -1,12 +1,18 @@
 #include "platform/terminal/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/os/os.h"
 
@@ -78,13 +84,26 @@ void install(int sig, void (*handler)(int), bool respectIgnored) {
     struct sigaction sa {};
     sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no SA_RESTART: a blocked write or poll returns to look at the flags
+    // No SA_RESTART: a blocked write or poll returns to look at the flags. The alternate
+    // stack lets the handlers run when the fault is that the stack ran out.
+    sa.sa_flags = SA_ONSTACK;
     ::sigaction(sig, &sa, &gOldActions[sig]);
     gInstalled[sig] = true;
 }
 
 void atExitRestore() {
     emergencyRestore();
+}
+
+// A stack for the handlers of their own, unless one is set already (a sanitizer's).
+void setAlternateStack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    static std::vector<char> stack(std::max<std::size_t>(64 * 1024, SIGSTKSZ));
+    stack_t mine{};
+    mine.ss_sp = stack.data();
+    mine.ss_size = stack.size();
+    ::sigaltstack(&mine, nullptr);
 }
 
 }  // namespace
@@ -100,6 +119,7 @@ bool installSignals() {
     static bool atExitSet = false;
     if (!atExitSet) std::atexit(atExitRestore), atExitSet = true;
 
+    setAlternateStack();
     for (int sig : kEndSignals) install(sig, onEndRequest, true);
     install(SIGWINCH, onResize, false);
     install(SIGCONT, onContinue, false);
@@ -117,6 +137,58 @@ void uninstallSignals() {
     if (gWakeRead >= 0) ::close(gWakeRead), ::close(gWakeWrite);
     gWakeRead = gWakeWrite = -1;
     gInFd = gOutFd = -1;
+}
+
+void endSignalsDefault(bool on) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on ? SIG_DFL : onEndRequest;
+    sa.sa_flags = SA_ONSTACK;
+    for (int sig : kEndSignals)
+        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+}
+
+namespace {
+
+volatile sig_atomic_t gWatched = 0;
+
+void onWatchedEnd(int sig) {
+    ::kill(static_cast<pid_t>(gWatched), sig);
+    ::kill(static_cast<pid_t>(gWatched), SIGCONT);
+    ::_exit(0);
+}
+
+}  // namespace
+
+int startStopWatcher() {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid < 0 ? -1 : pid;
+        // The watcher: only async-signal-safe calls from here on.
+#ifdef __linux__
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (::getppid() != parent) ::_exit(0);
+    gWatched = parent;
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+    sa.sa_handler = onWatchedEnd;
+    for (int sig : kEndSignals)
+        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (;;) ::pause();
+}
+
+void endStopWatcher(int pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 bool stopAllowed() {
@@ -158,8 +230,9 @@ void drainWake() {
 void prepareRestore(int inFd, int outFd, const termios& saved, std::string_view bytes) {
     gInFd = inFd, gOutFd = outFd;
     gSavedTermios = saved;
-    gRestoreLength = std::min(bytes.size(), sizeof gRestoreBytes);
-    std::memcpy(gRestoreBytes, bytes.data(), gRestoreLength);
+    gRestoreBytes[0] = '\x18';  // CAN: ends a sequence that a frame cut short left open
+    gRestoreLength = 1 + std::min(bytes.size(), sizeof gRestoreBytes - 1);
+    std::memcpy(gRestoreBytes + 1, bytes.data(), gRestoreLength - 1);
 }
 
 void setTaken(bool taken) {
@@ -169,13 +242,24 @@ void setTaken(bool taken) {
 void emergencyRestore() {
     if (!gTaken) return;
     gTaken = 0;
+    const int savedErrno = errno;
+    // Best effort that never blocks: a terminal that is not reading gets what fits now. The
+    // descriptor is shared with the shell, so its flags are put back as they were.
+    const int flags = ::fcntl(gOutFd, F_GETFL);
+    if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(gOutFd, F_SETFL, flags | O_NONBLOCK);
     std::size_t done = 0;
-    while (done < gRestoreLength) {
+    for (int tries = 0; tries < 16 && done < gRestoreLength; ++tries) {
         const ssize_t n = ::write(gOutFd, gRestoreBytes + done, gRestoreLength - done);
-        if (n <= 0 && errno != EINTR) break;
-        if (n > 0) done += static_cast<std::size_t>(n);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            break;
+        }
     }
+    if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(gOutFd, F_SETFL, flags);
     ::tcsetattr(gInFd, TCSANOW, &gSavedTermios);
+    ::tcflush(gInFd, TCIFLUSH);
+    errno = savedErrno;
 }
 
 }  // namespace kr::term

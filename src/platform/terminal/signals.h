@@ -15,6 +15,16 @@ void uninstallSignals();
 // True when Ctrl-Z may stop the program (SIGTSTP was not ignored when the game started).
 bool stopAllowed();
 
+// While the program is stopped (Ctrl-Z) the terminal is the shell's, so an end request takes
+// the default action: nothing is left to restore.
+void endSignalsDefault(bool on);
+// A stopped process cannot see a signal until it is continued, so `kill %1` would wait for
+// `fg`. A small watcher process in the same job stays awake meanwhile: when the job is asked
+// to end it passes the request on and continues the program, which then ends at once.
+// Returns its id, or -1 when it could not be started (the old behaviour, no harm).
+int startStopWatcher();
+void endStopWatcher(int pid);
+
 // What arrived since the last look; each call clears what it reports.
 int takeEndSignal();  // SIGINT, SIGTERM or SIGHUP, or 0; stays set once received
 bool takeResized();

@@ -31,21 +31,42 @@ Pacer::Time sinceEpoch(Clock::time_point t) {
 
 }  // namespace
 
-bool writeAll(int fd, std::string_view bytes) {
+Written writeOut(int fd, std::string_view bytes, bool stopOnEnd, double giveUpSeconds) {
+    // The terminal's descriptor is shared with the shell, so it stays blocking; writing only
+    // after it can take bytes, a piece at a time, means a write that does block is cut short
+    // by the next signal, and the request is seen between the pieces.
+    constexpr std::size_t kPiece = 4096;
+    constexpr long long kLookNanos = 250'000'000;  // a look at the signals at least this often
+    const bool limited = giveUpSeconds >= 0;
+    const auto giveUp =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(limited ? giveUpSeconds : 0));
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (stopOnEnd && takeEndSignal()) return Written::Ended;
+        long long wait = kLookNanos;
+        if (limited) {
+            const auto now = Clock::now();
+            if (now >= giveUp) return Written::Stuck;
+            wait = std::min(
+                wait,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(giveUp - now).count()));
+        }
+        os::WaitFd fds[2] = {{fd, POLLOUT, 0}, {wakeFd(), POLLIN, 0}};
+        const int ready = os::waitFds(fds, wakeFd() >= 0 ? 2 : 1, wait);
+        if (ready < 0 && errno != EINTR) return Written::Dead;
+        if (ready <= 0) continue;
+        if (fds[1].revents) drainWake();  // the flags stay set for the next look
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return Written::Dead;
+        if (!(fds[0].revents & POLLOUT)) continue;
+        const ssize_t n = ::write(fd, bytes.data(), std::min(bytes.size(), kPiece));
         if (n > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) <= 0 && errno != EINTR) return false;
-        } else {
-            return false;
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            return Written::Dead;
         }
     }
-    return true;
+    return Written::Done;
 }
 
 TerminalPlatform::~TerminalPlatform() {
@@ -65,10 +86,43 @@ bool TerminalPlatform::start(std::string& error) {
         return false;
     }
     prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
+    decoder_.setGlyphs(caps_.glyphs);
     stopAllowed_ = stopAllowed();
     querySize();
     enter();
+    if (caps_.ask) askTerminal();
     return true;
+}
+
+void TerminalPlatform::askTerminal() {
+    answers_ = Answers{};
+    answers_.asking = true;
+    output(kQuestions);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(caps_.askSeconds));
+    while (!answers_.done && closedStatus_ < 0 && !outputDead_) {
+        const auto now = Clock::now();
+        if (now >= deadline) break;
+        os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+        const long long left =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+        const int n = os::waitFds(fds, 2, left);
+        if (n < 0 && errno != EINTR) break;
+        if (n > 0 && fds[1].revents) drainWake();
+        if (n > 0 && fds[0].revents) readInput(fds[0].revents);
+        handleSignals();
+    }
+    answers_.asking = false;
+    // Only what the terminal said it has; answers that come later are dropped as they come.
+    caps_.syncOutput = answers_.sync;
+    caps_.kittyKeyboard = answers_.keyboard;
+    const bool sixelFits = answers_.sixelWidth < 0 || (answers_.sixelWidth >= kSurfaceWidth &&
+                                                       answers_.sixelHeight >= 2 * kSurfaceHeight);
+    caps_.images = answers_.graphics             ? ImageProtocol::Kitty
+                   : answers_.sixel && sixelFits ? ImageProtocol::Sixel
+                                                 : ImageProtocol::None;
+    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
+    if (caps_.kittyKeyboard && taken_) output(kPushKeyboardFlags);
 }
 
 void TerminalPlatform::present(const Frame& frame, Pace pace) {
@@ -96,11 +150,13 @@ void TerminalPlatform::finish(const Frame& last) {
     // The last text screen (the bankruptcy line) stays readable after the program, in the
     // line ends that the terminal's own modes give.
     const bool crlf = (saved_.c_oflag & OPOST) && (saved_.c_oflag & ONLCR);
-    writeAll(out_, farewellText(last.grid, crlf ? "\n" : "\r\n"));
+    if (!outputDead_)
+        writeOut(out_, farewellText(last.grid, crlf ? "\n" : "\r\n", caps_.glyphs), false,
+                 kEndingWriteSeconds);
 }
 
 void TerminalPlatform::enter() {
-    setModes(in_, rawModes(saved_), TCSADRAIN);
+    setModes(in_, rawModes(saved_), TCSANOW);
     taken_ = true;
     setTaken(true);
     output(enterScreenBytes(caps_));
@@ -110,15 +166,33 @@ void TerminalPlatform::enter() {
 void TerminalPlatform::leave(bool final) {
     setTaken(false);
     taken_ = false;
-    if (!outputDead_) writeAll(out_, leaveScreenBytes(caps_));
-    setModes(in_, saved_, final ? TCSAFLUSH : TCSADRAIN);
+    if (!outputDead_) {
+        // A frame cut short may have stopped inside a sequence: CAN ends it.
+        std::string bytes = cutShort_ ? "\x18" : "";
+        bytes += leaveScreenBytes(caps_);
+        if (writeOut(out_, bytes, false, kEndingWriteSeconds) != Written::Done) outputDead_ = true;
+        cutShort_ = false;
+    }
+    // The modes go back at once, never waiting for the terminal to read what was sent (it
+    // may not be reading at all); type-ahead at the end is dropped, not left to the shell.
+    setModes(in_, saved_, TCSANOW);
+    if (final) ::tcflush(in_, TCIFLUSH);
 }
 
 void TerminalPlatform::output(std::string_view bytes) {
-    if (outputDead_) return;
-    if (!writeAll(out_, bytes)) {
-        outputDead_ = true;
-        if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+    if (outputDead_ || closedStatus_ >= 0) return;
+    switch (writeOut(out_, bytes, true, -1)) {
+        case Written::Done:
+            return;
+        case Written::Ended:  // asked to end while the terminal was not reading
+            cutShort_ = true;
+            handleSignals();
+            return;
+        case Written::Stuck:
+        case Written::Dead:
+            outputDead_ = true;
+            if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+            return;
     }
 }
 
@@ -169,6 +243,7 @@ std::unique_ptr<Platform> openTerminalPlatform(std::string& error, int& exitStat
     }
     TermCaps caps;
     if (!readTerminalCaps(caps, error)) return nullptr;
+    caps.ask = true;
     auto platform = openTerminalPlatformOn(STDIN_FILENO, STDOUT_FILENO, caps, error);
     if (!platform) exitStatus = kExitFailure;
     return platform;

@@ -41,6 +41,7 @@ class TerminalPlatform final : public Platform {
     bool draw(const Frame& frame);  // false when the terminal already showed it
     bool show();
     void querySize();
+    void askTerminal();
 
     // --- input.cpp ---
     void handleSignals();
@@ -56,6 +57,7 @@ class TerminalPlatform final : public Platform {
     bool taken_ = false;
     bool finished_ = false;
     bool outputDead_ = false;
+    bool cutShort_ = false;  // a frame was left half-written
     bool stopAllowed_ = false;
     int closedStatus_ = -1;  // the exit status once input has ended
     int rows_ = kRows, cols_ = kCols;
@@ -70,9 +72,28 @@ class TerminalPlatform final : public Platform {
     Clock::time_point escapeDeadline_{};
 
     Pacer pacer_;
+
+    // The terminal's answers to the start-up questions, while they are awaited.
+    struct Answers {
+        bool asking = false, done = false;
+        bool sync = false, keyboard = false, graphics = false, sixel = false;
+        int sixelWidth = -1, sixelHeight = -1;
+    } answers_;
 };
 
-// Writes all of `bytes`; false when the terminal is gone.
-bool writeAll(int fd, std::string_view bytes);
+// How a write to the terminal ended.
+enum class Written {
+    Done,   // every byte went out
+    Ended,  // an end request came first (SIGTERM, SIGINT, SIGHUP)
+    Stuck,  // the terminal took nothing more before the time given
+    Dead,   // the terminal is gone
+};
+
+// Writes `bytes`, waiting for the terminal to take them: without limit when giveUpSeconds
+// < 0, and stopping at an end request when stopOnEnd.
+Written writeOut(int fd, std::string_view bytes, bool stopOnEnd, double giveUpSeconds);
+
+// How long the goodbye bytes may wait for a terminal that is not reading.
+inline constexpr double kEndingWriteSeconds = 0.5;
 
 }  // namespace kr::term

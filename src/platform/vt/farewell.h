@@ -5,11 +5,12 @@
 #include <string>
 
 #include "console/frame.h"
+#include "platform/vt/charset.h"
 
 namespace kr {
 
 // The rows of `grid` from the first to the last that holds anything, each without its
-// trailing blanks, as UTF-8 glyphs, each ended by `lineEnd`.
-std::string farewellText(const TextGrid& grid, const char* lineEnd);
+// trailing blanks, in the terminal's character set, each ended by `lineEnd`.
+std::string farewellText(const TextGrid& grid, const char* lineEnd, const GlyphSet& glyphs = {});
 
 }  // namespace kr

@@ -1,5 +1,6 @@
 #include "platform/vt/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 
 #include "console/cp437.h"
@@ -150,6 +151,23 @@ int tildeScanCode(int n) {
 
 }  // namespace
 
+double escapeTimeoutSeconds(const char* escdelay, bool remote) {
+    constexpr int kLocalMs = 45, kRemoteMs = 400, kMostMs = 10000;
+    int ms = -1;
+    if (escdelay != nullptr && *escdelay != '\0') {
+        ms = 0;
+        for (const char* p = escdelay; *p; ++p) {
+            if (*p < '0' || *p > '9') {
+                ms = -1;
+                break;
+            }
+            ms = std::min(kMostMs, ms * 10 + (*p - '0'));
+        }
+    }
+    if (ms < 0) ms = remote ? kRemoteMs : kLocalMs;
+    return ms / 1000.0;
+}
+
 void KeyDecoder::feed(std::string_view bytes, std::vector<DecodedInput>& out) {
     for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);
 }
@@ -196,14 +214,19 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<DecodedInput>& out) {
             ss3(b, out);
             return;
         case State::String:
-            if (b == 0x07 || b == 0x18 || b == 0x1A)
+            if (b == 0x07) {
+                endString(out);
+            } else if (b == 0x18 || b == 0x1A) {
                 state_ = State::Ground;
-            else if (b == static_cast<std::uint8_t>(kEsc))
+            } else if (b == static_cast<std::uint8_t>(kEsc)) {
                 state_ = State::StringEsc;
+            } else if (apc_ && string_.size() < 64) {
+                string_.push_back(static_cast<char>(b));
+            }
             return;
         case State::StringEsc:
             if (b == '\\') {
-                state_ = State::Ground;
+                endString(out);
             } else {
                 state_ = State::Escape;  // the ESC began a new sequence
                 byte(b, out);
@@ -225,6 +248,14 @@ void KeyDecoder::ground(std::uint8_t b, std::vector<DecodedInput>& out) {
     if (b == 0x0A && afterCr) return;
     if (b < 0x80) {
         asciiKey(b, out);
+        return;
+    }
+    if (glyphs_.kind() != Charset::Utf8) {
+        // One byte, one character. A terminal in an ASCII locale that still sends 8-bit
+        // characters sends Latin-1; 0x80-0x9F are C1 controls either way.
+        const char32_t c =
+            b < 0xA0 || glyphs_.kind() == Charset::Ascii ? char32_t{b} : glyphs_.upper(b);
+        if (c != 0) codePoint(c, out);
         return;
     }
     utf8Alt_ = false;
@@ -254,6 +285,8 @@ void KeyDecoder::codePoint(char32_t c, std::vector<DecodedInput>& out) {
         case 0x9E:
         case 0x9F:
             state_ = State::String;
+            apc_ = c == 0x9F;
+            string_.clear();
             return;
         default:
             break;
@@ -266,7 +299,19 @@ void KeyDecoder::startCsi() {
     state_ = State::Csi;
     params_.clear();
     intermediates_ = false;
+    intermediate_ = 0;
     overlong_ = false;
+}
+
+// The kitty graphics answer: APC G <keys> ; OK (or an error text) ST.
+void KeyDecoder::endString(std::vector<DecodedInput>& out) {
+    state_ = State::Ground;
+    if (!apc_ || string_.empty() || string_[0] != 'G') return;
+    const std::size_t semi = string_.find(';');
+    if (semi == std::string::npos) return;
+    DecodedInput in{DecodedInput::Kind::GraphicsAnswer, {}};
+    in.value = string_.compare(semi + 1, 2, "OK") == 0 ? 1 : 0;
+    out.push_back(in);
 }
 
 void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
@@ -285,6 +330,8 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
         case '^':
         case 'X':
             state_ = State::String;
+            apc_ = b == '_';
+            string_.clear();
             return;
         case static_cast<std::uint8_t>(kEsc):
             // Esc pressed twice: the first is a key, the second may start a sequence.
@@ -302,6 +349,7 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
     }
     if (b >= 0x80) {
         // Alt and a non-ASCII character: consumed whole, dropped.
+        if (glyphs_.kind() != Charset::Utf8) return;
         ground(b, out);
         utf8Alt_ = true;
         return;
@@ -339,6 +387,7 @@ void KeyDecoder::csi(std::uint8_t b, std::vector<DecodedInput>& out) {
     }
     if (b >= 0x20 && b <= 0x2F) {
         intermediates_ = true;
+        intermediate_ = static_cast<char>(b);
         return;
     }
     if (b >= 0x40 && b <= 0x7E) {
@@ -352,9 +401,46 @@ void KeyDecoder::csi(std::uint8_t b, std::vector<DecodedInput>& out) {
     byte(b, out);
 }
 
-// A key reported by its character code and modifiers (modifyOtherKeys, CSI u).
-void KeyDecoder::modifiedKey(int code, int modifiers, std::vector<DecodedInput>& out) {
+// The kitty keyboard protocol's own key codes (private use characters) that the game reads:
+// the keypad, sent as the characters and keys on it, and the modifier keys alone.
+bool kittyKey(int code, std::vector<DecodedInput>& out) {
+    constexpr int kKeypad0 = 57399, kKeypadBegin = 57427;
+    constexpr int kLeftShift = 57441, kRightMeta = 57452, kLevel3Shift = 57453;
+    if (code < 57344 || code > 63743) return false;
+    if (code >= kKeypad0 && code <= kKeypadBegin) {
+        static constexpr std::string_view kChars = "0123456789./*-+\r=,";
+        static constexpr std::uint8_t kKeys[] = {
+            scan::kLeft,     scan::kRight, scan::kUp,  scan::kDown,   scan::kPageUp,
+            scan::kPageDown, scan::kHome,  scan::kEnd, scan::kInsert, scan::kDelete};
+        const int i = code - kKeypad0;
+        if (i < static_cast<int>(kChars.size()))
+            asciiKey(static_cast<std::uint8_t>(kChars[static_cast<std::size_t>(i)]), out);
+        else if (i - static_cast<int>(kChars.size()) < static_cast<int>(std::size(kKeys)))
+            out.push_back(ext(kKeys[i - kChars.size()]));
+        return true;
+    }
+    // Shift, Ctrl and Alt (and AltGr), left or right; Super, Hyper and Meta are not the PC's.
+    const int side = (code - kLeftShift) % 6;
+    if ((code >= kLeftShift && code <= kRightMeta && side <= 2) || code == kLevel3Shift)
+        out.push_back({DecodedInput::Kind::Modifier, {}});
+    return true;  // other keys of its own (media, lock keys) are no keys of the game
+}
+
+// A key reported by its character code and modifiers (modifyOtherKeys, CSI u), with the text
+// it types where the terminal says (the kitty protocol's third field; 0 when absent).
+void KeyDecoder::modifiedKey(int code, int modifiers, int text, std::vector<DecodedInput>& out) {
+    if (kittyKey(code, out)) return;
     const bool letter = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z');
+    const bool plain = !(modifiers & (2 | 4));  // neither Alt nor Ctrl
+    if (plain && text >= 0x20) {
+        modifiedKey(text, 0, 0, out);  // Shift or Caps Lock: the character typed
+        return;
+    }
+    if (plain && (modifiers & 1) && code >= 'a' && code <= 'z') code -= 'a' - 'A';
+    if (plain && (modifiers & 1) && code == '\t') {
+        out.push_back(ext(scan::kShiftTab));
+        return;
+    }
     if ((modifiers & 4) && letter) {
         asciiKey(static_cast<std::uint8_t>(code & 0x1F), out);
     } else if ((modifiers & 2) && code > 0 && code < 0x80 &&
@@ -369,8 +455,13 @@ void KeyDecoder::modifiedKey(int code, int modifiers, std::vector<DecodedInput>&
 
 void KeyDecoder::dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out) {
     state_ = State::Ground;
-    if (overlong_ || intermediates_) return;
-    if (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) return;  // private: replies
+    if (overlong_) return;
+    if (!params_.empty() && params_[0] == '?') {
+        privateReply(final, out);
+        return;
+    }
+    if (intermediates_) return;
+    if (!params_.empty() && (params_[0] < '0' || params_[0] > ';')) return;  // other replies
     const std::vector<int> n = numbers(params_);
     // Modifiers are reported as 1 + (1 Shift, 2 Alt, 4 Ctrl); the key stays the same key.
     const int modifiers = n.size() >= 2 && n[1] > 0 ? n[1] - 1 : 0;
@@ -380,7 +471,7 @@ void KeyDecoder::dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out)
         case '^':
         case '@': {
             if (final == '~' && n[0] == 27 && n.size() >= 3) {  // xterm modifyOtherKeys
-                modifiedKey(n[2], n[1] > 0 ? n[1] - 1 : 0, out);
+                modifiedKey(n[2], n[1] > 0 ? n[1] - 1 : 0, 0, out);
                 return;
             }
             const int code = tildeScanCode(n[0]);
@@ -388,7 +479,7 @@ void KeyDecoder::dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out)
             return;
         }
         case 'u':
-            modifiedKey(n[0], modifiers, out);
+            modifiedKey(n[0], modifiers, n.size() >= 3 ? n[2] : 0, out);
             return;  // CSI code ; modifiers u
         case 'Z':
             out.push_back(ext(scan::kShiftTab));
@@ -399,6 +490,30 @@ void KeyDecoder::dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out)
             return;  // focus reports, mouse reports and other replies are dropped
         }
     }
+}
+
+// The answers that start with '?': DECRQM, the kitty keyboard flags, DA1, XTSMGRAPHICS.
+void KeyDecoder::privateReply(std::uint8_t final, std::vector<DecodedInput>& out) {
+    const std::vector<int> n = numbers(std::string_view(params_).substr(1));
+    DecodedInput in{DecodedInput::Kind::Key, {}};
+    if (final == 'y' && intermediate_ == '$' && n.size() >= 2 && n[0] == 2026) {
+        in.kind = DecodedInput::Kind::SyncMode;
+        in.value = n[1] == 1 || n[1] == 2 ? n[1] : 0;
+    } else if (final == 'u' && !intermediates_) {
+        in.kind = DecodedInput::Kind::KeyboardFlags;
+        in.value = n[0];
+    } else if (final == 'c' && !intermediates_) {
+        in.kind = DecodedInput::Kind::Attributes;
+        for (std::size_t i = 1; i < n.size(); ++i)
+            if (n[i] == 4) in.value |= kSixelAttribute;
+    } else if (final == 'S' && !intermediates_ && n.size() >= 4 && n[0] == 2 && n[1] == 0) {
+        in.kind = DecodedInput::Kind::SixelGeometry;
+        in.value = n[2];
+        in.value2 = n[3];
+    } else {
+        return;
+    }
+    out.push_back(in);
 }
 
 void KeyDecoder::ss3(std::uint8_t b, std::vector<DecodedInput>& out) {

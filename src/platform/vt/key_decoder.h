@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "platform/vt/charset.h"
 
 namespace kr {
 
@@ -21,17 +22,32 @@ struct DecodedInput {
         Key,        // `key` holds the game's key
         Interrupt,  // Ctrl-C: the player wants out
         Suspend,    // Ctrl-Z: stop the program as the shell's job control does
+        Modifier,   // Shift, Ctrl or Alt pressed alone (the kitty keyboard protocol)
+        // The terminal's answers to the start-up questions: never keys.
+        SyncMode,        // DECRQM of mode 2026: `value` is its state (1 or 2: known; 0: not)
+        KeyboardFlags,   // kitty keyboard protocol: `value` holds the flags in force
+        GraphicsAnswer,  // kitty graphics protocol: `value` 1 for OK, 0 for an error
+        Attributes,      // primary device attributes: `value` has kSixelAttribute if sixel
+        SixelGeometry,   // the largest sixel picture: `value` wide, `value2` high
     };
     Kind kind = Kind::Key;
     std::string key;
+    int value = 0, value2 = 0;
     bool operator==(const DecodedInput&) const = default;
 };
 
-// How long an Esc waits for the rest of a sequence before it counts as the Esc key.
-inline constexpr double kEscapeTimeoutSeconds = 0.045;
+inline constexpr int kSixelAttribute = 1;
+
+// How long an Esc waits for the rest of a sequence before it counts as the Esc key: the
+// ESCDELAY variable in milliseconds, as curses programs read it, or a default that is longer
+// on a remote session, where a sequence's bytes may arrive well apart. Esc matters only
+// during the melt, so a long wait costs the player nothing.
+double escapeTimeoutSeconds(const char* escdelay, bool remote);
 
 class KeyDecoder {
   public:
+    // The character set typed characters come in (UTF-8 unless told).
+    void setGlyphs(const GlyphSet& glyphs) { glyphs_ = glyphs; }
     // Decodes `bytes`, appending every complete input to `out`, in order.
     void feed(std::string_view bytes, std::vector<DecodedInput>& out);
     // True while the bytes seen so far stop inside a sequence (an Esc alone included).
@@ -58,9 +74,12 @@ class KeyDecoder {
     void ss3(std::uint8_t b, std::vector<DecodedInput>& out);
     void codePoint(char32_t c, std::vector<DecodedInput>& out);
     void dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out);
-    void modifiedKey(int code, int modifiers, std::vector<DecodedInput>& out);
+    void modifiedKey(int code, int modifiers, int text, std::vector<DecodedInput>& out);
     void startCsi();
+    void privateReply(std::uint8_t final, std::vector<DecodedInput>& out);
+    void endString(std::vector<DecodedInput>& out);
 
+    GlyphSet glyphs_;
     State state_ = State::Ground;
     // A UTF-8 character in progress.
     int utf8Need_ = 0;
@@ -70,6 +89,9 @@ class KeyDecoder {
     // A control sequence in progress.
     std::string params_;
     bool intermediates_ = false;
+    char intermediate_ = 0;  // the last intermediate byte
+    std::string string_;     // the start of an APC string (the graphics answer)
+    bool apc_ = false;
     bool overlong_ = false;
     int mouseLeft_ = 0;
     bool lastWasCr_ = false;  // a LF right after a CR belongs to the same Enter

@@ -1,6 +1,7 @@
 #include "platform/vt/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -37,8 +38,72 @@ constexpr std::array<std::array<int, 3>, 16> kAnsiRgb = {{
     {255, 255, 255},
 }};
 
-int distance(int r, int g, int b, int r2, int g2, int b2) {
-    return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+// Colours are matched in OKLab, where distance follows what the eye sees: by plain RGB
+// distance a mid grey is nearest to brown among the 8 ANSI colours, and a flash would pass
+// through yellow.
+struct Lab {
+    double l, a, b;
+};
+
+double linear(int c) {
+    const double v = c / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+Lab oklab(int r8, int g8, int b8) {
+    const double r = linear(r8), g = linear(g8), b = linear(b8);
+    const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+    const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+    const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+    return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+            1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+            0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+
+double chroma(const Lab& c) {
+    return std::hypot(c.a, c.b);
+}
+
+// Below this chroma a colour counts as grey: it is shown by a grey, never by a hue.
+constexpr double kGreyChroma = 0.025;
+
+// How far apart two colours look; a change of hue weighs twice a change of lightness or
+// chroma, so a colour keeps its hue where a nearer-looking colour of another hue exists.
+double perceivedDistance(const Lab& x, const Lab& y) {
+    const double dl = x.l - y.l, da = x.a - y.a, db = x.b - y.b;
+    const double dc = chroma(x) - chroma(y);
+    const double dh2 = std::max(0.0, da * da + db * db - dc * dc);
+    return dl * dl + dc * dc + 2 * dh2;
+}
+
+struct Candidates {
+    std::vector<int> index;
+    std::vector<Lab> lab;
+};
+
+// The nearest of the candidates: greys go to the nearest grey (black and white included),
+// other colours to the nearest candidate of any kind.
+int nearest(const Candidates& set, int r, int g, int b) {
+    const Lab want = oklab(r, g, b);
+    const bool grey = chroma(want) < kGreyChroma;
+    int best = set.index.front();
+    double bestDistance = 1e9;
+    for (std::size_t i = 0; i < set.index.size(); ++i) {
+        if (grey && chroma(set.lab[i]) >= kGreyChroma) continue;
+        const double d = perceivedDistance(want, set.lab[i]);
+        if (d < bestDistance) best = set.index[i], bestDistance = d;
+    }
+    return best;
+}
+
+Candidates ansiCandidates(int count) {
+    Candidates c;
+    for (int i = 0; i < count; ++i) {
+        const auto& rgb = kAnsiRgb[static_cast<std::size_t>(i)];
+        c.index.push_back(i);
+        c.lab.push_back(oklab(rgb[0], rgb[1], rgb[2]));
+    }
+    return c;
 }
 
 bool isBlank(const TermCell& c) {
@@ -55,10 +120,6 @@ char32_t safeGlyph(char32_t ch) {
     if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0)) return U' ';
     if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return U'\uFFFD';
     return ch;
-}
-
-int utf8Length(char32_t ch) {
-    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
 }
 
 void appendNumber(std::string& out, int n) {
@@ -197,7 +258,7 @@ class Painter {
     void put(int r, int c) {
         const TermCell& w = want_.at(r, c);
         pen(w.fg, w.bg, !isBlank(w));
-        appendGlyph(out_, w.ch);
+        caps_.glyphs.append(out_, safeGlyph(w.ch));
         shown(r, c) = TermCell{w.ch, isBlank(w) ? s_.penFg : w.fg, w.bg};
         ++s_.cursorCol;
         if (s_.cursorCol >= s_.cols) s_.cursorRow = s_.cursorCol = -1;  // the margin: unknown
@@ -228,7 +289,7 @@ class Painter {
             const TermCell& w = want_.at(r, j);
             if (!isBlank(w) && w.fg != fg) cost += 8, fg = w.fg;
             if (w.bg != bg) cost += 8, bg = w.bg;
-            cost += utf8Length(safeGlyph(w.ch));
+            cost += caps_.glyphs.length(safeGlyph(w.ch));
         }
         return cost;
     }
@@ -295,27 +356,31 @@ TermColour terminalColour(Rgb level, ColourDepth depth, bool background) {
         case ColourDepth::Direct:
             return static_cast<TermColour>((r << 16) | (g << 8) | b);
         case ColourDepth::Palette256: {
-            int best = 16, bestDistance = 1 << 30;
-            for (int i = 16; i < 256; ++i) {
-                const auto c = xterm256Rgb(i);
-                const int d = distance(r, g, b, c[0], c[1], c[2]);
-                if (d < bestDistance) best = i, bestDistance = d;
-            }
-            return static_cast<TermColour>(best);
+            static const Candidates k256 = [] {
+                Candidates c;
+                for (int i = 16; i < 256; ++i) {
+                    const auto rgb = xterm256Rgb(i);
+                    c.index.push_back(i);
+                    c.lab.push_back(oklab(rgb[0], rgb[1], rgb[2]));
+                }
+                return c;
+            }();
+            return static_cast<TermColour>(nearest(k256, r, g, b));
         }
         case ColourDepth::Ansi16:
         case ColourDepth::Ansi8: {
-            const int count = depth == ColourDepth::Ansi8 && background ? 8 : 16;
-            int best = 0, bestDistance = 1 << 30;
-            for (int i = 0; i < count; ++i) {
-                const auto& c = kAnsiRgb[static_cast<std::size_t>(i)];
-                const int d = distance(r, g, b, c[0], c[1], c[2]);
-                if (d < bestDistance) best = i, bestDistance = d;
-            }
-            return static_cast<TermColour>(best);
+            // 8-colour terminals brighten foregrounds through bold, so only their
+            // backgrounds are held to the first 8.
+            static const Candidates k16 = ansiCandidates(16), k8 = ansiCandidates(8);
+            const bool eight = depth == ColourDepth::Ansi8 && background;
+            return static_cast<TermColour>(nearest(eight ? k8 : k16, r, g, b));
         }
     }
     return 0;
+}
+
+void appendGlyph(std::string& out, char32_t ch, const GlyphSet& glyphs) {
+    glyphs.append(out, safeGlyph(ch));
 }
 
 void appendGlyph(std::string& out, char32_t ch) {
@@ -362,7 +427,9 @@ TermView layoutView(const Canvas& canvas, int rows, int cols) {
             U"KalmaRitari",
             U"",
             U"Ikkuna on liian pieni: nyt " + now + U", tarvitaan 80\u00D724.",
+            U"Peli odottaa, kunnes ikkuna on tarpeeksi suuri; näppäimiä ei sillä välin lueta.",
             U"The window is too small: " + now + U", it needs 80\u00D724.",
+            U"The game waits until it is larger; keys typed meanwhile are ignored.",
         };
         // Each paragraph wrapped at blanks to the width, every line centred.
         std::vector<std::u32string> lines;
@@ -439,7 +506,7 @@ std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps
     Painter finishing(screen, want, caps);
     finishing.cursor();
     best += finishing.take();
-    if (best.empty()) return best;
+    if (best.empty() || !caps.syncOutput) return best;
     std::string out;
     out.reserve(best.size() + kSyncBegin.size() + kSyncEnd.size());
     out += kSyncBegin;

@@ -52,7 +52,8 @@ Canvas canvasOf(const Frame& frame, ColourDepth depth);
 inline constexpr int kMinRows = kPrintRows, kMinCols = kCols;
 
 // Places the canvas on a terminal of the given size, centred; rows beyond 24 that do not fit
-// are cut. A terminal smaller than kMinRows x kMinCols gets a notice of the size needed.
+// are cut. A terminal smaller than kMinRows x kMinCols gets a notice of the size needed and that
+// the game waits.
 TermView layoutView(const Canvas& canvas, int rows, int cols);
 
 // What the terminal shows now, as far as the renderer knows.
@@ -66,12 +67,15 @@ struct TermScreen {
     bool cursorShown = false;
 };
 
-// The bytes that turn `screen` into `want`, wrapped in the synchronized-output markers, or
-// "" when nothing changes. `screen` is updated to what the terminal then shows.
+// The bytes that turn `screen` into `want` (wrapped in the synchronized-output markers where
+// the terminal has them), or "" when nothing changes. `screen` is updated to what the terminal then
+// shows.
 std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps& caps);
 
 // The UTF-8 of a character that is safe to send: control characters never reach the
 // terminal (they show as blanks).
 void appendGlyph(std::string& out, char32_t ch);
+// The same in the terminal's character set.
+void appendGlyph(std::string& out, char32_t ch, const GlyphSet& glyphs);
 
 }  // namespace kr

@@ -4,7 +4,16 @@
 
 #include <string>
 
+#include "platform/vt/charset.h"
+
 namespace kr {
+
+// How the terminal can show a picture in pixels, if at all.
+enum class ImageProtocol {
+    None,   // the surface as glyphs and braille
+    Kitty,  // the kitty graphics protocol
+    Sixel,  // DEC sixel
+};
 
 enum class ColourDepth {
     None,        // no colours at all: characters only
@@ -28,6 +37,19 @@ struct TermCaps {
     std::string hideCursor = "\x1b[?25l", showCursor = "\x1b[?25h";
     std::string wrapOff, wrapOn;  // rmam, smam
     std::string resetAttributes = "\x1b[m";
+
+    // The character set it shows and sends (the locale's).
+    GlyphSet glyphs;
+
+    // What the terminal says it can do, when asked at start-up (see `ask`).
+    bool ask = false;            // ask at all: a terminal that does not answer gets the plain ways
+    double askSeconds = 0.1;     // how long to wait for the answers
+    bool syncOutput = false;     // DEC mode 2026: each frame shown whole
+    bool kittyKeyboard = false;  // the kitty keyboard protocol: modifier keys alone are seen
+    ImageProtocol images = ImageProtocol::None;
+
+    // How long an Esc waits for the rest of its sequence (see escapeTimeoutSeconds).
+    double escapeSeconds = 0.045;
 };
 
 }  // namespace kr

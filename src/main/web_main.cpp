@@ -1,0 +1,77 @@
+// The browser's program: the page calls kr_run() for each run of the game (Asyncify lets it
+// return to the event loop whenever the game waits), and hands key presses to kr_key().
+#include <emscripten.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/word_lists.h"
+#include "main/driver.h"
+#include "platform/raster/raster.h"
+#include "platform/web/web_keys.h"
+#include "platform/web/web_platform.h"
+
+extern "C" void kr_js_report(const char* message);  // one line for the page to show
+
+namespace {
+
+// The page's data: the shipped lists, the player's own lists (the page writes them before
+// each run) and the console font decompressed when the page was built, if there was one.
+constexpr const char* kShippedDir = "/shipped";
+constexpr const char* kPlayerDir = "/player";
+constexpr const char* kFontFile = "/font.psf";
+
+const kr::Font8x16& font() {
+    static const kr::Font8x16 loaded = [] {
+        std::ifstream in(kFontFile, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        kr::Font8x16 f;
+        std::string error;
+        if (!bytes.empty() && kr::parsePsfFont(bytes, f, error)) return f;
+        if (!bytes.empty()) kr_js_report(("font: " + error).c_str());
+        return kr::fallbackFont();
+    }();
+    return loaded;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int kr_run() {
+    auto state = std::make_unique<kr::GameState>();
+    const std::string failure =
+        kr::loadWordLists(*state, kr::WordListSource{{kPlayerDir, kShippedDir}});
+    if (!failure.empty()) {
+        kr_js_report(failure.c_str());
+        return kr::kExitFailure;
+    }
+    kr::webInput().clear();  // keys left from the run before
+    kr::webInput().reopen();
+    kr::WebPlatform platform(font());
+    auto con = std::make_unique<kr::Console>(platform);
+    return kr::runGame(*state, *con, kr::ScreenId::Title);
+}
+
+// A key press on the page; 1 when the game takes it (the page then keeps it from the browser).
+EMSCRIPTEN_KEEPALIVE int kr_key(const char* key, const char* code, unsigned modifiers) {
+    return kr::webInput().press(kr::webKey(key, code, modifiers)) ? 1 : 0;
+}
+
+// No more input will come: the run ends through the driver, as when a terminal hangs up.
+EMSCRIPTEN_KEEPALIVE void kr_close_input() {
+    kr::webInput().close();
+}
+
+// The six list names, one a line, for the page's file picker.
+EMSCRIPTEN_KEEPALIVE const char* kr_word_list_names() {
+    static const std::string names = [] {
+        std::string s;
+        for (const kr::WordListSlot& slot : kr::kWordListSlots) (s += slot.file) += '\n';
+        return s;
+    }();
+    return names.c_str();
+}
+}

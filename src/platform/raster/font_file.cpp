@@ -1,0 +1,71 @@
+#include "platform/raster/font_file.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kr {
+
+namespace {
+
+// Bigger than any console font with its Unicode table; a file past this is not a font.
+constexpr std::size_t kMaxFontBytes = 1 << 20;
+
+}  // namespace
+
+bool loadFontFile(const std::string& path, Font8x16& font, std::string& error) {
+    // gzread passes plain files through unchanged, so one path reads both.
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) {
+        error = path + ": " + (errno ? std::strerror(errno) : "cannot open");
+        return false;
+    }
+    std::string bytes;
+    char buffer[16384];
+    bool tooBig = false;
+    int n;
+    while ((n = gzread(f, buffer, sizeof buffer)) > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxFontBytes) {
+            tooBig = true;
+            break;
+        }
+    }
+    int zerr = Z_OK;
+    const char* zmsg = n < 0 ? gzerror(f, &zerr) : nullptr;
+    const std::string readError = zmsg ? zmsg : "";
+    gzclose(f);
+    if (n < 0) {
+        error = path + ": cannot read: " + (zerr == Z_ERRNO ? std::strerror(errno) : readError);
+        return false;
+    }
+    if (tooBig) {
+        error = path + ": too big for a console font";
+        return false;
+    }
+    std::string why;
+    if (!parsePsfFont(bytes, font, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning) {
+    warning.clear();
+    Font8x16 font;
+    std::string error;
+    if (!fontOption.empty()) {
+        if (loadFontFile(fontOption, font, error)) return font;
+        warning = "font " + error + "; using the game's own 8x8 characters";
+        return fallbackFont();
+    }
+    for (const char* path : kDefaultFontPaths)
+        if (loadFontFile(path, font, error)) return font;
+    warning = std::string("no console font found (install console-data for ") +
+              kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
+    return fallbackFont();
+}
+
+}  // namespace kr

@@ -1,0 +1,24 @@
+// Console fonts read from files, gzip-compressed or plain.
+#pragma once
+
+#include <string>
+
+#include "platform/raster/raster.h"
+
+namespace kr {
+
+// The system's console fonts tried in turn when no --font is given: code page 437 order first.
+inline constexpr const char* kDefaultFontPaths[] = {
+    "/usr/share/consolefonts/default8x16.psf.gz",       // Debian's console-data
+    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",  // kbd elsewhere
+    "/usr/share/consolefonts/lat1u-16.psf.gz",
+    "/usr/share/kbd/consolefonts/lat1-16.psfu.gz",
+};
+
+// Reads and parses a PSF1 or PSF2 font file. False and a one-line message naming the file.
+bool loadFontFile(const std::string& path, Font8x16& font, std::string& error);
+// The --font file when given, else the first system font that loads, else the game's own
+// 8x8 set doubled. `warning` is set (one line) whenever the wanted font could not be used.
+Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning);
+
+}  // namespace kr

@@ -1,0 +1,149 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <chrono>
+#include <cmath>
+
+// The page's side (web/library.js). Only the first two return to the event loop.
+extern "C" {
+void kr_js_wait_input(double milliseconds);  // < 0: until the page has a key or closes
+void kr_js_hold(double milliseconds);
+void kr_js_waiting(int unlimited);  // the program is about to block for input
+void kr_js_show(const std::uint8_t* rgba, int width, int height);
+int kr_js_clock();  // local time of day in hundredths of a second
+void kr_js_bell();
+}
+
+namespace kr {
+
+namespace {
+
+// The page's display refreshes at most this often: steps faster than that are never seen.
+constexpr Pacer::Time kDisplayInterval = std::chrono::nanoseconds(1000000000 / 60);
+// A hold shorter than this is not worth a trip to the event loop, which takes longer.
+constexpr double kShortestHoldMs = 1.0;
+
+double nowMs() {
+    return emscripten_get_now();
+}
+
+Pacer::Time pacerNow() {
+    return std::chrono::duration_cast<Pacer::Time>(
+        std::chrono::duration<double, std::milli>(nowMs()));
+}
+
+}  // namespace
+
+bool WebInput::press(const WebKey& key) {
+    switch (key.kind) {
+        case WebKey::Kind::None:
+            return false;
+        case WebKey::Kind::Key:
+            events_.push_back(InputEvent{InputKind::Key, key.key, 0});
+            return true;
+        case WebKey::Kind::Modifier:
+            events_.push_back(InputEvent{InputKind::Modifier, {}, 0});
+            return true;
+    }
+    return false;
+}
+
+bool WebInput::take(InputEvent& ev) {
+    if (events_.empty()) return false;
+    ev = std::move(events_.front());
+    events_.pop_front();
+    return true;
+}
+
+WebInput& webInput() {
+    static WebInput input;
+    return input;
+}
+
+WebPlatform::WebPlatform(const Font8x16& font) : font_(font), pacer_(kDisplayInterval) {}
+
+void WebPlatform::hold(const Frame& frame) {
+    Held& h = *held_;
+    h.mode = frame.mode;
+    if (frame.mode == DisplayMode::Text)
+        h.grid = frame.grid;
+    else
+        h.surface = frame.surface;
+    h.palette = frame.palette;
+    h.cursorRow = frame.cursorRow;
+    h.cursorCol = frame.cursorCol;
+    h.cursorVisible = frame.cursorVisible;
+}
+
+bool WebPlatform::cursorPhase() {
+    return cursorPhaseOn(clockHundredths() / 100.0);
+}
+
+bool WebPlatform::draw() {
+    const Held& h = *held_;
+    const Frame frame{h.mode,      h.grid,      h.palette,      h.surface,
+                      h.cursorRow, h.cursorCol, h.cursorVisible};
+    phase_ = cursorPhase();
+    rasterize(frame, font_, phase_, image_);
+    if (image_.width == shown_.width && image_.height == shown_.height &&
+        image_.rgba == shown_.rgba)
+        return false;
+    kr_js_show(image_.rgba.data(), image_.width, image_.height);
+    std::swap(image_, shown_);
+    return true;
+}
+
+void WebPlatform::present(const Frame& frame, Pace pace) {
+    const Pacer::Decision d = pacer_.plan(pacerNow(), pace);
+    if (d.show) {
+        hold(frame);
+        if (draw()) pacer_.shown(pacerNow());
+    }
+    if (pace.holdSeconds <= 0) return;
+    const double left = std::chrono::duration<double, std::milli>(d.holdUntil).count() - nowMs();
+    if (left >= kShortestHoldMs) kr_js_hold(left);
+}
+
+InputEvent WebPlatform::waitInput(double timeoutSeconds) {
+    WebInput& input = webInput();
+    const double deadline = timeoutSeconds < 0 ? -1 : nowMs() + timeoutSeconds * 1000;
+    bool announced = false;
+    for (;;) {
+        InputEvent ev;
+        if (input.take(ev)) return ev;
+        if (input.closed()) return InputEvent{InputKind::Closed, {}, kExitOk};
+        const double left = deadline < 0 ? -1 : deadline - nowMs();
+        if (timeoutSeconds == 0 || (deadline >= 0 && left <= 0))
+            return InputEvent{InputKind::Timeout, {}, 0};
+        if (!announced) {
+            kr_js_waiting(deadline < 0);
+            announced = true;
+        }
+        // While a typed line is read the cursor blinks: wake when its phase may turn.
+        double slice = left;
+        if (held_->cursorVisible) {
+            const double blinkMs = kCursorBlinkSeconds * 1000;
+            const double t = clockHundredths() * 10.0;
+            const double toTurn = blinkMs - std::fmod(t, blinkMs) + 5;
+            if (slice < 0 || toTurn < slice) slice = toTurn;
+        }
+        kr_js_wait_input(slice);
+        if (held_->cursorVisible && cursorPhase() != phase_) draw();
+    }
+}
+
+int WebPlatform::clockHundredths() {
+    return kr_js_clock();
+}
+
+void WebPlatform::bell() {
+    kr_js_bell();
+}
+
+void WebPlatform::finish(const Frame& last) {
+    hold(last);
+    draw();
+}
+
+}  // namespace kr

@@ -1,0 +1,446 @@
+// The window platform: frames drawn through the rasterizer and scaled by whole multiples,
+// effect steps paced at the display's refresh, keys from SDL's key presses and typed text,
+// and waits that sleep in SDL until an event, a deadline or the cursor's next blink.
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <vector>
+
+#include "platform/os/os.h"
+#include "platform/pacer/pacer.h"
+#include "platform/raster/font_file.h"
+#include "platform/raster/raster.h"
+#include "platform/vt/farewell.h"
+#include "platform/window/keymap.h"
+#include "platform/window/layout.h"
+#include "platform/window/screenshot.h"
+
+namespace kr {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keys pressed and not yet taken: the console keeps its own queue of 256, so this only
+// bounds what a flood of key presses can cost.
+constexpr std::size_t kMaxPendingInputs = 1024;
+
+// The PC speaker's beep: a square wave.
+constexpr int kBeepHz = 900;
+constexpr double kBeepSeconds = 0.3;
+constexpr Sint16 kBeepAmplitude = 6000;
+
+Pacer::Time sinceEpoch(Clock::time_point t) {
+    return std::chrono::duration_cast<Pacer::Time>(t.time_since_epoch());
+}
+
+// What the console last handed over, kept so the window can be drawn again at any time
+// (an expose, a resize, the cursor's blink).
+struct Shown {
+    DisplayMode mode = DisplayMode::Text;
+    TextGrid grid{};
+    Palette palette{};
+    Surface surface{};  // only kept in graphics mode
+    int cursorRow = 1, cursorCol = 1;
+    bool cursorVisible = false;
+
+    // Takes the frame; true when it differs from what was kept.
+    bool take(const Frame& f) {
+        const bool same =
+            mode == f.mode && cursorVisible == f.cursorVisible &&
+            (!cursorVisible || (cursorRow == f.cursorRow && cursorCol == f.cursorCol)) &&
+            palette == f.palette &&
+            (f.mode == DisplayMode::Text ? grid == f.grid : surface.pixels == f.surface.pixels);
+        if (same) return false;
+        mode = f.mode;
+        palette = f.palette;
+        cursorRow = f.cursorRow;
+        cursorCol = f.cursorCol;
+        cursorVisible = f.cursorVisible;
+        if (f.mode == DisplayMode::Text)
+            grid = f.grid;
+        else
+            surface = f.surface;
+        return true;
+    }
+    Frame frame() const {
+        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible};
+    }
+    bool blinking() const { return mode == DisplayMode::Text && cursorVisible; }
+};
+
+class WindowPlatform final : public Platform {
+  public:
+    explicit WindowPlatform(const WindowOptions& options) : options_(options) {}
+    ~WindowPlatform() override;
+
+    bool open(std::string& error, std::string& warning);
+
+    void present(const Frame& frame, Pace pace) override;
+    InputEvent waitInput(double timeoutSeconds) override;
+    int clockHundredths() override;
+    void bell() override;
+    void finish(const Frame& last) override;
+
+  private:
+    void openAudio();
+    // Handles every event already waiting, without blocking.
+    void pump();
+    // Waits for one event until `until` (or without limit) and handles it.
+    void waitEvent(const Clock::time_point* until);
+    void handle(const SDL_Event& ev);
+    void push(InputEvent ev);
+    void render();
+    void renderIfNeeded();
+    bool cursorOn() const;
+    void toggleFullscreen();
+    void screenshot();
+    bool closed() const { return closedStatus_ >= 0; }
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* textTexture_ = nullptr;
+    SDL_Texture* graphicsTexture_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    std::vector<Sint16> beep_;
+    bool sdlStarted_ = false;
+
+    Font8x16 font_;
+    Image image_;
+    Shown shown_;
+    Shown drawn_;                 // what image_ shows, but for the surface
+    bool stale_ = true;           // shown_ has not been drawn yet
+    bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
+    bool fullscreen_ = false;
+    Clock::time_point blinkEpoch_ = Clock::now();
+
+    Pacer pacer_;
+    std::deque<InputEvent> inputs_;
+    int closedStatus_ = -1;
+    bool finishing_ = false;
+    bool finishPressed_ = false;
+};
+
+WindowPlatform::~WindowPlatform() {
+    if (audio_) SDL_CloseAudioDevice(audio_);
+    if (textTexture_) SDL_DestroyTexture(textTexture_);
+    if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_Quit();
+}
+
+bool WindowPlatform::open(std::string& error, std::string& warning) {
+    // Ctrl-C in the starting terminal and other signals keep their usual meaning; SDL would
+    // otherwise turn them into a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    sdlStarted_ = true;
+
+    font_ = loadDefaultFont(options_.font, warning);
+
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const window::Rect size =
+        window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
+    window_ = SDL_CreateWindow("KalmaRitari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kTextPixelWidth / 4, kTextPixelHeight / 4);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                     kTextPixelWidth, kTextPixelHeight);
+    graphicsTexture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                          kGraphicsPixelWidth, kGraphicsPixelHeight);
+    if (!textTexture_ || !graphicsTexture_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(textTexture_, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(graphicsTexture_, SDL_ScaleModeNearest);
+
+    // Effect steps closer together than one refresh could never be seen.
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    pacer_ = Pacer(std::chrono::nanoseconds(1000000000LL / hz));
+
+    openAudio();
+    SDL_StartTextInput();
+    // Shown only now: making the renderer may put a new window in the first one's place.
+    SDL_ShowWindow(window_);
+    shown_.palette = Palette{};
+    render();  // black until the first frame
+    return true;
+}
+
+void WindowPlatform::openAudio() {
+    // No sound device is no error: the bell is silent then.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!audio_) return;
+    const int samples = static_cast<int>(have.freq * kBeepSeconds);
+    const double half = have.freq / (2.0 * kBeepHz);
+    beep_.resize(static_cast<std::size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        beep_[static_cast<std::size_t>(i)] = (static_cast<long>(i / half) % 2)
+                                                 ? static_cast<Sint16>(-kBeepAmplitude)
+                                                 : kBeepAmplitude;
+    SDL_PauseAudioDevice(audio_, 0);
+}
+
+void WindowPlatform::present(const Frame& frame, Pace pace) {
+    pump();
+    if (closed() || finishing_) return;  // ending: no drawing, no holding
+    if (shown_.take(frame)) stale_ = true;
+    const Pacer::Decision d = pacer_.plan(sinceEpoch(Clock::now()), pace);
+    if (d.show && stale_) {
+        render();
+        pacer_.shown(sinceEpoch(Clock::now()));
+    }
+    if (pace.holdSeconds <= 0) return;
+    const Clock::time_point until(std::chrono::duration_cast<Clock::duration>(d.holdUntil));
+    while (!closed() && Clock::now() < until) waitEvent(&until);
+}
+
+InputEvent WindowPlatform::waitInput(double timeoutSeconds) {
+    const bool limited = timeoutSeconds >= 0;
+    const auto deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::duration<double>(limited ? timeoutSeconds : 0));
+    for (;;) {
+        pump();
+        if (closed()) return InputEvent{InputKind::Closed, {}, closedStatus_};
+        if (!inputs_.empty()) {
+            InputEvent ev = std::move(inputs_.front());
+            inputs_.pop_front();
+            return ev;
+        }
+        renderIfNeeded();
+        const auto now = Clock::now();
+        if (limited && now >= deadline) return InputEvent{InputKind::Timeout, {}, 0};
+        // Wake for the cursor's next change of phase while it blinks.
+        Clock::time_point until = deadline;
+        bool timed = limited;
+        if (shown_.blinking()) {
+            const auto period = std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(kCursorBlinkSeconds));
+            const auto next = blinkEpoch_ + ((now - blinkEpoch_) / period + 1) * period;
+            if (!timed || next < until) until = next, timed = true;
+        }
+        waitEvent(timed ? &until : nullptr);
+    }
+}
+
+int WindowPlatform::clockHundredths() {
+    return os::localClockHundredths();
+}
+
+void WindowPlatform::bell() {
+    if (!audio_ || beep_.empty()) return;
+    // A bell rung while one sounds starts it again rather than lining beeps up.
+    SDL_ClearQueuedAudio(audio_);
+    SDL_QueueAudio(audio_, beep_.data(), static_cast<Uint32>(beep_.size() * sizeof(Sint16)));
+}
+
+void WindowPlatform::finish(const Frame& last) {
+    if (finishing_ || closed()) return;
+    if (last.mode != DisplayMode::Text) return;
+    // The last text screen (the bankruptcy line) stays until the player has read it.
+    const std::string text = farewellText(last.grid, "\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (shown_.take(last)) stale_ = true;
+    renderIfNeeded();
+    finishing_ = true;
+    inputs_.clear();
+    while (!closed() && !finishPressed_) waitEvent(nullptr);
+}
+
+void WindowPlatform::pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+}
+
+void WindowPlatform::waitEvent(const Clock::time_point* until) {
+    SDL_Event ev;
+    int got;
+    if (until) {
+        const auto left = *until - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        // Rounded up, so a wait never ends just short of its time and spins.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<long long>(ms, 1000000)));
+    } else {
+        got = SDL_WaitEvent(&ev);
+    }
+    if (got) {
+        handle(ev);
+        pump();
+    }
+}
+
+void WindowPlatform::push(InputEvent ev) {
+    if (finishing_) {
+        finishPressed_ = true;
+        return;
+    }
+    if (inputs_.size() < kMaxPendingInputs) inputs_.push_back(std::move(ev));
+}
+
+void WindowPlatform::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT:
+            if (closedStatus_ < 0) closedStatus_ = kExitWindowClosed;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (closedStatus_ < 0) closedStatus_ = kExitWindowClosed;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    stale_ = true;
+                    if (!closed()) render();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const window::KeyResult k = window::keyDown(ev.key.keysym, ev.key.repeat != 0);
+            switch (k.action) {
+                case window::KeyAction::None:
+                    break;
+                case window::KeyAction::Key:
+                    push({InputKind::Key, k.key, 0});
+                    break;
+                case window::KeyAction::Modifier:
+                    push({InputKind::Modifier, {}, 0});
+                    break;
+                case window::KeyAction::Interrupt:
+                    if (finishing_)
+                        finishPressed_ = true;
+                    else if (closedStatus_ < 0)
+                        closedStatus_ = kExitInterrupted;
+                    break;
+                case window::KeyAction::Fullscreen:
+                    toggleFullscreen();
+                    break;
+                case window::KeyAction::Screenshot:
+                    screenshot();
+                    break;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            // With Ctrl or the left Alt held the key press has said it all.
+            if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+            for (std::string& key : window::typedKeys(ev.text.text))
+                push({InputKind::Key, std::move(key), 0});
+            break;
+        default:
+            break;
+    }
+}
+
+bool WindowPlatform::cursorOn() const {
+    return cursorPhaseOn(std::chrono::duration<double>(Clock::now() - blinkEpoch_).count());
+}
+
+void WindowPlatform::renderIfNeeded() {
+    if (stale_ || (shown_.blinking() && cursorOn() != drawnCursorOn_)) render();
+}
+
+void WindowPlatform::render() {
+    // Text screens are drawn again only where they changed since the picture was made.
+    const bool on = cursorOn();
+    rasterizeChanges(shown_.frame(), drawn_.frame(), drawnCursorOn_, font_, on, image_);
+    drawn_.mode = shown_.mode;
+    drawn_.grid = shown_.grid;
+    drawn_.palette = shown_.palette;
+    drawn_.cursorRow = shown_.cursorRow;
+    drawn_.cursorCol = shown_.cursorCol;
+    drawn_.cursorVisible = shown_.cursorVisible;
+    drawnCursorOn_ = on;
+    SDL_Texture* texture = shown_.mode == DisplayMode::Text ? textTexture_ : graphicsTexture_;
+    SDL_UpdateTexture(texture, nullptr, image_.rgba.data(), image_.width * 4);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const window::Rect r =
+        window::pictureRect(outW, outH, image_.width, image_.height, options_.aspect);
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+    stale_ = false;
+}
+
+void WindowPlatform::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    stale_ = true;
+}
+
+void WindowPlatform::screenshot() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string name;
+    for (int n = 1; n < 100; ++n) {
+        name = window::screenshotName(local, n);
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) break;
+    }
+    // The picture as it is, unscaled, with the cursor in its present phase.
+    Image picture;
+    rasterize(shown_.frame(), font_, cursorOn(), picture);
+    std::string error;
+    if (window::writePng(name, picture, error))
+        std::fprintf(stderr, "kalmaritari: picture saved as %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "kalmaritari: cannot save the picture: %s\n", error.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> openWindowPlatform(const WindowOptions& options, std::string& error,
+                                             std::string& warning) {
+    auto platform = std::make_unique<WindowPlatform>(options);
+    if (!platform->open(error, warning)) return nullptr;
+    return platform;
+}
+
+}  // namespace kr

@@ -1,0 +1,182 @@
+// The command line of the real program, run the way scripts and package tools run it: no
+// terminal, stdin from /dev/null, stdout and stderr captured.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "kr-cli-XXXXXX").string();
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// Runs `binary args...` in `dir`.
+Result run(const fs::path& binary, const std::vector<std::string>& args, const fs::path& dir) {
+    const fs::path outFile = dir / "stdout", errFile = dir / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    // No terminal to fall back on: setsid detaches it from ours.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    std::vector<char*> argv;
+    std::string self = binary.string();
+    argv.push_back(self.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    Result r;
+    const int spawned = posix_spawn(&pid, self.c_str(), &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = slurp(outFile);
+    r.err = slurp(errFile);
+    return r;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+// A copy of the program in a folder of its own, with no word lists near it: --help and
+// --version must answer before the lists are looked for.
+class CommandLine : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        binary = dir.path / "kalmaritari";
+        fs::copy_file(KR_BINARY, binary);
+    }
+    Result run(const std::vector<std::string>& args) { return ::run(binary, args, dir.path); }
+    TempDir dir;
+    fs::path binary;
+};
+
+TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutWithoutATerminal) {
+    const Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Usage: kalmaritari [OPTION]...\n")) << help.out;
+    // Where the lists are looked for, in the order the loader uses.
+    const std::vector<std::string> places = {"current directory", "$XDG_DATA_HOME/kalmaritari",
+                                             "/../share/kalmaritari", KR_DATA_DIR,
+                                             "program's own folder"};
+    std::size_t at = 0;
+    for (const std::string& place : places) {
+        const std::size_t found = help.out.find(place, at);
+        ASSERT_NE(found, std::string::npos) << place << " after offset " << at;
+        at = found + place.size();
+    }
+    for (const std::string& line : lines(help.out)) EXPECT_LE(line.size(), 79u) << line;
+
+    EXPECT_EQ(run({"-h"}).out, help.out);
+
+    const Result version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.err, "");
+    const std::vector<std::string> versionLines = lines(version.out);
+    ASSERT_EQ(versionLines.size(), 2u) << version.out;
+    EXPECT_EQ(versionLines[0], "kalmaritari " KR_VERSION);
+    // The window is named exactly when its library is in the build.
+    EXPECT_EQ(versionLines[1],
+              KR_EXPECT_WINDOW ? "front ends: terminal, window" : "front ends: terminal");
+}
+
+// Every option --help shows is one the program takes, with the value --help gives it.
+TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
+    const Result help = run({"--help"});
+    int options = 0;
+    for (const std::string& line : lines(help.out)) {
+        if (!line.starts_with("  -")) continue;
+        std::istringstream words(line);
+        std::string option, value;
+        words >> option >> value;
+        std::vector<std::string> args = {option};
+        if (value == "FILE") args.push_back("x.txt");
+        if (value == "N") args.push_back("2");
+        args.push_back("--version");
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+        ++options;
+    }
+    EXPECT_GT(options, 0);
+}
+
+TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;  // what the message must name
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"-x"}, "-x"},
+        {{"extra"}, "extra"},
+        {{"--font"}, "--font"},
+        {{"--window", "--replay"}, "--replay"},
+        {{"--font="}, "--font"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "17"}, "--scale"},
+        {{"--scale", "2x"}, "--scale"},
+        {{"--window=yes"}, "--window"},
+        {{"--help=me"}, "--help"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        const std::string what = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(r.out, "") << what;
+        const std::vector<std::string> errLines = lines(r.err);
+        ASSERT_EQ(errLines.size(), 1u) << what << ":\n" << r.err;
+        EXPECT_TRUE(errLines[0].starts_with("kalmaritari: ")) << errLines[0];
+        EXPECT_NE(errLines[0].find(c.named), std::string::npos) << errLines[0];
+        EXPECT_NE(errLines[0].find("--help"), std::string::npos) << errLines[0];
+    }
+}
+
+}  // namespace

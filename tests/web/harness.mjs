@@ -1,0 +1,210 @@
+// What the browser tests stand on: a static server for build/web, Debian's headless Chromium
+// over the DevTools protocol, keys through Input.dispatchKeyEvent, the canvas read back, and
+// the native reference pictures of the same keys.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, '../..');
+export const pageDir = process.env.KR_WEB_DIR || path.join(root, 'build/web');
+const reference = process.env.KR_WEB_REFERENCE ||
+  path.join(root, 'build/test/tests/web/kr_web_reference');
+
+// The page's clock is frozen at this local time, before the game starts.
+export const frozen = { hours: 12, minutes: 34, seconds: 56, milliseconds: 780 };
+export const clockHundredths =
+  ((frozen.hours * 60 + frozen.minutes) * 60 + frozen.seconds) * 100 + frozen.milliseconds / 10;
+
+function freezeDate({ hours, minutes, seconds, milliseconds }) {
+  const RealDate = Date;
+  const instant = new RealDate(2026, 0, 15, hours, minutes, seconds, milliseconds).getTime();
+  class FrozenDate extends RealDate {
+    constructor(...args) {
+      if (args.length) super(...args);
+      else super(instant);
+    }
+    static now() {
+      return instant;
+    }
+  }
+  window.Date = FrozenDate;
+}
+
+const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
+  '.wasm': 'application/wasm' };
+
+export function serve() {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(pageDir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(pageDir + path.sep) || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve({
+      url: `http://127.0.0.1:${server.address().port}/`,
+      close: () => new Promise((done) => server.close(done)),
+    }));
+  });
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      if (fs.existsSync(candidate)) return candidate;
+    }
+  }
+  throw new Error('no chromium on PATH (set CHROMIUM)');
+}
+
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`, '--window-size=1024,768',
+    // Timers of a page in the background are not slowed down in a loaded CI machine.
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true,
+    args, defaultViewport: { width: 1024, height: 768 }, protocolTimeout: 120000 });
+  return {
+    browser,
+    close: async () => {
+      await browser.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page of its own storage, its clock frozen, on `url`; resolves when the title waits.
+export async function openGame(browser, url) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await page.evaluateOnNewDocument(freezeDate, frozen);
+  const cdp = await page.createCDPSession();
+  await page.goto(url);
+  await waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+  return { page, cdp, context };
+}
+
+export function waitFor(page, fn, arg) {
+  return page.waitForFunction(fn, { timeout: 60000, polling: 20 }, arg);
+}
+
+// Keys as the DevTools protocol types them: what KeyboardEvent.key, .code and the text are.
+const kNamed = {
+  Enter: { key: 'Enter', code: 'Enter', text: '\r', windowsVirtualKeyCode: 13 },
+  Escape: { key: 'Escape', code: 'Escape', windowsVirtualKeyCode: 27 },
+  Backspace: { key: 'Backspace', code: 'Backspace', windowsVirtualKeyCode: 8 },
+  Shift: { key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16, modifiers: 8 },
+  ArrowDown: { key: 'ArrowDown', code: 'ArrowDown', windowsVirtualKeyCode: 40 },
+  Space: { key: ' ', code: 'Space', text: ' ', windowsVirtualKeyCode: 32 },
+  Tab: { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9 },
+};
+
+function keyEvent(name) {
+  if (kNamed[name]) return kNamed[name];
+  const upper = name.toUpperCase();
+  const code = /^[A-Z]$/.test(upper) ? 'Key' + upper : 'Quote';
+  return { key: name, code, text: name, windowsVirtualKeyCode: upper.charCodeAt(0) };
+}
+
+export async function press(cdp, name) {
+  const e = keyEvent(name);
+  await cdp.send('Input.dispatchKeyEvent', { ...e, type: e.text ? 'keyDown' : 'rawKeyDown' });
+  await cdp.send('Input.dispatchKeyEvent', { ...e, type: 'keyUp', modifiers: 0 });
+}
+
+// Types one key while the game waits for one, and returns when it waits again (or the run
+// has ended).
+export async function step(game, name) {
+  const waits = await game.page.evaluate(() => KRPage.waits);
+  await press(game.cdp, name);
+  await waitFor(game.page, (n) => KRPage.waits > n || !KRPage.running, waits);
+}
+
+export async function steps(game, names) {
+  for (const name of names) await step(game, name);
+}
+
+export async function canvasPicture(page) {
+  const { width, height, data } = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let s = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      s += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
+    return { width: canvas.width, height: canvas.height, data: btoa(s) };
+  });
+  return { width, height, rgba: Buffer.from(data, 'base64') };
+}
+
+// The native pictures: `script` is a list of key names and {shot: NAME}; resolves to
+// { NAME: picture }.
+export function referencePictures(script, { lists = [] } = {}) {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-reference-'));
+  const args = ['--clock', String(clockHundredths), '--out', out];
+  for (const dir of lists) args.push('--lists', dir);
+  for (const item of script) {
+    if (item.shot) args.push('shot:' + item.shot);
+    else if (item === 'Shift') args.push('mod');
+    else args.push('key:' + Buffer.from(referenceBytes(item), 'latin1').toString('hex'));
+  }
+  execFileSync(reference, args, { stdio: ['ignore', 'inherit', 'inherit'] });
+  const pictures = {};
+  for (const item of script.filter((s) => s.shot)) {
+    pictures[item.shot] = readPam(path.join(out, item.shot + '.pam'));
+  }
+  fs.rmSync(out, { recursive: true, force: true });
+  return pictures;
+}
+
+// The game's bytes of a key, as the page's mapping makes them.
+function referenceBytes(name) {
+  const special = { Enter: '\r', Escape: '\x1b', Backspace: '\b', Space: ' ', Tab: '\t',
+    ArrowDown: '\x00\x50' };
+  if (name in special) return special[name];
+  const cp437 = { 'ä': '\x84', 'ö': '\x94', 'å': '\x86', 'Ä': '\x8e', 'Ö': '\x99', 'Å': '\x8f' };
+  return cp437[name] || name;
+}
+
+function readPam(file) {
+  const bytes = fs.readFileSync(file);
+  const end = bytes.indexOf('ENDHDR\n') + 7;
+  const header = bytes.subarray(0, end).toString('latin1');
+  const width = Number(/WIDTH (\d+)/.exec(header)[1]);
+  const height = Number(/HEIGHT (\d+)/.exec(header)[1]);
+  return { width, height, rgba: bytes.subarray(end) };
+}
+
+// "" when the pictures are the same, else what differs (size, or the first pixel and count).
+export function pictureDifference(actual, expected) {
+  if (actual.width !== expected.width || actual.height !== expected.height) {
+    return `size ${actual.width}x${actual.height}, expected ${expected.width}x${expected.height}`;
+  }
+  let first = -1;
+  let count = 0;
+  for (let i = 0; i < expected.rgba.length; i += 4) {
+    if (actual.rgba.readUInt32BE(i) !== expected.rgba.readUInt32BE(i)) {
+      if (first < 0) first = i / 4;
+      count++;
+    }
+  }
+  if (!count) return '';
+  const x = first % expected.width;
+  const y = Math.floor(first / expected.width);
+  return `${count} pixels differ, the first at (${x}, ${y})`;
+}

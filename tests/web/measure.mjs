@@ -1,0 +1,59 @@
+// The browser build's figures for BENCHMARKS.md: the size of what a server sends, the time
+// from navigation to the title in headless Chromium, and the main thread's share of the wall
+// time while the game waits at the hub. Not a test: the figures depend on the machine.
+// Usage (after ./scripts/web --build and the native build): node tests/web/measure.mjs [RUNS]
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import * as h from './harness.mjs';
+
+const runs = Number(process.argv[2] || 5);
+
+function size(name) {
+  const bytes = fs.readFileSync(path.join(h.pageDir, name));
+  return { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+}
+
+const kib = (n) => (n / 1024).toFixed(1) + ' KiB';
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const wasm = size('kalmaritari.wasm');
+const js = size('kalmaritari.js');
+const page = size('page.js');
+const index = size('index.html');
+const single = size('kalmaritari.html');
+
+const server = await h.serve();
+const chromium = await h.launch();
+const firstFrame = [];
+const toTitle = [];
+for (let i = 0; i < runs; i++) {
+  const game = await h.openGame(chromium.browser, server.url);
+  const times = await game.page.evaluate(() => [KRPage.firstFrameAt, KRPage.firstWaitAt]);
+  firstFrame.push(Math.round(times[0]));
+  toTitle.push(Math.round(times[1]));
+  await game.context.close();
+}
+
+const game = await h.openGame(chromium.browser, server.url);
+await h.steps(game, ['U', 'T', 'e', 's', 't', 'i', 'Enter']);
+const before = await game.page.metrics();
+await new Promise((resolve) => setTimeout(resolve, 10000));
+const later = await game.page.metrics();
+const idle = (later.TaskDuration - before.TaskDuration) / (later.Timestamp - before.Timestamp);
+await game.context.close();
+await chromium.close();
+await server.close();
+
+console.log('| what | bytes | gzip -9 |');
+console.log('|---|---|---|');
+console.log(`| kalmaritari.wasm | ${kib(wasm.raw)} | ${kib(wasm.gzip)} |`);
+console.log(`| kalmaritari.js | ${kib(js.raw)} | ${kib(js.gzip)} |`);
+console.log(`| .wasm + .js | ${kib(wasm.raw + js.raw)} | ${kib(wasm.gzip + js.gzip)} |`);
+console.log(`| index.html + page.js | ${kib(index.raw + page.raw)} | ${kib(index.gzip + page.gzip)} |`);
+console.log(`| kalmaritari.html (single file) | ${kib(single.raw)} | ${kib(single.gzip)} |`);
+console.log('');
+const figure = (xs) => `median ${median(xs)} ms (${Math.min(...xs)}-${Math.max(...xs)})`;
+console.log(`From navigation, ${runs} runs: first picture ${figure(firstFrame)}; the title waiting` +
+  ` for a key ${figure(toTitle)} (after the title's 1 s pause and its flash).`);
+console.log(`Main thread at the hub over 10 s: task time ${(idle * 100).toFixed(3)} % of the wall time.`);

@@ -1,0 +1,54 @@
+#include "platform/window/layout.h"
+
+#include <gtest/gtest.h>
+
+namespace kr::window {
+namespace {
+
+TEST(WindowLayout, FirstSizeIsTheLargestMultipleThatFitsComfortably) {
+    const struct {
+        int usableW, usableH, scale;
+        bool aspect;
+        Rect want;
+    } cases[] = {
+        {1920, 1050, 0, false, {0, 0, 1440, 800}},  // 3x would be 1200 high
+        {2560, 1400, 0, false, {0, 0, 2160, 1200}},
+        {3840, 2100, 0, false, {0, 0, 2880, 1600}},
+        {1024, 700, 0, false, {0, 0, 720, 400}},
+        {640, 400, 0, false, {0, 0, 720, 400}},  // never below one multiple
+        {1920, 1050, 1, false, {0, 0, 720, 400}},
+        {800, 600, 4, false, {0, 0, 2880, 1600}},  // a fixed multiple is kept
+        {1920, 1050, 0, true, {0, 0, 720, 540}},   // 2x would be 1080 high
+        {1920, 1200, 0, true, {0, 0, 1440, 1080}},
+        {1920, 1050, 1, true, {0, 0, 720, 540}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(initialWindowSize(c.usableW, c.usableH, c.scale, c.aspect), c.want)
+            << c.usableW << "x" << c.usableH << " scale " << c.scale << (c.aspect ? " aspect" : "");
+}
+
+TEST(WindowLayout, PictureIsCentredAtWholeMultiplesOnBlack) {
+    const struct {
+        int outW, outH, picW, picH;
+        bool aspect;
+        Rect want;
+    } cases[] = {
+        {720, 400, 720, 400, false, {0, 0, 720, 400}},
+        {720, 400, 640, 400, false, {40, 0, 640, 400}},     // graphics inside the text-sized window
+        {1440, 800, 720, 400, false, {0, 0, 1440, 800}},    // high-DPI: the drawable's pixels count
+        {1500, 900, 720, 400, false, {30, 50, 1440, 800}},  // odd size: centred, still 2x
+        {1439, 800, 720, 400, false, {359, 200, 720, 400}},
+        {360, 400, 720, 400, false, {0, 100, 360, 200}},  // smaller than 1x: shrunk, shape kept
+        {720, 540, 720, 400, true, {0, 0, 720, 540}},
+        {720, 540, 640, 400, true, {0, 0, 720, 540}},  // both modes fill the same 4:3 screen
+        {1920, 1080, 720, 400, true, {240, 0, 1440, 1080}},
+        {0, 0, 720, 400, false, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pictureRect(c.outW, c.outH, c.picW, c.picH, c.aspect), c.want)
+            << c.outW << "x" << c.outH << " picture " << c.picW << "x" << c.picH
+            << (c.aspect ? " aspect" : "");
+}
+
+}  // namespace
+}  // namespace kr::window

@@ -1,0 +1,237 @@
+// The window on a real X server: keys through XTest, the picture read back from the server
+// and compared pixel for pixel with the rasterizer's picture of the same frame, which the
+// headless platform produces from the same keys.
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "platform/raster/font_file.h"
+#include "support.h"
+#include "xserver.h"
+
+namespace kr::test {
+namespace {
+
+class WindowOnX : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { server_ = new XServer(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->ok()) GTEST_SKIP() << server_->error;
+    }
+    static XServer* server_;
+};
+XServer* WindowOnX::server_ = nullptr;
+
+// The font the game finds, so the pictures agree whichever is installed.
+const Font8x16& gameFont() {
+    static const Font8x16 font = [] {
+        std::string warning;
+        return loadDefaultFont("", warning);
+    }();
+    return font;
+}
+
+// The picture of the screen the game waits on after `script` on the headless platform.
+Image headlessPicture(void (*script)(HeadlessPlatform&)) {
+    Rig rig;
+    script(rig.platform);
+    runGame(rig.state, rig.con, ScreenId::Title);
+    Image img;
+    rasterize(currentFrame(rig.con), gameFont(), true, img);
+    return img;
+}
+
+// The window's inside at --scale 1: the picture centred on black.
+Image inWindow(const Image& picture, int width = kTextPixelWidth, int height = kTextPixelHeight) {
+    Image w{width, height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0)};
+    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
+    for (std::size_t i = 3; i < w.rgba.size(); i += 4) w.rgba[i] = 255;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&w.rgba[(static_cast<std::size_t>(y + top) * width + left) * 4],
+                    &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4],
+                    static_cast<std::size_t>(picture.width) * 4);
+    return w;
+}
+
+// Every pixel repeated `n` times across and down.
+Image scaled(const Image& p, int n) {
+    Image s{p.width * n, p.height * n, {}};
+    s.rgba.resize(static_cast<std::size_t>(s.width) * s.height * 4);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            std::memcpy(&s.rgba[(static_cast<std::size_t>(y) * s.width + x) * 4],
+                        &p.rgba[(static_cast<std::size_t>(y / n) * p.width + x / n) * 4], 4);
+    return s;
+}
+
+Image readPng(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    Image img;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
+    png.format = PNG_FORMAT_RGBA;
+    img.width = static_cast<int>(png.width);
+    img.height = static_cast<int>(png.height);
+    img.rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) img = {};
+    return img;
+}
+
+std::string onlyPng(const std::string& dir) {
+    std::string found;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".png") found = e.path().string();
+    return found;
+}
+
+void toHub(HeadlessPlatform& p) {
+    p.press("u");
+    p.type("testi");
+}
+void toFarewell(HeadlessPlatform& p) {
+    toHub(p);
+    p.press("p");
+    p.type("k");
+}
+void toTitle(HeadlessPlatform&) {}
+void toInfo(HeadlessPlatform& p) {
+    p.press("i");
+}
+
+#define EXPECT_PICTURE(game, want, what)                                                      \
+    do {                                                                                      \
+        Image seen_;                                                                          \
+        EXPECT_TRUE((game).waitForPicture((want), seen_))                                     \
+            << what << ": " << differentPixels(seen_, (want)) << " pixels differ; window is " \
+            << seen_.width << "x" << seen_.height << "\n"                                     \
+            << (game).errors();                                                               \
+    } while (0)
+
+TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+
+    game.tap("u");
+    game.type("testi");
+    game.tap("Return");
+    const Image hub = headlessPicture(toHub);
+    EXPECT_PICTURE(game, hub, "hub");
+
+    // F12 saves the picture itself, unscaled; the game goes on.
+    game.tap("F12");
+    std::string shot;
+    for (int i = 0; i < 600 && (shot = onlyPng(game.dir())).empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(shot.empty()) << game.errors();
+    std::this_thread::sleep_for(200ms);  // written whole before it is read
+    EXPECT_EQ(differentPixels(readPng(shot), hub), 0) << shot;
+    EXPECT_NE(game.errors().find("picture saved as kalmaritari-"), std::string::npos)
+        << game.errors();
+
+    game.tap("p");
+    game.tap("k");
+    game.tap("Return");
+    const Image farewell = headlessPicture(toFarewell);
+    ASSERT_EQ(farewell.width, kGraphicsPixelWidth);
+    EXPECT_PICTURE(game, inWindow(farewell), "farewell");
+
+    // A key starts the melt, Esc ends it and the game.
+    game.tap("x");
+    game.tap("Escape");
+    EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+}
+
+TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    const Image title = headlessPicture(toTitle);
+    EXPECT_PICTURE(game, title, "title");
+    game.tap("i");
+    EXPECT_PICTURE(game, headlessPicture(toInfo), "info page");
+    // A key pressed before the page's wait began would not end it.
+    std::this_thread::sleep_for(300ms);
+    game.tap("Shift_L");
+    EXPECT_PICTURE(game, title, "title after Shift");
+    game.close();
+    game.waitExit();
+}
+
+// However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
+// at once with the status --help names.
+TEST_F(WindowOnX, ClosingOrCtrlCEndsTheRunAtOnce) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args, env;
+        int scale;  // of the first picture, which shows the game is running
+        bool ctrlC;
+        int status;
+    } cases[] = {
+        {"close", {"--window", "--scale", "1"}, {}, 1, false, 129},
+        {"close, no sound device", {"--window"}, {"SDL_AUDIODRIVER=no-such-driver"}, 2, false, 129},
+        {"close, started from a desktop", {}, {}, 2, false, 129},
+        {"Ctrl-C", {"--window", "--scale", "1"}, {}, 1, true, 130},
+    };
+    const Image title = headlessPicture(toTitle);
+    for (const auto& c : cases) {
+        Game game(*server_, c.args, c.env);
+        ASSERT_TRUE(game.waitForWindow()) << c.what << "\n" << game.errors();
+        EXPECT_PICTURE(game, scaled(title, c.scale), c.what);
+        if (c.ctrlC) {
+            game.press("Control_L", true);
+            game.tap("c");
+            game.press("Control_L", false);
+        } else {
+            game.close();
+        }
+        EXPECT_EQ(game.waitExit(), c.status) << c.what << "\n" << game.errors();
+    }
+}
+
+TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
+    const Image title = headlessPicture(toTitle);
+    const struct {
+        std::vector<std::string> args;
+        int width, height;
+        bool checkPixels;
+    } cases[] = {
+        {{"--window", "--scale", "2"}, 1440, 800, true},
+        {{"--window", "--scale", "1", "--aspect"}, 720, 540, false},
+        {{"--window"}, 720 * 2, 400 * 2, true},  // the largest multiple in 90% of 2000x1200
+    };
+    for (const auto& c : cases) {
+        Game game(*server_, c.args);
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        Image seen;
+        for (int i = 0; i < 100 && (seen = game.capture()).width != c.width; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(seen.width, c.width);
+        EXPECT_EQ(seen.height, c.height);
+        if (c.checkPixels)
+            EXPECT_PICTURE(game, scaled(title, c.width / kTextPixelWidth), "scaled title");
+        game.close();
+        game.waitExit();
+    }
+}
+
+// Not a window test as such: without a terminal and without a display, the error says
+// where the game can be played.
+TEST(WindowChoice, NoTerminalAndNoDisplayIsAClearError) {
+    std::string out, err;
+    const int status = runProgram({KR_GAME_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"}, out, err);
+    EXPECT_EQ(status, kExitUsage);
+    EXPECT_NE(err.find("--window"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+}  // namespace
+}  // namespace kr::test
