@@ -24,24 +24,6 @@ void report(const std::string& message) {
     std::fprintf(stderr, "kalmaritari: %s\n", message.c_str());
 }
 
-// --replay FILE: the final screen on stdout, or the whole run on the front end named.
-int replay(const kr::Options& options, kr::GameState& state) {
-    std::string error;
-    int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> shown;
-    if (options.frontEnd == kr::FrontEnd::Terminal) {
-        shown = kr::openTerminalPlatform(error, status);
-        if (!shown) {
-            report(error);
-            return status;
-        }
-    }
-    status = kr::replayRun(options.replay, state, shown.get(), error);
-    shown.reset();
-    if (!error.empty()) report(error);
-    return status;
-}
-
 #ifdef KR_WITH_WINDOW
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -93,6 +75,24 @@ std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::stri
         error += ", or in a window with --window";
 #endif
     return platform;
+}
+
+// --replay FILE: the final screen on stdout, or the whole run on the front end named.
+int replay(const kr::Options& options, kr::GameState& state) {
+    std::string error;
+    int status = kr::kExitOk;
+    std::unique_ptr<kr::Platform> shown;
+    if (options.frontEnd != kr::FrontEnd::Auto) {
+        shown = openFrontEnd(options, error, status);
+        if (!shown) {
+            report(error);
+            return status;
+        }
+    }
+    status = kr::replayRun(options.replay, state, shown.get(), error);
+    shown.reset();
+    if (!error.empty()) report(error);
+    return status;
 }
 
 }  // namespace
