@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static const std::unique_ptr<kr::GameState> lists = [] {
         auto s = std::make_unique<kr::GameState>();
-        for (const kr::PickedSlot& slot : kr::kPickedSlots) {
+        for (const kr::WordListSlot& slot : kr::kWordListSlots) {
             kr::parseWordList("Matti\r\nTeppo\r\n", s.get()->*slot.list);
             s.get()->*slot.pick = 1000;
         }
