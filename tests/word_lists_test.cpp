@@ -1,6 +1,9 @@
 #include "core/word_lists.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +14,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "support.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_TEST_ASAN_BY_FEATURE 1
+#endif
+#endif
 
 namespace kr::test {
 namespace {
@@ -151,70 +161,147 @@ TEST(WordListLoad, MissingAndUnreadableFilesAreReported) {
     EXPECT_NE(unreadable.find("autot.txt: Is a directory"), std::string::npos) << unreadable;
 }
 
+// Loads the lists from `dir` in a child process and returns its report, so that a load that
+// hangs (a FIFO) or runs away (/dev/zero) fails the test instead of stopping it. `before`
+// runs in the child first.
+std::string loadInChild(
+    const fs::path& dir, const std::function<void()>& before = [] {}) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(report[0]);
+        before();
+        auto state = std::make_unique<GameState>();
+        const std::string failure = loadWordLists(*state, {{dir}});
+        const std::string out = failure.empty()
+                                    ? "loaded, " + std::to_string(state->carNames.count) +
+                                          " cars, the last " + state->carNames.entries[1000]
+                                    : failure;
+        (void)!::write(report[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string out;
+    char buf[512];
+    for (int waited = 0; waited < 600; ++waited) {  // a minute, for a loaded machine
+        pollfd p{report[0], POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::read(report[0], buf, sizeof buf);
+        if (n <= 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return out;
+}
+
 TEST(WordListLoad, HostileFilesInAListsPlace) {
     TempDir dir;
     dir.writeAll("x");
     const fs::path autot = dir.path / "autot.txt";
-    GameState state;
     struct {
         const char* what;
         std::function<void()> make;
-        std::string error;
+        std::string report;
     } cases[] = {
         // Opening a FIFO for reading would wait for a writer for ever.
-        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(autot.c_str(), 0600), 0); }, "Not a regular file"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(autot.c_str(), 0600), 0); },
+         autot.string() + ": Not a regular file"},
         // Without a limit this grows until memory runs out.
         {"a symlink to /dev/zero", [&] { fs::create_symlink("/dev/zero", autot); },
-         "Not a regular file"},
-        {"a folder", [&] { fs::create_directory(autot); }, "Is a directory"},
+         autot.string() + ": Not a regular file"},
+        {"a folder", [&] { fs::create_directory(autot); }, autot.string() + ": Is a directory"},
         {"a dangling symlink", [&] { fs::create_symlink(dir.path / "nowhere", autot); },
-         "No such file or directory"},
+         autot.string() + ": No such file or directory"},
+        // A symlink to a regular file is read, and a file far larger than a list can hold no
+        // further than its 1000th accepted line: the rest, a sparse hole, would take minutes.
+        {"a symlink to a huge file",
+         [&] {
+             std::string thousand;
+             for (int i = 1; i <= 1000; ++i) thousand += "auto" + std::to_string(i) + "\r\n";
+             dir.write("real.txt", thousand);
+             fs::resize_file(dir.path / "real.txt", std::uintmax_t{1} << 38);
+             fs::create_symlink(dir.path / "real.txt", autot);
+         },
+         "loaded, 1000 cars, the last auto1000"},
     };
     for (auto& c : cases) {
         fs::remove_all(autot);
         c.make();
-        EXPECT_EQ(loadWordLists(state, {{dir.path}}), autot.string() + ": " + c.error) << c.what;
+        EXPECT_EQ(loadInChild(dir.path), c.report) << c.what;
     }
-
-    // A symlink to a regular file is read; a file far larger than a list can hold is read no
-    // further than its 1000th accepted line (the rest, a sparse hole, would take minutes).
-    fs::remove_all(autot);
-    std::string thousand;
-    for (int i = 1; i <= 1000; ++i) thousand += "auto" + std::to_string(i) + "\r\n";
-    dir.write("real.txt", thousand);
-    fs::resize_file(dir.path / "real.txt", std::uintmax_t{1} << 40);
-    fs::create_symlink(dir.path / "real.txt", autot);
-    EXPECT_EQ(loadWordLists(state, {{dir.path}}), "");
-    EXPECT_EQ(state.carNames.count, 1000);
-    EXPECT_EQ(state.carNames.entries[1000], "auto1000");
 }
 
 // With no descriptor left, the report says which file could not be opened.
 TEST(WordListLoad, TooManyOpenFilesNamesTheFile) {
     TempDir dir;
     dir.writeAll("x");
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const std::string report = loadInChild(dir.path, [] {
         const rlimit few{64, 64};
         ::setrlimit(RLIMIT_NOFILE, &few);
         while (::open("/dev/null", O_RDONLY) >= 0) {
         }
-        GameState state;
-        const std::string failure = loadWordLists(state, {{dir.path}});
-        (void)!::write(report[1], failure.data(), failure.size());
-        ::_exit(0);
+    });
+    EXPECT_EQ(report, (dir.path / "Nimet.txt").string() + ": Too many open files");
+}
+
+// The whole program on a terminal with ever fewer descriptors: wherever it runs out, its one
+// line says what it could not open, not only "Too many open files".
+TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
+#if defined(__SANITIZE_ADDRESS__) || defined(KR_TEST_ASAN_BY_FEATURE)
+    // With so few descriptors the sanitizers' own checks fail (they probe memory through a
+    // pipe) and report errors that are not the program's.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
+    TempDir dir;
+    for (const auto& f : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
+        fs::copy_file(f.path(), dir.path / f.path().filename());
+    int failures = 0;
+    for (int limit = 3; limit <= 10; ++limit) {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(::grantpt(master), 0);
+        ASSERT_EQ(::unlockpt(master), 0);
+        const std::string slave = ::ptsname(master);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setsid();
+            const int fd = ::open(slave.c_str(), O_RDWR);
+            for (int i = 0; i < 3; ++i) ::dup2(fd, i);
+            for (int i = 3; i < 1024; ++i) ::close(i);
+            const rlimit few{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &few);
+            if (::chdir(dir.path.c_str()) != 0) ::_exit(120);
+            ::setenv("TERM", "xterm-256color", 1);
+            ::execl(KR_BINARY, KR_BINARY, static_cast<char*>(nullptr));
+            ::_exit(121);
+        }
+        std::string out;
+        char buf[4096];
+        for (int waited = 0; waited < 100 && out.find("\x1b[") == std::string::npos &&
+                             out.find('\n') == std::string::npos;
+             ++waited) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(master);
+        const std::size_t at = out.find("kalmaritari: ");
+        if (at == std::string::npos) continue;  // it started, or the loader itself gave up
+        const std::string line = out.substr(at, out.find_first_of("\r\n", at) - at);
+        if (line.find("Too many open files") == std::string::npos) continue;
+        ++failures;
+        EXPECT_NE(line, "kalmaritari: Too many open files") << "with " << limit << " descriptors";
     }
-    ::close(report[1]);
-    std::string failure;
-    char buf[512];
-    for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) failure.append(buf, n);
-    ::close(report[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_EQ(failure, (dir.path / "Nimet.txt").string() + ": Too many open files");
+    EXPECT_GT(failures, 0) << "no descriptor limit made the program fail";
 }
 
 TEST(WordListLoad, PlacesInOrderEachOnce) {
@@ -273,7 +360,8 @@ TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {
 
     const fs::path before = fs::current_path();
     fs::current_path(cwd.path);
-    GameState state;
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
     const WordListSource source = wordListSourceFor(bin / "kalmaritari", xdg.path.c_str(), nullptr);
     EXPECT_EQ(loadWordLists(state, source), "");
     EXPECT_EQ(state.gangs.entries[1], "oma");

@@ -1,16 +1,12 @@
 #include "core/word_lists.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <system_error>
 #include <vector>
+
+#include "platform/os/os.h"
 
 namespace kr {
 
@@ -113,42 +109,13 @@ fs::path findIn(const fs::path& dir, std::string_view name, std::string& failure
     return {};
 }
 
-std::string whyNotRegular(const struct stat& st) {
-    if (S_ISDIR(st.st_mode)) return "Is a directory";
-    if (!S_ISREG(st.st_mode)) return "Not a regular file";
-    return "";
-}
-
-// Reads a list from a regular file (symlinks followed), no further than the list can take.
-// Anything else (a FIFO, a device) is refused before it is opened, and again on the opened
-// descriptor in case the name changed in between; O_NONBLOCK keeps even that open from
-// waiting for a writer.
+// Reads a list no further than it can take: a FIFO or a device in a list's place is refused
+// by the OS layer without waiting for it.
 std::string readList(const fs::path& path, WordList& list) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
-    if (std::string why = whyNotRegular(st); !why.empty()) return why;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string failure;
-    if (::fstat(fd, &st) != 0)
-        failure = std::strerror(errno);
-    else
-        failure = whyNotRegular(st);
-    if (failure.empty()) {
-        WordListParser parser(list);
-        std::vector<char> buffer(64 * 1024);
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                failure = std::strerror(errno);
-                break;
-            }
-            if (n == 0 || !parser.feed({buffer.data(), static_cast<std::size_t>(n)})) break;
-        }
-        parser.finish();
-    }
-    ::close(fd);
+    WordListParser parser(list);
+    std::string failure =
+        os::readRegularFile(path, [&](std::string_view piece) { return parser.feed(piece); });
+    parser.finish();
     return failure;
 }
 

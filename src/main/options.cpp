@@ -99,7 +99,7 @@ std::string helpText() {
            "Recordings:\n"
            "  --record FILE    write every key and clock reading of the run to FILE\n"
            "  --replay FILE    play a recording back and print its final screen; with\n"
-           "                   --terminal, show the whole run\n"
+           "                   --terminal or --window, show the whole run there\n"
            "\n"
            "  --help           show this help and exit\n"
            "  --version        show the version and the front ends built in, and exit\n"

@@ -1,6 +1,10 @@
 #include "main/replay.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "console/cp437.h"
 #include "console/surface.h"
@@ -47,9 +51,10 @@ std::string screenText(const Console& con) {
 
 bool RunRecorder::open(const std::string& path, const GameState& state, std::string& error) {
     if (path.empty()) return true;
+    errno = 0;
     out_.open(path, std::ios::binary | std::ios::trunc);
     if (!out_) {
-        error = "cannot write the recording " + path;
+        error = path + ": cannot write the recording: " + std::strerror(errno ? errno : EACCES);
         return false;
     }
     header_ = recordingHeader(state);
@@ -63,9 +68,15 @@ Platform& RunRecorder::wrap(Platform& front) {
 }
 
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error) {
+    // A pipe is fine (a recording unpacked on the fly); a folder would only read as garbage.
+    if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
+        error = path + ": Is a directory";
+        return kExitFailure;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        error = path + ": cannot be opened";
+        error = path + ": " + std::strerror(errno ? errno : EACCES);
         return kExitFailure;
     }
     Recording recording;

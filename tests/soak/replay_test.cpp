@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <streambuf>
 #include <thread>
 
 #include "platform/record/record.h"
@@ -50,6 +51,20 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
         EXPECT_EQ(parseError(c.text).rfind(c.error, 0), 0u)
             << c.error << "\n got: " << parseError(c.text);
     EXPECT_EQ(parseError(head + "# a comment\n\nc 0\nk 00 48\nm\np 3\nt\nx 130\ne\n"), "");
+
+    // An endless stream without a line end (/dev/zero) is read no further than a line's room.
+    struct Zeros : std::streambuf {
+        char zeros[4096]{};
+        int_type underflow() override {
+            setg(zeros, zeros, zeros + sizeof zeros);
+            return 0;
+        }
+    } zeros;
+    std::istream endless(&zeros);
+    Recording rec;
+    std::string error;
+    EXPECT_FALSE(parseRecording(endless, rec, error));
+    EXPECT_EQ(error.rfind("line 1: not a recording", 0), 0u) << error;
 }
 
 // --- the real program ---

@@ -35,9 +35,8 @@ struct Rng {
 };
 
 // Keys as a player who does not read the screen would press them, weighted towards the
-// menus' letters so that careers get somewhere.
-// A thrifty player (every fourth career) mostly lets the months pass, so careers reach
-// retirement too, not only bankruptcy.
+// menus' letters so that careers get somewhere. A thrifty player (every fourth career) mostly
+// lets the months pass, so that careers reach retirement too, not only bankruptcy.
 std::string randomKey(Rng& rng, bool thrifty) {
     if (thrifty && rng.below(100) < 85) return rng.below(6) ? "S" : "E";
     static const std::string kMenuLetters =
@@ -91,13 +90,17 @@ class RandomPlayer : public Platform {
         return ev;
     }
 
+    // Mostly a few hundredths on; sometimes the same tick again, a jump ahead, or anywhere in
+    // the day (midnight passing included).
     int clockHundredths() override {
         const int r = rng_.below(100);
         if (r < 70)
             clock_ += rng_.below(50);
-        else if (r < 95 && r >= 85)
+        else if (r < 85)
+            ;  // the same tick
+        else if (r < 95)
             clock_ += rng_.below(100000);
-        else if (r >= 95)
+        else
             clock_ = rng_.below(kDay);
         clock_ %= kDay;
         return clock_;

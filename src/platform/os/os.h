@@ -4,6 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace kr::os {
 
@@ -13,6 +16,14 @@ int localClockHundredths();
 // The running program's own file: /proc where there is one, otherwise argv[0] resolved
 // against the working directory or PATH. Empty when it cannot be found.
 std::filesystem::path executablePath(const char* argv0);
+
+// Reads a regular file (symlinks followed) piece by piece, handing each piece to `take` until
+// it returns false or the file ends. Anything else (a FIFO, a device, a folder) is refused
+// without waiting: checked before it is opened and again on the opened descriptor, which is
+// opened non-blocking. Returns "" or the reason ("Not a regular file", "Is a directory", or
+// the system's words for the error).
+std::string readRegularFile(const std::filesystem::path& path,
+                            const std::function<bool(std::string_view)>& take);
 
 // A pipe whose two ends are non-blocking and closed on exec; false with errno set.
 bool makeWakePipe(int fds[2]);

@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <system_error>
@@ -40,6 +43,35 @@ std::filesystem::path executablePath(const char* argv0) {
         start = end + 1;
     }
     return {};
+}
+
+namespace {
+
+std::string whyNotRegular(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "Is a directory";
+    if (!S_ISREG(st.st_mode)) return "Not a regular file";
+    return "";
+}
+
+}  // namespace
+
+std::string readRegularFile(const std::filesystem::path& path,
+                            const std::function<bool(std::string_view)>& take) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (std::string why = whyNotRegular(st); !why.empty()) return why;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    std::string failure = ::fstat(fd, &st) != 0 ? std::strerror(errno) : whyNotRegular(st);
+    std::vector<char> buffer(failure.empty() ? 64 * 1024 : 0);
+    while (failure.empty()) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) failure = std::strerror(errno);
+        if (n <= 0 || !take({buffer.data(), static_cast<std::size_t>(n)})) break;
+    }
+    ::close(fd);
+    return failure;
 }
 
 bool makeWakePipe(int fds[2]) {

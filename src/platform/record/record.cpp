@@ -109,8 +109,8 @@ bool readLine(std::istream& in, std::string& line, bool& tooLong) {
         any = true;
         if (c == '\n') return true;
         if (line.size() >= kMaxLine) {
-            tooLong = true;
-            continue;
+            tooLong = true;  // and read no further: it may never end (/dev/zero)
+            return true;
         }
         line.push_back(static_cast<char>(c));
     }
