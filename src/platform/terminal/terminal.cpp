@@ -16,7 +16,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/vt/farewell.h"
-#include "platform/vt/images.h"
+#include "platform/vt/images/images.h"
 
 namespace kr {
 
