@@ -404,12 +404,14 @@ constexpr Font kFont = buildFont();
 // A cell shows which character it holds: no two characters look alike, apart from the three
 // blanks.
 constexpr bool glyphsTellCharactersApart() {
-    const Glyph blank{};
+    // Each glyph as one number, so the 32640 pairs stay within what a compiler evaluates.
+    std::array<std::uint64_t, 256> packed{};
+    for (std::size_t a = 0; a < 256; ++a)
+        for (std::uint8_t row : kFont.glyphs[a]) packed[a] = (packed[a] << 8) | row;
     for (std::size_t a = 0; a < 256; ++a) {
-        if (!kFont.drawn[a]) continue;
-        if (kFont.glyphs[a] == blank) continue;
+        if (packed[a] == 0) continue;
         for (std::size_t b = a + 1; b < 256; ++b)
-            if (kFont.drawn[b] && kFont.glyphs[a] == kFont.glyphs[b]) return false;
+            if (packed[a] == packed[b]) return false;
     }
     return true;
 }
