@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -208,6 +209,38 @@ TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
             game.close();
         EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
     }
+}
+
+// The bell the console rings when its key queue overflows, through SDL's disk sound driver:
+// a square wave of about 900 Hz for about 0.3 s.
+TEST_F(WindowOnX, BellIsASquareWave) {
+    Game game(*server_, {"--window", "--scale", "1"},
+              {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=bell.raw"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    for (int i = 0; i < 40; ++i) game.tap("x");  // the title ignores x: the queue overflows
+    std::this_thread::sleep_for(1500ms);
+    game.close();
+    EXPECT_EQ(game.waitExit(), 129) << game.errors();
+
+    std::ifstream in(game.dir() + "/bell.raw", std::ios::binary);
+    std::vector<std::int16_t> samples;
+    for (std::int16_t v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+    std::size_t first = samples.size(), last = 0, sounding = 0, flips = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] == 0) continue;
+        EXPECT_EQ(std::abs(samples[i]), 6000) << "sample " << i << ": not a square wave";
+        first = std::min(first, i);
+        last = i;
+        ++sounding;
+        if (i > 0 && samples[i - 1] != 0 && samples[i - 1] != samples[i]) ++flips;
+    }
+    ASSERT_GT(sounding, 0u) << "no bell in " << samples.size() << " samples";
+    const double seconds = static_cast<double>(last - first + 1) / 44100;
+    EXPECT_EQ(sounding, last - first + 1) << "the beep has gaps";
+    EXPECT_GE(seconds, 0.29);
+    EXPECT_LE(seconds, 3.0) << "one beep per overflowing key, each starting the beep again";
+    EXPECT_NEAR(flips / 2.0 / seconds, 900, 30);
 }
 
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
