@@ -42,12 +42,12 @@ const Font8x16& gameFont() {
 }
 
 // The picture of the screen the game waits on after `script` on the headless platform.
-Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script) {
+Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true) {
     Rig rig;
     script(rig.platform);
     runGame(rig.state, rig.con, ScreenId::Title);
     Image img;
-    rasterize(currentFrame(rig.con), gameFont(), true, img);
+    rasterize(currentFrame(rig.con), gameFont(), cursorOn, img);
     return img;
 }
 
@@ -241,6 +241,34 @@ TEST_F(WindowOnX, BellIsASquareWave) {
     EXPECT_GE(seconds, 0.29);
     EXPECT_LE(seconds, 3.0) << "one beep per overflowing key, each starting the beep again";
     EXPECT_NEAR(flips / 2.0 / seconds, 900, 30);
+}
+
+// A key held down repeats: the name prompt fills with the letter, however fast the desktop
+// repeats it.
+TEST_F(WindowOnX, HeldKeyRepeats) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    game.tap("u");
+    const auto typed = [](int n) {
+        return [n](HeadlessPlatform& p) {
+            p.press("u");
+            for (int i = 0; i < n; ++i) p.press("w");
+        };
+    };
+    EXPECT_PICTURE(game, headlessPicture(typed(0)), "name prompt");
+    game.press("w", true);
+    std::this_thread::sleep_for(1500ms);
+    game.press("w", false);
+    std::this_thread::sleep_for(300ms);
+    const Image seen = game.capture();
+    int letters = -1;
+    for (int n = 1; n <= 60 && letters < 0; ++n)
+        for (bool on : {true, false})
+            if (differentPixels(seen, headlessPicture(typed(n), on)) == 0) letters = n;
+    EXPECT_GE(letters, 2) << "held for 1.5 s, the key typed " << letters << " letters";
+    game.close();
+    game.waitExit();
 }
 
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
