@@ -104,12 +104,14 @@ int main(int argc, char** argv) {
         report(error);
         return kr::kExitUsage;
     }
-    if (options.help) {
-        std::fputs(kr::helpText().c_str(), stdout);
-        return kr::kExitOk;
-    }
-    if (options.version) {
-        std::fputs(kr::versionText().c_str(), stdout);
+    if (options.help || options.version) {
+        // A text that could not be written is a failure, not an answer (a full disk, a
+        // closed pipe).
+        const std::string text = options.help ? kr::helpText() : kr::versionText();
+        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            report("cannot write to standard output");
+            return kr::kExitFailure;
+        }
         return kr::kExitOk;
     }
 

@@ -128,6 +128,20 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutWithoutATerminal) {
               KR_EXPECT_WINDOW ? "front ends: terminal, window" : "front ends: terminal");
 }
 
+// An answer that cannot be written is a failure, said on stderr: a script must not take an
+// empty --version for the right one.
+TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* option : {"--help", "--version"}) {
+        const std::string command =
+            binary.string() + " " + option + " >/dev/full 2>" + (dir.path / "stderr").string();
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << option;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << option;
+        EXPECT_EQ(slurp(dir.path / "stderr"), "kalmaritari: cannot write to standard output\n");
+    }
+}
+
 // Every option --help shows is one the program takes, with the value --help gives it.
 TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
     const Result help = run({"--help"});

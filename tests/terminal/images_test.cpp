@@ -1,6 +1,6 @@
 // The exit picture's image bytes, read back by decoders written for the test: what a sixel
 // or kitty terminal would draw must be the surface with its rows doubled.
-#include "platform/vt/images.h"
+#include "platform/vt/images/images.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

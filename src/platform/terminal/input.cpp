@@ -15,8 +15,8 @@ namespace kr::term {
 
 namespace {
 
-// Keys read from the terminal and not yet taken: the console keeps its own queue of 256, so
-// this only bounds what a flood of input can cost.
+// Keys read from the terminal and not yet taken. The console refuses keys beyond its own small
+// queue while the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingKeys = 1024;
 
 long long nanosUntil(Clock::time_point t, Clock::time_point now) {

@@ -16,7 +16,7 @@
 #include "platform/terminal/signals.h"
 #include "platform/terminal/terminal_platform.h"
 #include "platform/vt/farewell.h"
-#include "platform/vt/images.h"
+#include "platform/vt/images/images.h"
 
 namespace kr {
 
@@ -165,7 +165,8 @@ void TerminalPlatform::enter() {
 }
 
 void TerminalPlatform::leave(bool final) {
-    setTaken(false);
+    // The emergency restore stays armed until the modes are back: a second end signal during
+    // the goodbye below must still find something to restore.
     taken_ = false;
     if (!outputDead_) {
         // A frame cut short may have stopped inside a sequence: CAN ends it.
@@ -177,6 +178,7 @@ void TerminalPlatform::leave(bool final) {
     // The modes go back at once, never waiting for the terminal to read what was sent (it
     // may not be reading at all); type-ahead at the end is dropped, not left to the shell.
     setModes(in_, saved_, TCSANOW);
+    setTaken(false);
     if (final) ::tcflush(in_, TCIFLUSH);
 }
 

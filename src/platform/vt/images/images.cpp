@@ -1,4 +1,4 @@
-#include "platform/vt/images.h"
+#include "platform/vt/images/images.h"
 
 #include <zlib.h>
 
