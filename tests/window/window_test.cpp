@@ -42,12 +42,12 @@ const Font8x16& gameFont() {
 }
 
 // The picture of the screen the game waits on after `script` on the headless platform.
-Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script) {
+Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true) {
     Rig rig;
     script(rig.platform);
     runGame(rig.state, rig.con, ScreenId::Title);
     Image img;
-    rasterize(currentFrame(rig.con), gameFont(), true, img);
+    rasterize(currentFrame(rig.con), gameFont(), cursorOn, img);
     return img;
 }
 
@@ -170,7 +170,7 @@ TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
 
 // The game ends on its own with the bankruptcy line: it stays in the window until a key or
 // the close, and goes to stdout as well. The drug den charges without a test and at random
-// (the clock seeds it), so the run is driven until the money is surely gone.
+// (the clock seeds it), so the run visits it until the money is surely gone.
 TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
     for (bool byKey : {true, false}) {
         Game game(*server_, {"--window", "--scale", "1"});
@@ -180,13 +180,31 @@ TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
         game.type("testi");
         game.tap("Return");
         EXPECT_PICTURE(game, headlessPicture(toHub), "hub");
-        // Each visit costs 0-1800 of the 11000 that bankruptcy takes; the key that ends a
-        // visit starts the next. Keys that come too early are dropped, which only costs less.
-        for (int i = 0; i < 60; ++i) {
+        // Each visit costs 0-1800 of the 11000 that bankruptcy takes. One key at a time, each
+        // once its screen shows (and so waits): a key pressed before would not end the wait.
+        // Space ends a visit, and the hub, reading it as its choice, drops it.
+        const Image hub = headlessPicture(toHub);
+        const auto atHub = [&](bool want) {
+            for (int i = 0; i < 400; ++i) {
+                const Image now = game.capture();
+                if (now.width == hub.width && now.height == hub.height) {
+                    // The menu's rows: the same at every hub, blank in the drug den.
+                    const std::size_t from = 160 * 720 * 4, to = 304 * 720 * 4;
+                    const bool same = std::equal(now.rgba.begin() + from, now.rgba.begin() + to,
+                                                 hub.rgba.begin() + from);
+                    if (same == want) return true;
+                }
+                std::this_thread::sleep_for(25ms);
+            }
+            return false;
+        };
+        for (int visit = 1; visit <= 30; ++visit) {
+            ASSERT_TRUE(atHub(true)) << "visit " << visit << ": no hub";
             game.tap("h");
-            std::this_thread::sleep_for(100ms);
+            ASSERT_TRUE(atHub(false)) << "visit " << visit << ": no drug den";
+            game.tap("space");
         }
-        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(atHub(true)) << "no hub after the visits";
         game.tap("s");
         const std::string line = "Fyrkka loppu. Harmi! THE END.";
         for (int i = 0; i < 600 && game.output().find(line) == std::string::npos; ++i)
@@ -241,6 +259,34 @@ TEST_F(WindowOnX, BellIsASquareWave) {
     EXPECT_GE(seconds, 0.29);
     EXPECT_LE(seconds, 3.0) << "one beep per overflowing key, each starting the beep again";
     EXPECT_NEAR(flips / 2.0 / seconds, 900, 30);
+}
+
+// A key held down repeats: the name prompt fills with the letter, however fast the desktop
+// repeats it.
+TEST_F(WindowOnX, HeldKeyRepeats) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    game.tap("u");
+    const auto typed = [](int n) {
+        return [n](HeadlessPlatform& p) {
+            p.press("u");
+            for (int i = 0; i < n; ++i) p.press("w");
+        };
+    };
+    EXPECT_PICTURE(game, headlessPicture(typed(0)), "name prompt");
+    game.press("w", true);
+    std::this_thread::sleep_for(1500ms);
+    game.press("w", false);
+    std::this_thread::sleep_for(300ms);
+    const Image seen = game.capture();
+    int letters = -1;
+    for (int n = 1; n <= 60 && letters < 0; ++n)
+        for (bool on : {true, false})
+            if (differentPixels(seen, headlessPicture(typed(n), on)) == 0) letters = n;
+    EXPECT_GE(letters, 2) << "held for 1.5 s, the key typed " << letters << " letters";
+    game.close();
+    game.waitExit();
 }
 
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
