@@ -203,6 +203,9 @@ TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(fixture.dir.c_str()) != 0) _exit(120);
+        // With a display the game would open its window instead: this is the bare case.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         const int null = ::open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
