@@ -8,4 +8,4 @@ command -v npm >/dev/null 2>&1 || ensure_packages nodejs npm
 "$ROOT/scripts/web" --build
 (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
 KR_WEB_REFERENCE="$ROOT/build/test/tests/web/kr_web_reference" \
-    node --test --test-reporter=spec "$ROOT/tests/web/browser.test.mjs"
+    node --test "$ROOT/tests/web/browser.test.mjs"

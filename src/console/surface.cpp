@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <unordered_map>
 
 namespace kr {
 
@@ -44,6 +45,19 @@ std::uint64_t glyphPixels(std::uint8_t ch) {
     std::uint64_t bits = 0;
     for (std::uint8_t r : glyph8x8(ch)) bits = (bits << 8) | r;
     return bits;
+}
+
+int characterOfPixels(std::uint64_t pixels) {
+    static const auto table = [] {
+        std::unordered_map<std::uint64_t, std::uint8_t> t;
+        for (int b = 0; b < 256; ++b) {
+            const auto ch = static_cast<std::uint8_t>(b);
+            if (const std::uint64_t bits = glyphPixels(ch); bits != 0) t.emplace(bits, ch);
+        }
+        return t;
+    }();
+    const auto it = table.find(pixels);
+    return it == table.end() ? -1 : it->second;
 }
 
 }  // namespace kr

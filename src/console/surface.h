@@ -22,5 +22,8 @@ void scrollSurface(Surface& surface);
 // byte, the leftmost pixel of each row in the byte's bit 7.
 std::uint64_t cellPixels(const Surface& surface, int row, int col);
 std::uint64_t glyphPixels(std::uint8_t ch);
+// The lowest byte whose glyph is exactly these pixels (packed as cellPixels packs them), so a
+// cell of the surface can be read back as text; -1 where no glyph draws them, a blank included.
+int characterOfPixels(std::uint64_t pixels);
 
 }  // namespace kr

@@ -15,11 +15,10 @@ namespace kr {
 
 std::vector<std::string> recordingHeader(const GameState& state) {
     std::string w = "w";
-    for (const WordList* list : {&state.firstNames, &state.lastNames, &state.gangs, &state.carNames,
-                                 &state.personReasons, &state.carReasons}) {
+    for (const WordListSlot& slot : kWordListSlots) {
         char hex[20];
         std::snprintf(hex, sizeof hex, " %016llx",
-                      static_cast<unsigned long long>(wordListDigest(*list)));
+                      static_cast<unsigned long long>(wordListDigest(state.*slot.list)));
         w += hex;
     }
     return {w};
@@ -35,13 +34,8 @@ std::string screenText(const Console& con) {
                 continue;
             }
             const std::uint64_t pixels = cellPixels(con.surface, row, col);
-            char ch = '?';
-            if (pixels == 0) ch = ' ';
-            for (int c = 33; c < 256 && ch == '?'; ++c)
-                if (glyphDrawn(static_cast<std::uint8_t>(c)) &&
-                    glyphPixels(static_cast<std::uint8_t>(c)) == pixels)
-                    ch = static_cast<char>(c);
-            bytes.push_back(ch);
+            const int c = characterOfPixels(pixels);
+            bytes.push_back(pixels == 0 ? ' ' : c >= 0 ? static_cast<char>(c) : '?');
         }
         while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
         out += cp437ToUtf8(bytes) + "\n";

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kr_font_seeds DIR\n");
         return 2;
     }
-    using kr::test::PsfSpec;
+    using kr::test::PsfRecipe;
     const auto table = [](int glyphs, bool reversed) {
         std::vector<std::vector<char32_t>> t(static_cast<std::size_t>(glyphs));
         for (int b = 0; b < 256; ++b)
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     sequences[7] = {U'A', U'\u0301'};
     const struct {
         const char* name;
-        PsfSpec spec;
+        PsfRecipe recipe;
     } seeds[] = {
         {"psf1-256", {1, 256, 8, 16, {}, {}}},
         {"psf1-512-table", {1, 512, 8, 16, table(512, true), sequences}},
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& s : seeds) {
         std::ofstream(std::string(argv[1]) + "/" + s.name, std::ios::binary)
-            << kr::test::makePsf(s.spec);
+            << kr::test::makePsf(s.recipe);
     }
     return 0;
 }

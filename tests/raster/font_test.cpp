@@ -32,10 +32,10 @@ void expectGlyph(const Font8x16& font, int byte, int glyph) {
 TEST(PsfFont, WithoutTableGlyphsAreInCodePageOrder) {
     for (int version : {1, 2})
         for (int glyphs : {256, 512}) {
-            PsfSpec spec;
-            spec.version = version;
-            spec.glyphs = glyphs;
-            const Font8x16 font = parsed(makePsf(spec));
+            PsfRecipe recipe;
+            recipe.version = version;
+            recipe.glyphs = glyphs;
+            const Font8x16 font = parsed(makePsf(recipe));
             for (int b = 0; b < 256; ++b) expectGlyph(font, b, b);
         }
 }
@@ -43,22 +43,22 @@ TEST(PsfFont, WithoutTableGlyphsAreInCodePageOrder) {
 // A font in its own order: the table, not the position, says which glyph a byte shows.
 TEST(PsfFont, UnicodeTableMapsCodePageBytesToGlyphs) {
     for (int version : {1, 2}) {
-        PsfSpec spec;
-        spec.version = version;
-        spec.glyphs = 512;
-        spec.table.resize(512);
-        spec.sequences.resize(512);
+        PsfRecipe recipe;
+        recipe.version = version;
+        recipe.glyphs = 512;
+        recipe.table.resize(512);
+        recipe.sequences.resize(512);
         for (int g = 0; g < 256; ++g)
-            spec.table[static_cast<std::size_t>(300 - g + 100)].push_back(
+            recipe.table[static_cast<std::size_t>(300 - g + 100)].push_back(
                 kCp437ToUnicode[static_cast<std::size_t>(g)]);
         // A second glyph for 'A' comes later and loses; 'B' appears only inside a sequence.
-        spec.table[450].push_back(U'A');
+        recipe.table[450].push_back(U'A');
         const std::size_t glyphOfB = 400 - 'B';
-        spec.table[glyphOfB].clear();
-        spec.sequences[glyphOfB] = {U'B', U'\u0301'};
+        recipe.table[glyphOfB].clear();
+        recipe.sequences[glyphOfB] = {U'B', U'\u0301'};
         // Ä is also shown by an earlier glyph next to another character.
-        spec.table[3] = {U'x', U'Ä'};
-        const Font8x16 font = parsed(makePsf(spec));
+        recipe.table[3] = {U'x', U'Ä'};
+        const Font8x16 font = parsed(makePsf(recipe));
         for (int b = 0; b < 256; ++b) {
             if (b == 0 || b == 'B' || b == 0x8E || b == 'x' || b == ' ' || b == 0xFF) continue;
             expectGlyph(font, b, 400 - b);
@@ -73,11 +73,11 @@ TEST(PsfFont, UnicodeTableMapsCodePageBytesToGlyphs) {
 
 TEST(PsfFont, FontsThatDoNotFitAreRefusedWithAReason) {
     const auto psf = [](auto change) {
-        PsfSpec spec;
-        change(spec);
-        return makePsf(spec);
+        PsfRecipe recipe;
+        change(recipe);
+        return makePsf(recipe);
     };
-    std::string psf2 = psf([](PsfSpec&) {});
+    std::string psf2 = psf([](PsfRecipe&) {});
     const auto patched = [&](std::size_t at, std::uint32_t v) {
         std::string s = psf2;
         for (int i = 0; i < 4; ++i)
@@ -91,16 +91,16 @@ TEST(PsfFont, FontsThatDoNotFitAreRefusedWithAReason) {
         {"", "not a PSF1 or PSF2 font"},
         {"hello world, not a font at all", "not a PSF1 or PSF2 font"},
         {"\x36\x04\x00", "cut short"},
-        {psf([](PsfSpec& s) {
+        {psf([](PsfRecipe& s) {
              s.version = 1;
              s.height = 14;
          }),
          "14 rows high"},
-        {psf([](PsfSpec& s) { s.version = 1; }).substr(0, 4 + 255 * 16), "cut short"},
+        {psf([](PsfRecipe& s) { s.version = 1; }).substr(0, 4 + 255 * 16), "cut short"},
         {psf2.substr(0, 31), "cut short"},
-        {psf([](PsfSpec& s) { s.width = 9; }), "9x16"},
-        {psf([](PsfSpec& s) { s.height = 8; }), "8x8"},
-        {psf([](PsfSpec& s) { s.glyphs = 255; }), "fewer than 256"},
+        {psf([](PsfRecipe& s) { s.width = 9; }), "9x16"},
+        {psf([](PsfRecipe& s) { s.height = 8; }), "8x8"},
+        {psf([](PsfRecipe& s) { s.glyphs = 255; }), "fewer than 256"},
         {psf2.substr(0, psf2.size() - 1), "cut short"},
         {patched(20, 32), "32 bytes"},
         {patched(8, 16), "cut short"},
@@ -118,12 +118,12 @@ TEST(PsfFont, FontsThatDoNotFitAreRefusedWithAReason) {
 }
 
 TEST(PsfFont, TableCutShortStillLoads) {
-    PsfSpec spec;
-    spec.table.resize(256);
+    PsfRecipe recipe;
+    recipe.table.resize(256);
     for (int g = 0; g < 256; ++g)
-        spec.table[static_cast<std::size_t>(g)].push_back(
+        recipe.table[static_cast<std::size_t>(g)].push_back(
             kCp437ToUnicode[static_cast<std::size_t>(g)]);
-    const std::string full = makePsf(spec);
+    const std::string full = makePsf(recipe);
     const Font8x16 font = parsed(full.substr(0, full.size() - 300));
     expectGlyph(font, 'A', 'A');
     EXPECT_EQ(font.rows[0xFE], fallbackFont().rows[0xFE]);  // its entry was cut off
@@ -155,9 +155,9 @@ struct TempDir {
 
 TEST(FontFile, PlainAndGzippedFilesLoadAlike) {
     TempDir dir;
-    PsfSpec spec;
-    spec.glyphs = 512;
-    const std::string bytes = makePsf(spec);
+    PsfRecipe recipe;
+    recipe.glyphs = 512;
+    const std::string bytes = makePsf(recipe);
     for (bool gzip : {false, true}) {
         Font8x16 font;
         std::string error;

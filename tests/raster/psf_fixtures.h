@@ -16,7 +16,7 @@ inline std::uint8_t fixtureRow(int glyph, int y) {
     return static_cast<std::uint8_t>(glyph * 37 + y * 11);
 }
 
-struct PsfSpec {
+struct PsfRecipe {
     int version = 2;  // 1 or 2
     int glyphs = 256;
     int width = 8, height = 16;  // PSF1 is always 8 wide
@@ -30,34 +30,34 @@ inline void putLe(std::string& s, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-inline std::string makePsf(const PsfSpec& spec) {
+inline std::string makePsf(const PsfRecipe& recipe) {
     std::string out;
-    const bool table = !spec.table.empty();
-    const int rowBytes = (spec.width + 7) / 8;
-    if (spec.version == 1) {
+    const bool table = !recipe.table.empty();
+    const int rowBytes = (recipe.width + 7) / 8;
+    if (recipe.version == 1) {
         out += "\x36\x04";
-        out.push_back(static_cast<char>((spec.glyphs == 512 ? 1 : 0) | (table ? 2 : 0)));
-        out.push_back(static_cast<char>(spec.height));
+        out.push_back(static_cast<char>((recipe.glyphs == 512 ? 1 : 0) | (table ? 2 : 0)));
+        out.push_back(static_cast<char>(recipe.height));
     } else {
         out += "\x72\xB5\x4A\x86";
         putLe(out, 0, 4);
         putLe(out, 32, 4);
         putLe(out, table ? 1 : 0, 4);
-        putLe(out, static_cast<std::uint32_t>(spec.glyphs), 4);
-        putLe(out, static_cast<std::uint32_t>(spec.height * rowBytes), 4);
-        putLe(out, static_cast<std::uint32_t>(spec.height), 4);
-        putLe(out, static_cast<std::uint32_t>(spec.width), 4);
+        putLe(out, static_cast<std::uint32_t>(recipe.glyphs), 4);
+        putLe(out, static_cast<std::uint32_t>(recipe.height * rowBytes), 4);
+        putLe(out, static_cast<std::uint32_t>(recipe.height), 4);
+        putLe(out, static_cast<std::uint32_t>(recipe.width), 4);
     }
-    for (int g = 0; g < spec.glyphs; ++g)
-        for (int y = 0; y < spec.height; ++y)
+    for (int g = 0; g < recipe.glyphs; ++g)
+        for (int y = 0; y < recipe.height; ++y)
             for (int b = 0; b < rowBytes; ++b)
                 out.push_back(static_cast<char>(b == 0 ? fixtureRow(g, y) : 0));
     if (!table) return out;
-    for (std::size_t g = 0; g < static_cast<std::size_t>(spec.glyphs); ++g) {
+    for (std::size_t g = 0; g < static_cast<std::size_t>(recipe.glyphs); ++g) {
         const std::vector<char32_t> none;
-        const auto& chars = g < spec.table.size() ? spec.table[g] : none;
-        const auto& seq = g < spec.sequences.size() ? spec.sequences[g] : none;
-        if (spec.version == 1) {
+        const auto& chars = g < recipe.table.size() ? recipe.table[g] : none;
+        const auto& seq = g < recipe.sequences.size() ? recipe.sequences[g] : none;
+        if (recipe.version == 1) {
             for (char32_t c : chars) putLe(out, c, 2);
             if (!seq.empty()) {
                 putLe(out, 0xFFFE, 2);

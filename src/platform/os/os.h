@@ -3,6 +3,7 @@
 // change for another system.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,6 +13,8 @@ namespace kr::os {
 
 // Local time of day in hundredths of a second since midnight.
 int localClockHundredths();
+// The local date and time now.
+std::tm localTimeNow();
 
 // The running program's own file: /proc where there is one, otherwise argv[0] resolved
 // against the working directory or PATH. Empty when it cannot be found.

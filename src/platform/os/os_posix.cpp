@@ -24,6 +24,13 @@ int localClockHundredths() {
            static_cast<int>(ts.tv_nsec / 10000000);
 }
 
+std::tm localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return local;
+}
+
 std::filesystem::path executablePath(const char* argv0) {
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <unordered_map>
 
 #include "console/cp437.h"
 #include "console/surface.h"
@@ -15,20 +14,6 @@ namespace kr {
 namespace {
 
 constexpr char32_t kFallbackBox = U'\u25A1';  // what the font draws for bytes it lacks
-
-const std::unordered_map<std::uint64_t, char32_t>& glyphCharacters() {
-    static const auto table = [] {
-        std::unordered_map<std::uint64_t, char32_t> t;
-        for (int b = 0; b < 256; ++b) {
-            const auto ch = static_cast<std::uint8_t>(b);
-            const std::uint64_t bits = glyphPixels(ch);
-            if (bits == 0) continue;  // the blanks
-            t.emplace(bits, glyphDrawn(ch) ? kCp437ToUnicode[ch] : kFallbackBox);
-        }
-        return t;
-    }();
-    return table;
-}
 
 // The pixels of dot (column c, row r) of a braille cell: bits of the packed cell.
 constexpr std::uint64_t dotMask(int c, int r) {
@@ -68,8 +53,10 @@ char32_t braille(std::uint64_t bits) {
 char32_t graphicsCellCharacter(const Surface& surface, int row, int col) {
     const std::uint64_t bits = cellPixels(surface, row, col);
     if (bits == 0) return U' ';
-    const auto& glyphs = glyphCharacters();
-    if (const auto it = glyphs.find(bits); it != glyphs.end()) return it->second;
+    if (const int c = characterOfPixels(bits); c >= 0) {
+        const auto ch = static_cast<std::uint8_t>(c);
+        return glyphDrawn(ch) ? kCp437ToUnicode[ch] : kFallbackBox;
+    }
     return braille(bits);
 }
 

@@ -63,29 +63,13 @@ WebInput& webInput() {
 
 WebPlatform::WebPlatform(const Font8x16& font) : font_(font), pacer_(kDisplayInterval) {}
 
-void WebPlatform::hold(const Frame& frame) {
-    Held& h = *held_;
-    h.mode = frame.mode;
-    if (frame.mode == DisplayMode::Text)
-        h.grid = frame.grid;
-    else
-        h.surface = frame.surface;
-    h.palette = frame.palette;
-    h.cursorRow = frame.cursorRow;
-    h.cursorCol = frame.cursorCol;
-    h.cursorVisible = frame.cursorVisible;
-}
-
 bool WebPlatform::cursorPhase() {
     return cursorPhaseOn(clockHundredths() / 100.0);
 }
 
 bool WebPlatform::draw() {
-    const Held& h = *held_;
-    const Frame frame{h.mode,      h.grid,      h.palette,      h.surface,
-                      h.cursorRow, h.cursorCol, h.cursorVisible};
     phase_ = cursorPhase();
-    rasterize(frame, font_, phase_, image_);
+    rasterize(held_->frame(), font_, phase_, image_);
     if (image_.width == shown_.width && image_.height == shown_.height &&
         image_.rgba == shown_.rgba)
         return false;
@@ -97,7 +81,7 @@ bool WebPlatform::draw() {
 void WebPlatform::present(const Frame& frame, Pace pace) {
     const Pacer::Decision d = pacer_.plan(pacerNow(), pace);
     if (d.show) {
-        hold(frame);
+        held_->take(frame);
         if (draw()) pacer_.shown(pacerNow());
     }
     if (pace.holdSeconds <= 0) return;
@@ -142,7 +126,7 @@ void WebPlatform::bell() {
 }
 
 void WebPlatform::finish(const Frame& last) {
-    hold(last);
+    held_->take(last);
     draw();
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 
+#include "console/frame_copy.h"
 #include "console/platform.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/raster.h"
@@ -43,21 +44,12 @@ class WebPlatform : public Platform {
     void finish(const Frame& last) override;
 
   private:
-    // The frame last handed over, kept so the cursor can blink while the model waits.
-    struct Held {
-        DisplayMode mode = DisplayMode::Text;
-        TextGrid grid{};
-        Palette palette{};
-        Surface surface{};
-        int cursorRow = 1, cursorCol = 1;
-        bool cursorVisible = false;
-    };
-    void hold(const Frame& frame);
     bool draw();  // rasterizes the held frame; shows it and returns true if the picture changed
     bool cursorPhase();
 
     const Font8x16& font_;
-    std::unique_ptr<Held> held_ = std::make_unique<Held>();
+    // The frame last handed over, kept so the cursor can blink while the model waits.
+    std::unique_ptr<FrameCopy> held_ = std::make_unique<FrameCopy>();
     Image image_, shown_;
     bool phase_ = true;
     Pacer pacer_;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "console/frame_copy.h"
 #include "platform/os/os.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/font_file.h"
@@ -28,8 +29,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Keys pressed and not yet taken: the console keeps its own queue of 256, so this only
-// bounds what a flood of key presses can cost.
+// Keys pressed and not yet taken. The console refuses keys beyond its own small queue while
+// the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingInputs = 1024;
 
 // The PC speaker's beep: a square wave.
@@ -40,41 +41,6 @@ constexpr Sint16 kBeepAmplitude = 6000;
 Pacer::Time sinceEpoch(Clock::time_point t) {
     return std::chrono::duration_cast<Pacer::Time>(t.time_since_epoch());
 }
-
-// What the console last handed over, kept so the window can be drawn again at any time
-// (an expose, a resize, the cursor's blink).
-struct Shown {
-    DisplayMode mode = DisplayMode::Text;
-    TextGrid grid{};
-    Palette palette{};
-    Surface surface{};  // only kept in graphics mode
-    int cursorRow = 1, cursorCol = 1;
-    bool cursorVisible = false;
-
-    // Takes the frame; true when it differs from what was kept.
-    bool take(const Frame& f) {
-        const bool same =
-            mode == f.mode && cursorVisible == f.cursorVisible &&
-            (!cursorVisible || (cursorRow == f.cursorRow && cursorCol == f.cursorCol)) &&
-            palette == f.palette &&
-            (f.mode == DisplayMode::Text ? grid == f.grid : surface.pixels == f.surface.pixels);
-        if (same) return false;
-        mode = f.mode;
-        palette = f.palette;
-        cursorRow = f.cursorRow;
-        cursorCol = f.cursorCol;
-        cursorVisible = f.cursorVisible;
-        if (f.mode == DisplayMode::Text)
-            grid = f.grid;
-        else
-            surface = f.surface;
-        return true;
-    }
-    Frame frame() const {
-        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible};
-    }
-    bool blinking() const { return mode == DisplayMode::Text && cursorVisible; }
-};
 
 class WindowPlatform final : public Platform {
   public:
@@ -115,8 +81,8 @@ class WindowPlatform final : public Platform {
 
     Font8x16 font_;
     Image image_;
-    Shown shown_;
-    Shown drawn_;                 // what image_ shows, but for the surface
+    FrameCopy shown_;             // what the console last handed over
+    FrameCopy drawn_;             // what image_ shows, but for the surface
     bool stale_ = true;           // shown_ has not been drawn yet
     bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
     bool fullscreen_ = false;
@@ -415,9 +381,7 @@ void WindowPlatform::toggleFullscreen() {
 }
 
 void WindowPlatform::screenshot() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = os::localTimeNow();
     std::string name;
     for (int n = 1; n < 100; ++n) {
         name = window::screenshotName(local, n);

@@ -1,0 +1,43 @@
+// A frame a front end keeps, so it can draw it again when the model is not presenting (an
+// expose, a resize, the cursor's blink). Frame itself only refers to the console's data.
+#pragma once
+
+#include "console/frame.h"
+
+namespace kr {
+
+struct FrameCopy {
+    DisplayMode mode = DisplayMode::Text;
+    TextGrid grid{};
+    Palette palette{};
+    Surface surface{};  // only kept in graphics mode
+    int cursorRow = 1, cursorCol = 1;
+    bool cursorVisible = false;
+
+    // Takes the frame; true when it differs from what was kept.
+    bool take(const Frame& f) {
+        const bool same =
+            mode == f.mode && cursorVisible == f.cursorVisible &&
+            (!cursorVisible || (cursorRow == f.cursorRow && cursorCol == f.cursorCol)) &&
+            palette == f.palette &&
+            (f.mode == DisplayMode::Text ? grid == f.grid : surface.pixels == f.surface.pixels);
+        if (same) return false;
+        mode = f.mode;
+        palette = f.palette;
+        cursorRow = f.cursorRow;
+        cursorCol = f.cursorCol;
+        cursorVisible = f.cursorVisible;
+        if (f.mode == DisplayMode::Text)
+            grid = f.grid;
+        else
+            surface = f.surface;
+        return true;
+    }
+    Frame frame() const {
+        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible};
+    }
+    // The typed line's cursor is showing, and so blinks.
+    bool blinking() const { return mode == DisplayMode::Text && cursorVisible; }
+};
+
+}  // namespace kr
