@@ -219,22 +219,23 @@ TEST(ExitScreen, FlashesAwayTheQuestionAndShowsTheFarewell) {
     EXPECT_EQ(shown.mode, DisplayMode::Graphics);
     EXPECT_EQ(shown.palette, standardPalette());
 
-    // Rows 2, 3, 5 and 6 are the maker's own wording; all rows not named are blank.
+    // The notices agree with the licence; the credits name the project. All other rows are
+    // blank.
     const std::map<int, std::string> fixed = {
         {1, "         Kiitos kun pelasit Ridoziverave!"},
+        {2, "         Tämä peli on vapaa ohjelma: saat kopioida, muuttaa ja jakaa sitä."},
+        {3, "         Ehdot ovat pelin mukana tulevassa MIT-lisenssissä (LICENSE)."},
         {4, "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -"},
+        {5, "KalmaRitari-projekti: ohjelmointi, grafiikka ja sanalistat"},
+        {6, "                      tekijät luetellaan projektin versiohistoriassa"},
         {9, "Ending..."},
         {10, "Press a key..."},
     };
     for (int row = 1; row <= kRows; ++row) {
         const std::string text = surfaceRow(f.surface, row);
         EXPECT_EQ(text.find('?'), std::string::npos) << "row " << row << ": " << text;
-        if (row == 2 || row == 3) {
-            EXPECT_EQ(text.find_first_not_of(' '), 9u) << "row " << row << " is tabbed";
-        } else if (row != 5 && row != 6) {
-            const auto it = fixed.find(row);
-            EXPECT_EQ(trimmed(text), it == fixed.end() ? "" : it->second) << "row " << row;
-        }
+        const auto it = fixed.find(row);
+        EXPECT_EQ(trimmed(text), it == fixed.end() ? "" : it->second) << "row " << row;
     }
     // The second credit stands under the name that follows the maker's colon.
     const std::string maker = surfaceRow(f.surface, 5);

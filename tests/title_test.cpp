@@ -7,7 +7,7 @@ const std::string kTitleScreen = screen(R"(
 
 
                                KalmaRitari
-                                Ritaripajan tuotantoa
+                                KalmaRitari-projektin tuotantoa
 
 
 
@@ -21,7 +21,7 @@ const std::string kTitleColours = screen(R"(
 
 
 AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
-AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
+AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA
 
 
 
@@ -109,10 +109,10 @@ TEST(Info, PageAndTheKeyThatClosesIt) {
         int colour;
         const char* text;
     } page[] = {
-        {1, "Ritaripaja:"},
-        {2, "Ohjelmointi: Kalle Kuolonen"},
-        {3, "Idea ja suunnittelu: Kalle Kuolonen ja Ritva Ruumisto"},
-        {4, "Erityiskiitokset: Tuonelan Tietokonekerho"},
+        {1, "KalmaRitari-projekti:"},
+        {2, "Ohjelmointi, grafiikka ja sanalistat: KalmaRitari-projektin tekijät"},
+        {3, "Tekijät luetellaan projektin versiohistoriassa."},
+        {4, "Lisenssi: MIT (LICENSE). Saat kopioida, muuttaa ja jakaa peliä vapaasti."},
         {5, ""},
         {5, "Tarina:"},
         {6, "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."},

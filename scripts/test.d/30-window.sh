@@ -2,7 +2,7 @@
 # an X server for the tests, rebuilds the two test trees with them and runs the tests that
 # draw pixels (the window's on a private Xvfb), plain and under the sanitizers.
 # Sourced by scripts/test with ROOT and the helpers of scripts/setup.sh.
-ensure_packages libsdl2-dev libpng-dev zlib1g-dev console-data xvfb libx11-dev libxtst-dev
+ensure_packages "${KR_PKGS_WINDOW[@]}" "${KR_PKGS_X[@]}"
 for tree in test sanitize; do
     # Built with the window already, the main run has run these tests.
     if [ -x "$ROOT/build/$tree/tests/window/kr_window_tests" ]; then

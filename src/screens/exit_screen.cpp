@@ -18,11 +18,11 @@ struct FarewellRow {
 
 constexpr std::array<FarewellRow, 11> kFarewell = {{
     {10, "Kiitos kun pelasit Ridoziverave!"_cp},
-    {10, "Tämä peli on ilmaisohjelma: saat kopioida ja jakaa sitä vapaasti."_cp},
-    {10, "Pelin myynti ja muuttaminen ilman tekijöiden lupaa on kielletty."_cp},
+    {10, "Tämä peli on vapaa ohjelma: saat kopioida, muuttaa ja jakaa sitä."_cp},
+    {10, "Ehdot ovat pelin mukana tulevassa MIT-lisenssissä (LICENSE)."_cp},
     {1, "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - -"},
-    {1, "Ritaripaja: Kalle Kuolonen (ohjelmointi ja grafiikka)"_cp},
-    {1, "            Ritva Ruumisto (idea, tarinat ja testaus)"_cp},
+    {1, "KalmaRitari-projekti: ohjelmointi, grafiikka ja sanalistat"_cp},
+    {1, "                      tekijät luetellaan projektin versiohistoriassa"_cp},
     {1, ""},
     {1, ""},
     {1, "Ending..."},

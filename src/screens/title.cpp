@@ -8,7 +8,7 @@ namespace kr {
 
 namespace {
 
-constexpr std::string_view kByLine = "Ritaripajan tuotantoa"_cp;
+constexpr std::string_view kByLine = "KalmaRitari-projektin tuotantoa"_cp;
 
 struct InfoLine {
     int colour;
@@ -16,10 +16,10 @@ struct InfoLine {
 };
 
 constexpr std::array<InfoLine, 15> kInfoPage = {{
-    {1, "Ritaripaja:"_cp},
-    {2, "Ohjelmointi: Kalle Kuolonen"_cp},
-    {3, "Idea ja suunnittelu: Kalle Kuolonen ja Ritva Ruumisto"_cp},
-    {4, "Erityiskiitokset: Tuonelan Tietokonekerho"_cp},
+    {1, "KalmaRitari-projekti:"_cp},
+    {2, "Ohjelmointi, grafiikka ja sanalistat: KalmaRitari-projektin tekijät"_cp},
+    {3, "Tekijät luetellaan projektin versiohistoriassa."_cp},
+    {4, "Lisenssi: MIT (LICENSE). Saat kopioida, muuttaa ja jakaa peliä vapaasti."_cp},
     {5, ""},
     {5, "Tarina:"_cp},
     {6, "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."_cp},

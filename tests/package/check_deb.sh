@@ -15,7 +15,8 @@ arch=$(field Architecture)
 [ "$(basename "$deb")" = "kalmaritari_${version}_${arch}.deb" ] || fail "file name $(basename "$deb")"
 [ "$(field Package)" = kalmaritari ] || fail "Package: $(field Package)"
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
-[[ "$(field Recommends)" == *console-data* ]] || fail "Recommends: $(field Recommends)"
+# It carries its font, so installing it asks no question (console-data would, for a keymap).
+[ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 # Computed from the program's shared libraries, so the C and C++ runtimes are there.
 [[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
     fail "Depends: $(field Depends)"

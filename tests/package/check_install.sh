@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary prefix and checks what lands there: exactly the
 # expected files, each accepted by its own validator, and a program that runs.
-# Usage: check_install.sh BUILD_DIR WITH_ICON(0|1). Exits 77 when a validator is missing.
+# Usage: check_install.sh BUILD_DIR WITH_ICON WITH_WINDOW WITH_FONT (each 0 or 1). Exits 77
+# when a validator is missing.
 set -euo pipefail
 build=$1
 with_icon=${2:-0}
+with_window=${3:-0}
+with_font=${4:-0}
 for tool in mandoc man desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done
@@ -20,12 +23,14 @@ expected=(
     share/kalmaritari/Nimet.txt share/kalmaritari/Nimet2.txt share/kalmaritari/jengit.txt
     share/kalmaritari/autot.txt share/kalmaritari/Syy1.txt share/kalmaritari/Syy2.txt
     share/man/man6/kalmaritari.6.gz
-    share/applications/kalmaritari.desktop
-    share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml
     share/doc/kalmaritari/README.md.gz
     share/doc/kalmaritari/copyright share/doc/kalmaritari/changelog.gz
     share/lintian/overrides/kalmaritari
 )
+# The menu entry opens the window, so it comes with the window only.
+[ "$with_window" = 1 ] && expected+=(share/applications/kalmaritari.desktop
+    share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml)
+[ "$with_font" = 1 ] && expected+=(share/kalmaritari/default8x16.psf.gz)
 if [ "$with_icon" = 1 ]; then
     for size in 16 32 48 64 128 256; do
         expected+=("share/icons/hicolor/${size}x${size}/apps/kalmaritari.png")
@@ -39,10 +44,12 @@ mandoc -Tlint -W warning "$page" || fail "mandoc -Tlint on the manual page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man --warnings: $warnings"
 
-desktop=$prefix/share/applications/kalmaritari.desktop
-desktop-file-validate "$desktop" || fail "desktop-file-validate"
-grep -Eqx 'Exec=/([^ ]+/)?games/kalmaritari --window' "$desktop" ||
-    fail "the desktop entry does not open the window: $(grep ^Exec= "$desktop")"
+if [ "$with_window" = 1 ]; then
+    desktop=$prefix/share/applications/kalmaritari.desktop
+    desktop-file-validate "$desktop" || fail "desktop-file-validate"
+    grep -Eqx 'Exec=/([^ ]+/)?games/kalmaritari --window' "$desktop" ||
+        fail "the desktop entry does not open the window: $(grep ^Exec= "$desktop")"
+fi
 
 # The whole tree, so that the AppStream file's desktop entry is found too.
 appstreamcli validate-tree --no-net --pedantic "$root" >&2 || fail "appstreamcli validate-tree"

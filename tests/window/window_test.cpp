@@ -356,5 +356,26 @@ TEST(WindowChoice, NoTerminalAndNoDisplayIsAClearError) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+// Asked for the window where no display can be reached, the game ends at once with status 1
+// and one line that says how to play instead, and not a word from SDL or the sound libraries
+// (no runtime folder, no sound device here). It used to run on unseen, waiting for keys.
+TEST(WindowChoice, WindowWithNoDisplayEndsAtOnceWithOneLine) {
+    const std::vector<std::vector<std::string>> environments = {
+        {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
+        {"DISPLAY=:4093", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"},
+    };
+    for (const auto& env : environments) {
+        SCOPED_TRACE(env[0]);
+        std::string out, err;
+        // A game that waits on unseen meets the test's time limit.
+        const int status = runProgram({KR_GAME_BINARY, "--window"}, env, out, err);
+        EXPECT_EQ(status, kExitFailure);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_NE(err.find("no display"), std::string::npos) << err;
+        EXPECT_NE(err.find("./scripts/play"), std::string::npos) << err;
+        EXPECT_EQ(out, "");
+    }
+}
+
 }  // namespace
 }  // namespace kr::test

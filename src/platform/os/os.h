@@ -41,4 +41,8 @@ struct WaitFd {
 };
 int waitFds(WaitFd* fds, int count, long long timeoutNanos);
 
+// Runs `work` with stderr sent to /dev/null, for libraries that report on stderr what is no
+// error to the game (no sound device). Only while no other thread may write there.
+void withStderrQuiet(const std::function<void()>& work);
+
 }  // namespace kr::os

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -111,6 +112,20 @@ int waitFds(WaitFd* fds, int count, long long timeoutNanos) {
 #endif
     for (int i = 0; i < count; ++i) fds[i].revents = p[static_cast<std::size_t>(i)].revents;
     return n;
+}
+
+void withStderrQuiet(const std::function<void()>& work) {
+    std::fflush(stderr);
+    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const bool quiet = saved >= 0 && null >= 0 && ::dup2(null, STDERR_FILENO) >= 0;
+    if (null >= 0) ::close(null);
+    work();
+    if (quiet) {
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+    }
+    if (saved >= 0) ::close(saved);
 }
 
 }  // namespace kr::os

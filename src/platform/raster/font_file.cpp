@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/os/os.h"
 
 namespace kr {
 
@@ -63,6 +66,12 @@ Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning) {
     }
     for (const char* path : kDefaultFontPaths)
         if (loadFontFile(path, font, error)) return font;
+    const std::filesystem::path self = os::executablePath(nullptr);
+    if (!self.empty()) {
+        const std::filesystem::path dir = self.parent_path();
+        for (const auto& place : {dir / "../share/kalmaritari", dir})
+            if (loadFontFile((place / kCarriedFontName).string(), font, error)) return font;
+    }
     warning = std::string("no console font found (install console-data for ") +
               kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
     return fallbackFont();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -38,8 +39,39 @@ constexpr int kBeepHz = 900;
 constexpr double kBeepSeconds = 0.3;
 constexpr Sint16 kBeepAmplitude = 6000;
 
+constexpr const char* kNoDisplay =
+    "no display to open a window on: play in a terminal (./scripts/play, or kalmaritari "
+    "--terminal), or set DISPLAY or WAYLAND_DISPLAY to a running display";
+
 Pacer::Time sinceEpoch(Clock::time_point t) {
     return std::chrono::duration_cast<Pacer::Time>(t.time_since_epoch());
+}
+
+// A display the player can see, or a one-line reason why there is none. Left to itself SDL
+// falls back to an offscreen driver, and the game would wait for keys nobody can press; so
+// only the drivers that show a window are tried, each only where its display is named (the
+// Wayland driver complains about the runtime folder otherwise). SDL_VIDEODRIVER still picks
+// any driver, for tests and for the curious.
+bool startVideo(std::string& error) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    struct Driver {
+        const char* name;
+        const char* display;  // the variable that names its display
+    };
+    constexpr Driver kShown[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    for (const Driver& d : kShown) {
+        const char* display = std::getenv(d.display);
+        if (!display || !*display) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.name);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    }
+    error = kNoDisplay;
+    return false;
 }
 
 class WindowPlatform final : public Platform {
@@ -109,11 +141,8 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     // otherwise turn them into a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
-    }
-    sdlStarted_ = true;
+    sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
+    if (!startVideo(error)) return false;
 
     font_ = loadDefaultFont(options_.font, warning);
 
@@ -166,14 +195,18 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
 }
 
 void WindowPlatform::openAudio() {
-    // No sound device is no error: the bell is silent then.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    // No sound device is no error: the bell is silent then. The sound libraries say so on
+    // stderr, line after line, which a player need not read.
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
-    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    os::withStderrQuiet([&] {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+            audio_ =
+                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    });
     if (!audio_) return;
     const int samples = static_cast<int>(have.freq * kBeepSeconds);
     const double half = have.freq / (2.0 * kBeepHz);
