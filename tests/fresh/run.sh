@@ -38,7 +38,7 @@ done
 os_id=$(. /etc/os-release && echo "${ID:-}")
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ "$os_id" = debian ] && [ -n "$codename" ] || cannot_run "this machine is not a Debian release"
-ensure_packages debootstrap tmux tar
+ensure_packages debootstrap tmux
 
 # The host's apt sources as "URI SUITE COMPONENT..." lines, from one-line .list files and
 # deb822 .sources files alike.
@@ -200,9 +200,9 @@ wait_for() {
         missing=0
         for text in "$@"; do screen | grep -qF -- "$text" || missing=1; done
         [ $missing -eq 0 ] && return 0
-        if [ -f "$sys.status" ]; then
+        if [ -f "$FRESH/$name.status" ]; then
             tmux -L "$socket" capture-pane -p -S -40 -t kr
-            fail "$what" "ended with status $(cat "$sys.status") before \"$*\" was on the screen"
+            fail "$what" "ended with status $(cat "$FRESH/$name.status") before \"$*\" was on the screen"
         fi
         sleep 0.5
     done
@@ -214,11 +214,11 @@ wait_for() {
 play() {
     local user=$1 command=$2 limit
     echo "\$ $command    (in tmux)"
-    rm -f "$sys.status"
+    rm -f "$FRESH/$name.status"
     printf 'set -g remain-on-exit on\nset -g default-terminal tmux-256color\nset -g history-limit 5000\n' \
-        >"$sys.tmux.conf"
-    printf '%s\necho $? >%q\n' "$(login "$user" "$command")" "$sys.status" >"$sys.tmux.sh"
-    tmux -L "$socket" -f "$sys.tmux.conf" new-session -d -s kr -x 80 -y 25 "bash $(printf %q "$sys.tmux.sh")"
+        >"$FRESH/$name.tmux.conf"
+    printf '%s\necho $? >%q\n' "$(login "$user" "$command")" "$FRESH/$name.status" >"$FRESH/$name.tmux.sh"
+    tmux -L "$socket" -f "$FRESH/$name.tmux.conf" new-session -d -s kr -x 80 -y 25 "bash $(printf %q "$FRESH/$name.tmux.sh")"
     wait_for "$command" "$LIMIT" "KalmaRitari" "(U) Uusi peli"
     tmux -L "$socket" send-keys -t kr P
     wait_for "$command: P at the title" 10 "Oletko Varma"
@@ -228,10 +228,10 @@ play() {
     tmux -L "$socket" send-keys -t kr Space
     tmux -L "$socket" send-keys -t kr Escape
     limit=$((SECONDS + 10))
-    while [ ! -f "$sys.status" ] && [ $SECONDS -lt $limit ]; do sleep 0.2; done
+    while [ ! -f "$FRESH/$name.status" ] && [ $SECONDS -lt $limit ]; do sleep 0.2; done
     screen
-    [ -f "$sys.status" ] || fail "$command" "still running 10s after Esc at the farewell"
-    [ "$(cat "$sys.status")" = 0 ] || fail "$command" "quit with status $(cat "$sys.status")"
+    [ -f "$FRESH/$name.status" ] || fail "$command" "still running 10s after Esc at the farewell"
+    [ "$(cat "$FRESH/$name.status")" = 0 ] || fail "$command" "quit with status $(cat "$FRESH/$name.status")"
 }
 
 case_play() {
@@ -338,6 +338,7 @@ failed=0
 for name in "${cases[@]}"; do
     if [ -f "$FRESH/$name.passed" ]; then
         remove_dir "$FRESH/case-$name"
+        rm -f "$FRESH/$name".{passed,status,tmux.conf,tmux.sh,out}
         continue
     fi
     failed=1
