@@ -70,8 +70,11 @@ host_sources() {
 # Debian's own: the release, its updates and its security suite.
 mapfile -t sources < <(host_sources | awk -v c="$codename" \
     '$1 ~ /debian/ && ($2 == c || $2 == c "-updates" || $2 == c "-security")' | sort -u)
-mirror=$(printf '%s\n' "${sources[@]}" | awk -v c="$codename" '$2 == c { print $1 }' |
-    sort -k1,1 | awk '{ print ($0 ~ /debian\.org/ ? 0 : 1) " " $0 }' | sort -n | head -n 1 | cut -d' ' -f2)
+# debootstrap's: the release's, debian.org's first.
+mirror=$(printf '%s\n' "${sources[@]}" | awk -v c="$codename" '
+    $2 == c && !any { any = $1 }
+    $2 == c && $1 ~ /debian\.org/ && !org { org = $1 }
+    END { print (org ? org : any) }')
 [ -n "$mirror" ] || cannot_run "no Debian source for $codename in the host's apt sources"
 
 # Mounts under DIR, deepest first.
@@ -84,8 +87,13 @@ leave_system() {
     for p in /proc/[0-9]*; do
         [ "$(readlink "$p/root" 2>/dev/null)" = "$dir" ] && kill -KILL "${p#/proc/}" 2>/dev/null
     done
-    for m in $(mounts_under "$dir"); do
-        umount "$m" 2>/dev/null || umount -l "$m" || true
+    # Read again after each pass: an interrupted run has two of these at once on a system.
+    local pass
+    for pass in 1 2 3; do
+        for m in $(mounts_under "$dir"); do
+            umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+        done
+        [ -z "$(mounts_under "$dir")" ] && break
     done
 }
 remove_dir() {
@@ -95,7 +103,10 @@ remove_dir() {
     rm -rf --one-file-system "$1"
 }
 
-mkdir -p "$FRESH" "$DEBS"
+mkdir -p "$FRESH/probe" "$DEBS"
+mount -t tmpfs probe "$FRESH/probe" 2>/dev/null && umount "$FRESH/probe" ||
+    cannot_run "root here may not mount (a container without that right?)"
+rmdir "$FRESH/probe"
 base=$FRESH/minbase-$codename.tar
 if [ ! -f "$base" ]; then
     echo "-- making a minimal $codename from $mirror" >&2
@@ -115,9 +126,12 @@ if [ ! -f "$base" ]; then
     fi
     printf 'deb %s\n' "${sources[@]}" >"$dir/etc/apt/sources.list"
     # apt keeps what it fetches, to be handed on to the next copies.
-    { grep -rlis Keep-Downloaded-Packages "$dir/etc/apt/apt.conf.d" || true; } | xargs -r rm -f
+    { grep -rlisE 'Keep-Downloaded-Packages|/var/cache/apt/archives' "$dir/etc/apt/apt.conf.d" ||
+        true; } | xargs -r rm -f
     echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' \
         >"$dir/etc/apt/apt.conf.d/90keep-downloads"
+    # A throwaway system needs no fsync after every file dpkg unpacks.
+    echo force-unsafe-io >"$dir/etc/dpkg/dpkg.cfg.d/90unsafe-io"
     rm -f "$dir"/var/cache/apt/archives/*.deb
     tar -C "$dir" -cf "$base.part" . && mv "$base.part" "$base"
     remove_dir "$dir"
@@ -137,6 +151,7 @@ fi
 # Called in a case's subshell: its own copy of the system with the checkout at /checkout.
 enter_system() {
     remove_dir "$sys"
+    trap leave_case EXIT
     mkdir -p "$sys/checkout"
     tar -C "$sys" -xf "$base"
     tar -C "$sys/checkout" -xf "$checkout"
@@ -150,7 +165,6 @@ enter_system() {
     rm -f "$sys/etc/resolv.conf"
     touch "$sys/etc/resolv.conf"
     mount --bind "$(readlink -f /etc/resolv.conf)" "$sys/etc/resolv.conf"
-    trap leave_case EXIT
 }
 leave_case() {
     tmux -L "$socket" kill-server 2>/dev/null || true
@@ -306,15 +320,21 @@ run_case() {
 jobs=${KR_FRESH_JOBS:-${#cases[@]}}
 start=$SECONDS
 pids=()
+# Each case in a process group of its own, so that an interrupted run ends them whole.
+set -m
 stop() {
     local p c
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do kill -- "-$p" 2>/dev/null || true; done
+    set +m
+    wait 2>/dev/null || true
     for c in "${cases[@]}"; do
         tmux -L "kr-fresh-$c-$$" kill-server 2>/dev/null || true
         leave_system "$FRESH/case-$c"
     done
 }
 trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 for name in "${cases[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
     rm -f "$FRESH/$name.passed"
