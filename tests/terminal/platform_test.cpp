@@ -230,7 +230,7 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
             differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
             << t.what;
         // The exit picture: an image where the terminal shows them, glyphs elsewhere.
-        FrameData exit;
+        FrameCopy exit;
         exit.mode = DisplayMode::Graphics;
         for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
         p->present(exit.frame(), {});
@@ -310,7 +310,7 @@ TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
     EXPECT_EQ(pty.emu.cell(2, 0).fg, 0u);  // the text is black too: the palette is all black
 
     // Steps that may not be dropped are all shown, however short their hold.
-    FrameData a, b;
+    FrameCopy a, b;
     b.grid.fill(Cell{'#', 14});
     for (int i = 0; i < 40; ++i) p->present((i % 2 ? a : b).frame(), Pace{0.0001, false});
     EXPECT_EQ(count(pty.settle(), "\x1b[?2026l"), 40u);
@@ -395,7 +395,7 @@ TEST(TerminalPlatform, TheLastTextStaysReadableAfterTheEnd) {
     auto p = open(pty);
     auto hub = firstHub();
     p->present(hub->frame(), {});
-    FrameData end;
+    FrameCopy end;
     end.grid.fill(Cell{' ', 12});
     const std::string_view line = "Fyrkka loppu. Harmi! THE END."_cp;
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -528,7 +528,7 @@ TEST(TerminalPlatform, AnEndRequestEndsTheGameWhileTheTerminalIsNotReading) {
             std::string error;
             auto p = openTerminalPlatformOn(slave, slave, xtermCaps(), error);
             if (!p) _exit(99);
-            FrameData a, b;
+            FrameCopy a, b;
             a.grid.fill(Cell{'A', 14});
             b.grid.fill(Cell{'B', 10});
             for (long i = 0;; ++i) {

@@ -52,11 +52,11 @@ struct Screen {
         emu.feed(s.caps.hideCursor);  // as the platform does when it takes the terminal
     }
 
-    TermView view(const FrameData& f) const {
+    TermView view(const FrameCopy& f) const {
         return layoutView(canvasOf(f.frame(), setup.caps.depth), setup.rows, setup.cols);
     }
     // Renders the frame, feeds it, and returns where the emulator differs from it.
-    std::string show(const FrameData& f) {
+    std::string show(const FrameCopy& f) {
         const TermView want = view(f);
         last = renderFrame(state, want, setup.caps);
         emu.feed(last);
@@ -105,7 +105,7 @@ Scan scan(const std::string& out) {
 }
 
 TEST(Renderer, EveryByteShowsAsItsCodePageGlyphAndNoneAsAControl) {
-    FrameData f;
+    FrameCopy f;
     for (int i = 0; i < 256; ++i)
         f.grid[static_cast<std::size_t>(i)] =
             Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i % 16)};
@@ -139,12 +139,12 @@ TEST(Renderer, AnEscapeSequenceInTheDataIsShownNotObeyed) {
 
 // The frames a game goes through: a hub, a flash over it, a typed line, a scroll, the graphics
 // surface, and back.
-std::vector<std::unique_ptr<FrameData>> gameFrames() {
-    std::vector<std::unique_ptr<FrameData>> frames;
+std::vector<std::unique_ptr<FrameCopy>> gameFrames() {
+    std::vector<std::unique_ptr<FrameCopy>> frames;
     auto hub = firstHub();
-    frames.push_back(std::make_unique<FrameData>(*hub));
-    frames.push_back(std::make_unique<FrameData>(*hub));  // the same again
-    auto one = std::make_unique<FrameData>(*hub);
+    frames.push_back(std::make_unique<FrameCopy>(*hub));
+    frames.push_back(std::make_unique<FrameCopy>(*hub));  // the same again
+    auto one = std::make_unique<FrameCopy>(*hub);
     cellAt(one->grid, 7, 8) = Cell{'9', 14};
     frames.push_back(std::move(one));
     HeadlessPlatform platform;
@@ -159,30 +159,30 @@ std::vector<std::unique_ptr<FrameData>> gameFrames() {
                 };
                 toward(e.r, target.r), toward(e.g, target.g), toward(e.b, target.b);
             }
-            frames.push_back(FrameData::of(con));
+            frames.push_back(keptFrame(con));
         }
     }
     resetDisplay(con);
     printLine(con, "Oletko varma?"_cp);
     printText(con, "? äö"_cp);
     con.cursorVisible = true;
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     con.cursorVisible = false;
     for (int i = 0; i < 30; ++i) {
         setColour(con, i % 16);
         printLine(con,
                   "rivi " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 2), '#'));
     }
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     printText(con, std::string(79, '='));
     con.cursorVisible = true;  // col 80: the cursor at the end of the row
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     setGraphicsMode(con);
     printLine(con, "Kiitos kun pelasit!");
     for (int x = 0; x < 200; ++x) pixelAt(con.surface, 300 + x % 50, 100 + x / 50) = 1;
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     resetDisplay(con);
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     return frames;
 }
 
@@ -359,17 +359,15 @@ namespace {
 class FrameRecorder final : public Platform {
   public:
     void present(const Frame& f, Pace) override {
-        auto d = std::make_unique<FrameData>();
-        d->mode = f.mode;
-        d->grid = f.grid;
-        d->palette = f.palette;
+        auto d = std::make_unique<FrameCopy>();
+        d->take(f);
         frames.push_back(std::move(d));
     }
     InputEvent waitInput(double) override { return {}; }
     int clockHundredths() override { return 0; }
     void bell() override {}
     void finish(const Frame&) override {}
-    std::vector<std::unique_ptr<FrameData>> frames;
+    std::vector<std::unique_ptr<FrameCopy>> frames;
 };
 
 TEST(Colours, TheFlashStaysGreyInEveryDepth) {
@@ -455,7 +453,7 @@ TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
     std::array<char32_t, 128> latin1{};
     for (int i = 0; i < 128; ++i)
         latin1[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
-    FrameData f;
+    FrameCopy f;
     for (int i = 0; i < 256; ++i)
         f.grid[static_cast<std::size_t>(i)] = Cell{static_cast<std::uint8_t>(i), 7};
     for (const GlyphSet& glyphs : {GlyphSet::eightBit(latin1), GlyphSet::ascii()}) {
@@ -487,7 +485,7 @@ TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
 }
 
 TEST(Charsets, TheInfoPagesLongRowStaysOnItsRowInASCII) {
-    FrameData f;
+    FrameCopy f;
     f.grid.fill(Cell{' ', 7});
     const std::string_view cp =
         "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."_cp;

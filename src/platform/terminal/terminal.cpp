@@ -152,7 +152,7 @@ void TerminalPlatform::finish(const Frame& last) {
     // line ends that the terminal's own modes give.
     const bool crlf = (saved_.c_oflag & OPOST) && (saved_.c_oflag & ONLCR);
     if (!outputDead_)
-        writeOut(out_, farewellText(last.grid, crlf ? "\n" : "\r\n", caps_.glyphs), false,
+        writeOut(out_, farewellText(last, crlf ? "\n" : "\r\n", caps_.glyphs), false,
                  kEndingWriteSeconds);
 }
 

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "console/frame_copy.h"
+#include "console/screen_text.h"
 #include "platform/os/os.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
-#include "platform/vt/farewell.h"
 #include "platform/window/keymap.h"
 #include "platform/window/layout.h"
 #include "platform/window/screenshot.h"
@@ -276,7 +276,7 @@ void WindowPlatform::finish(const Frame& last) {
     if (finishing_ || closed()) return;
     if (last.mode != DisplayMode::Text) return;
     // The last text screen (the bankruptcy line) stays until the player has read it.
-    const std::string text = farewellText(last.grid, "\n");
+    const std::string text = screenText(last, BlankRows::DropAround);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     if (shown_.take(last)) stale_ = true;
@@ -386,12 +386,7 @@ void WindowPlatform::render() {
     // Text screens are drawn again only where they changed since the picture was made.
     const bool on = cursorOn();
     rasterizeChanges(shown_.frame(), drawn_.frame(), drawnCursorOn_, font_, on, image_);
-    drawn_.mode = shown_.mode;
-    drawn_.grid = shown_.grid;
-    drawn_.palette = shown_.palette;
-    drawn_.cursorRow = shown_.cursorRow;
-    drawn_.cursorCol = shown_.cursorCol;
-    drawn_.cursorVisible = shown_.cursorVisible;
+    drawn_.takeAllButSurface(shown_);
     drawnCursorOn_ = on;
     SDL_Texture* texture = shown_.mode == DisplayMode::Text ? textTexture_ : graphicsTexture_;
     SDL_UpdateTexture(texture, nullptr, image_.rgba.data(), image_.width * 4);
