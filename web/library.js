@@ -14,8 +14,9 @@ mergeInto(LibraryManager.library, {
   kr_js_waiting: function (unlimited) {
     KRPage.waiting(unlimited !== 0);
   },
-  kr_js_show: function (rgba, width, height) {
-    KRPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+  kr_js_show: function (rgba, width, height, x, y, rectWidth, rectHeight) {
+    KRPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
+                x, y, rectWidth, rectHeight);
   },
   kr_js_clock: function () {
     return KRPage.clock();

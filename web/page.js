@@ -47,7 +47,8 @@ var Module = {};
       KRPage.waits++;
       if (KRPage.firstWaitAt === null) KRPage.firstWaitAt = performance.now();
     },
-    show(rgba, width, height) {
+    // The picture is width x height; only the rectangle at (x, y) of it has changed.
+    show(rgba, width, height, x, y, rectWidth, rectHeight) {
       if (KRPage.firstFrameAt === null) KRPage.firstFrameAt = performance.now();
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
@@ -56,7 +57,8 @@ var Module = {};
       }
       // A view of the program's memory, not a copy: putImageData copies it anyway.
       const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context.putImageData(new ImageData(pixels, width, height), 0, 0);
+      context.putImageData(new ImageData(pixels, width, height), 0, 0, x, y, rectWidth,
+                           rectHeight);
     },
     // Local time of day in hundredths of a second.
     clock() {

@@ -242,11 +242,31 @@ TEST(Raster, ChangesDrawnAloneGiveTheWholePicture) {
         if (what == 6)
             now.mode = now.mode == DisplayMode::Text ? DisplayMode::Graphics : DisplayMode::Text;
         const bool on = what == 7 ? !beforeOn : beforeOn;
-        rasterizeChanges(now.frame(), before.frame(), beforeOn, font, on, picture);
+        const Image old = picture;
+        const PixelRect drawn =
+            rasterizeChanges(now.frame(), before.frame(), beforeOn, font, on, picture);
         Image whole;
         rasterize(now.frame(), font, on, whole);
         ASSERT_EQ(picture.width, whole.width) << "step " << step;
         ASSERT_TRUE(picture.rgba == whole.rgba) << "step " << step << ", change " << what;
+        // What changed lies in the rectangle said to be drawn (all of it for a new size).
+        if (old.width != picture.width || old.height != picture.height) {
+            EXPECT_EQ(drawn, (PixelRect{0, 0, picture.width, picture.height})) << "step " << step;
+        } else {
+            const auto row = [](const Image& img, int y, int x) {
+                return img.rgba.begin() + static_cast<std::ptrdiff_t>(y * img.width + x) * 4;
+            };
+            for (int y = 0; y < picture.height; ++y) {
+                const bool crossed = y >= drawn.y && y < drawn.y + drawn.height;
+                const int from = crossed ? drawn.x : picture.width;  // a row's part inside
+                const int to = crossed ? drawn.x + drawn.width : picture.width;
+                ASSERT_TRUE(
+                    std::equal(row(old, y, 0), row(old, y, from), row(picture, y, 0)) &&
+                    std::equal(row(old, y, to), row(old, y, picture.width), row(picture, y, to)))
+                    << "step " << step << ", change " << what << ": row " << y
+                    << " changed outside the rectangle";
+            }
+        }
         before = now;
         beforeOn = on;
     }

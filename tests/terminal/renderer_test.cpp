@@ -283,7 +283,7 @@ TEST(Renderer, ChangesCostOnlyWhatChanged) {
     EXPECT_EQ(screen.last.find("2026"), std::string::npos) << screen.last;
     s.caps.syncOutput = true;
     TermScreen fresh;
-    const std::string synced = renderFrame(fresh, screen.view(*hub), s.caps);
+    const std::string synced = synchronized(renderFrame(fresh, screen.view(*hub), s.caps), s.caps);
     EXPECT_EQ(synced.substr(0, begin.size()), begin);
     EXPECT_EQ(synced.substr(synced.size() - end.size()), end);
 }

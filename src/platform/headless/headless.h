@@ -34,13 +34,15 @@ class HeadlessPlatform : public Platform {
     void typeAhead(std::string key);
     // A key pressed while the program is busy, as the n-th frame from now is shown.
     void pressAtFrame(int n, std::string key);
-    // When the script runs out, a wait without a time limit reports input closed.
+    // The time of day the clock reads from now on; a wait that runs out moves it on.
     void setClock(double secondsSinceMidnight);
 
     // --- what was seen ---
     const std::vector<FrameRecord>& frames() const { return frames_; }
     int bells() const { return bells_; }
     bool finished() const { return finished_; }
+    // When the script runs out, a wait without a time limit reports input closed, and this
+    // turns true; a wait with a time limit runs out.
     bool scriptExhausted() const { return exhausted_; }
     std::size_t scriptLeft() const { return script_.size() + pending_.size() + atFrame_.size(); }
     void clearFrames() { frames_.clear(); }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/vt/images/images.h"
+
 namespace kr::term {
 
 termios rawModes(const termios& saved) {
@@ -40,7 +42,7 @@ std::string enterScreenBytes(const TermCaps& caps) {
     std::string s = caps.enterScreen;
     s += caps.hideCursor;
     s += caps.wrapOff;
-    s += "\x1b[m";
+    s += kResetAttributes;
     if (caps.kittyKeyboard) s += kPushKeyboardFlags;
     return s;
 }
@@ -48,8 +50,8 @@ std::string enterScreenBytes(const TermCaps& caps) {
 std::string leaveScreenBytes(const TermCaps& caps) {
     std::string s;
     if (caps.kittyKeyboard) s += kPopKeyboardFlags;
-    if (caps.images == ImageProtocol::Kitty) s += "\x1b_Ga=d,d=A,q=2\x1b\\";
-    if (caps.syncOutput) s += "\x1b[?2026l";
+    if (caps.images == ImageProtocol::Kitty) s += kKittyDeleteAll;
+    if (caps.syncOutput) s += kSyncEnd;
     s += caps.resetAttributes;
     if (caps.enterScreen.empty()) s += "\x1b[H\x1b[2J";  // no alternate screen: clean up
     s += caps.wrapOn;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/platform.h"
 #include "platform/os/os.h"
 
 namespace kr::term {
@@ -45,7 +46,7 @@ void wake() {
 void onEndRequest(int sig) {
     if (gEndSignal) {  // asked twice: the program is not getting there by itself
         emergencyRestore();
-        ::_exit(128 + sig);
+        ::_exit(kExitSignalBase + sig);
     }
     gEndSignal = sig;
     wake();

@@ -21,7 +21,8 @@ void endSignalsDefault(bool on);
 // A stopped process cannot see a signal until it is continued, so `kill %1` would wait for
 // `fg`. A small watcher process in the same job stays awake meanwhile: when the job is asked
 // to end it passes the request on and continues the program, which then ends at once.
-// Returns its id, or -1 when it could not be started (the old behaviour, no harm).
+// Returns its id, or -1 when it could not be started: an end request then waits for `fg`,
+// and nothing else is lost.
 int startStopWatcher();
 void endStopWatcher(int pid);
 

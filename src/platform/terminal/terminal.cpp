@@ -218,70 +218,25 @@ bool TerminalPlatform::show() {
     if (image)  // the cells under the picture stay blank
         for (TermCell& c : canvas.cells) c = TermCell{U' ', canvas.background, canvas.background};
     std::string bytes = renderFrame(screen_, layoutView(canvas, rows_, cols_), caps_);
-    // Whatever changed the cells under the picture changed the picture: it goes out whole.
     if (image) {
-        const std::string picture = pictureBytes(!bytes.empty() || !pictureShown_);
-        // One frame, cells and picture together, where the terminal shows frames whole.
-        constexpr std::string_view kSyncBegin = "\x1b[?2026h", kSyncEnd = "\x1b[?2026l";
-        if (caps_.syncOutput && !picture.empty()) {
-            if (bytes.empty())
-                bytes = kSyncBegin;
-            else
-                bytes.resize(bytes.size() - kSyncEnd.size());
-            bytes += picture;
-            bytes += kSyncEnd;
-        } else {
-            bytes += picture;
+        // Whatever changed the cells under the picture changed the picture: it goes out whole.
+        const bool whole = !bytes.empty() || !pictureShown_;
+        const std::string picture =
+            paintPicture(*surface_, whole ? nullptr : shownSurface_.get(),
+                         PictureTarget{rows_, cols_, cellWidth_, cellHeight_, caps_.images});
+        if (!picture.empty()) {
+            *shownSurface_ = *surface_;
+            pictureShown_ = true;
+            screen_.cursorRow = screen_.cursorCol =
+                -1;  // where an image leaves it is not agreed on
         }
+        bytes += picture;  // one frame, cells and picture together
     } else {
         pictureShown_ = false;
     }
+    bytes = synchronized(std::move(bytes), caps_);
     if (!bytes.empty()) output(bytes);
     return !bytes.empty();
-}
-
-std::string TerminalPlatform::pictureBytes(bool whole) {
-    std::vector<CellBox> boxes{kAllCells};
-    if (!whole) {
-        boxes = changedBoxes(*shownSurface_, *surface_);
-        if (boxes.empty()) return "";
-    }
-    *shownSurface_ = *surface_;
-    pictureShown_ = true;
-    const int top = rows_ > kRows ? (rows_ - kRows) / 2 : 0, left = (cols_ - kCols) / 2;
-    auto at = [&](int row, int col) {
-        return "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + col + 1) + "H";
-    };
-    std::string out;
-    if (caps_.images == ImageProtocol::Kitty) {
-        out = at(0, 0);
-        if (whole) out += kittyPicture(*surface_);
-        for (const CellBox& box : boxes)
-            if (!whole) out += kittyPicturePart(*surface_, box);
-    }
-    for (const CellBox& box : boxes) {
-        if (caps_.images != ImageProtocol::Sixel) break;
-        if (top + box.row + box.rows < rows_) {
-            out += at(box.row, box.col);
-            out += sixelPicture(*surface_, box, cellWidth_, cellHeight_);
-            continue;
-        }
-        // A sixel image that reaches the terminal's last row scrolls the screen when the
-        // cursor moves below it; that row is drawn from the screen's corner instead, in
-        // sixel display mode, which never scrolls.
-        const CellBox last{box.col, box.row + box.rows - 1, box.cols, 1};
-        if (box.rows > 1) {
-            out += at(box.row, box.col);
-            out += sixelPicture(*surface_, CellBox{box.col, box.row, box.cols, box.rows - 1},
-                                cellWidth_, cellHeight_);
-        }
-        out += "\x1b[?80h";
-        out += sixelPicture(*surface_, last, cellWidth_, cellHeight_,
-                            (left + last.col) * cellWidth_, (top + last.row) * cellHeight_);
-        out += "\x1b[?80l";
-    }
-    screen_.cursorRow = screen_.cursorCol = -1;  // where an image leaves it is not agreed on
-    return out;
 }
 
 void TerminalPlatform::querySize() {

@@ -42,7 +42,6 @@ class TerminalPlatform final : public Platform {
     bool draw(const Frame& frame);  // false when the terminal already showed it
     bool show();
     bool pictureFits() const { return rows_ >= kRows && cols_ >= kCols; }
-    std::string pictureBytes(bool whole);
     void querySize();
     void askTerminal();
 

@@ -2,15 +2,19 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 // The page's side (web/library.js). Only the first two return to the event loop.
 extern "C" {
 void kr_js_wait_input(double milliseconds);  // < 0: until the page has a key or closes
 void kr_js_hold(double milliseconds);
 void kr_js_waiting(int unlimited);  // the program is about to block for input
-void kr_js_show(const std::uint8_t* rgba, int width, int height);
+// The picture is width x height; only the rectangle at (x, y) of it has changed.
+void kr_js_show(const std::uint8_t* rgba, int width, int height, int x, int y, int rectWidth,
+                int rectHeight);
 int kr_js_clock();  // local time of day in hundredths of a second
 void kr_js_bell();
 }
@@ -68,14 +72,34 @@ bool WebPlatform::cursorPhase() {
 }
 
 bool WebPlatform::draw() {
-    phase_ = cursorPhase();
-    rasterize(held_->frame(), font_, phase_, image_);
-    if (image_.width == shown_.width && image_.height == shown_.height &&
-        image_.rgba == shown_.rgba)
-        return false;
-    kr_js_show(image_.rgba.data(), image_.width, image_.height);
-    std::swap(image_, shown_);
+    const bool phase = cursorPhase();
+    const PixelRect r =
+        rasterizeChanges(held_->frame(), drawn_->frame(), phase_, font_, phase, image_);
+    *drawn_ = *held_;
+    phase_ = phase;
+    if (!takeChanges(r)) return false;
+    kr_js_show(image_.rgba.data(), image_.width, image_.height, r.x, r.y, r.width, r.height);
     return true;
+}
+
+bool WebPlatform::takeChanges(const PixelRect& r) {
+    if (image_.width != shown_.width || image_.height != shown_.height) {
+        shown_ = image_;
+        return true;
+    }
+    const std::size_t stride = static_cast<std::size_t>(image_.width) * 4;
+    const std::size_t offset = static_cast<std::size_t>(r.x) * 4;
+    const std::size_t bytes = static_cast<std::size_t>(r.width) * 4;
+    bool changed = false;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::uint8_t* from =
+            image_.rgba.data() + static_cast<std::size_t>(y) * stride + offset;
+        std::uint8_t* to = shown_.rgba.data() + static_cast<std::size_t>(y) * stride + offset;
+        if (std::memcmp(from, to, bytes) == 0) continue;
+        std::memcpy(to, from, bytes);
+        changed = true;
+    }
+    return changed;
 }
 
 void WebPlatform::present(const Frame& frame, Pace pace) {

@@ -44,13 +44,19 @@ class WebPlatform : public Platform {
     void finish(const Frame& last) override;
 
   private:
-    bool draw();  // rasterizes the held frame; shows it and returns true if the picture changed
+    // Rasterizes what changed in the held frame; shows it and returns true if the picture
+    // changed.
+    bool draw();
+    // Brings shown_ up to image_ within `r`, outside which they agree; true if it differed.
+    bool takeChanges(const PixelRect& r);
     bool cursorPhase();
 
     const Font8x16& font_;
-    // The frame last handed over, kept so the cursor can blink while the model waits.
-    std::unique_ptr<FrameCopy> held_ = std::make_unique<FrameCopy>();
-    Image image_, shown_;
+    // The frame last handed over, kept so the cursor can blink while the model waits, and the
+    // one image_ shows, its cursor in blink phase phase_.
+    std::unique_ptr<FrameCopy> held_ = std::make_unique<FrameCopy>(),
+                               drawn_ = std::make_unique<FrameCopy>();
+    Image image_, shown_;  // the picture, and what the page shows
     bool phase_ = true;
     Pacer pacer_;
 };

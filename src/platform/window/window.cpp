@@ -12,7 +12,6 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
-#include <vector>
 
 #include "console/frame_copy.h"
 #include "console/screen_text.h"
@@ -20,6 +19,7 @@
 #include "platform/pacer/pacer.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
+#include "platform/window/beep.h"
 #include "platform/window/keymap.h"
 #include "platform/window/layout.h"
 #include "platform/window/screenshot.h"
@@ -33,11 +33,6 @@ using Clock = std::chrono::steady_clock;
 // Keys pressed and not yet taken. The console refuses keys beyond its own small queue while
 // the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingInputs = 1024;
-
-// The PC speaker's beep: a square wave.
-constexpr int kBeepHz = 900;
-constexpr double kBeepSeconds = 0.3;
-constexpr Sint16 kBeepAmplitude = 6000;
 
 constexpr const char* kNoDisplay =
     "no display to open a window on: play in a terminal (./scripts/play, or kalmaritari "
@@ -88,7 +83,6 @@ class WindowPlatform final : public Platform {
     void finish(const Frame& last) override;
 
   private:
-    void openAudio();
     // Handles every event already waiting, without blocking.
     void pump();
     // Waits for one event until `until` (or without limit) and handles it.
@@ -107,8 +101,7 @@ class WindowPlatform final : public Platform {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* textTexture_ = nullptr;
     SDL_Texture* graphicsTexture_ = nullptr;
-    SDL_AudioDeviceID audio_ = 0;
-    std::vector<Sint16> beep_;
+    Beep beep_;
     bool sdlStarted_ = false;
 
     Font8x16 font_;
@@ -128,7 +121,7 @@ class WindowPlatform final : public Platform {
 };
 
 WindowPlatform::~WindowPlatform() {
-    if (audio_) SDL_CloseAudioDevice(audio_);
+    beep_.close();
     if (textTexture_) SDL_DestroyTexture(textTexture_);
     if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -185,37 +178,13 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
         hz = mode.refresh_rate;
     pacer_ = Pacer(std::chrono::nanoseconds(1000000000LL / hz));
 
-    openAudio();
+    beep_.open();
     SDL_StartTextInput();
     // Shown only now: making the renderer may put a new window in the first one's place.
     SDL_ShowWindow(window_);
     shown_.palette = Palette{};
     render();  // black until the first frame
     return true;
-}
-
-void WindowPlatform::openAudio() {
-    // No sound device is no error: the bell is silent then. The sound libraries say so on
-    // stderr, line after line, which a player need not read.
-    SDL_AudioSpec want{}, have{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 1024;
-    os::withStderrQuiet([&] {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-            audio_ =
-                SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    });
-    if (!audio_) return;
-    const int samples = static_cast<int>(have.freq * kBeepSeconds);
-    const double half = have.freq / (2.0 * kBeepHz);
-    beep_.resize(static_cast<std::size_t>(samples));
-    for (int i = 0; i < samples; ++i)
-        beep_[static_cast<std::size_t>(i)] = (static_cast<long>(i / half) % 2)
-                                                 ? static_cast<Sint16>(-kBeepAmplitude)
-                                                 : kBeepAmplitude;
-    SDL_PauseAudioDevice(audio_, 0);
 }
 
 void WindowPlatform::present(const Frame& frame, Pace pace) {
@@ -266,10 +235,7 @@ int WindowPlatform::clockHundredths() {
 }
 
 void WindowPlatform::bell() {
-    if (!audio_ || beep_.empty()) return;
-    // A bell rung while one sounds starts it again rather than lining beeps up.
-    SDL_ClearQueuedAudio(audio_);
-    SDL_QueueAudio(audio_, beep_.data(), static_cast<Uint32>(beep_.size() * sizeof(Sint16)));
+    beep_.ring();
 }
 
 void WindowPlatform::finish(const Frame& last) {
