@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "model_frames.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
 #include "platform/vt/renderer.h"
 
 // Last: curses.h defines macros with common names.

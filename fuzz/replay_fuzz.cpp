@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
+#include "screens/driver.h"
 #include "platform/record/record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

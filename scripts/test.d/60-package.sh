@@ -13,7 +13,7 @@ ensure_packages dpkg-dev binutils lintian mandoc man-db desktop-file-utils appst
     cd "$ROOT"
     export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     configure_and_build "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-        -DKR_TESTS=OFF \
+        -DKR_TESTS=OFF -DKR_WINDOW=ON \
         -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
         -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
     [ -x "$build/packaging/kr_make_icon" ] || { echo "FAIL: the package build drew no icon" >&2; exit 1; }
@@ -21,6 +21,6 @@ ensure_packages dpkg-dev binutils lintian mandoc man-db desktop-file-utils appst
     rm -f "$build"/kalmaritari_*.deb
     (cd "$build" && cpack -G DEB >/dev/null)
     front_ends=terminal
-    [ -f "$ROOT/src/platform/window/CMakeLists.txt" ] && front_ends="terminal, window"
+    [ -f "$ROOT/src/frontends/window/CMakeLists.txt" ] && front_ends="terminal, window"
     bash "$ROOT/tests/package/check_deb.sh" "$build"/kalmaritari_*.deb "$front_ends"
 )

@@ -9,7 +9,7 @@
 #include "console/cp437.h"
 #include "console/surface.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
+#include "screens/driver.h"
 
 namespace kr {
 

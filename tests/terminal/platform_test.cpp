@@ -11,8 +11,8 @@
 
 #include "emulator.h"
 #include "model_frames.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/terminal.h"
 #include "platform/vt/key_decoder.h"
 
 namespace kr::test {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/word_lists.h"
-#include "main/driver.h"
-#include "platform/headless/headless.h"
+#include "screens/driver.h"
+#include "frontends/headless/headless_platform.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
 

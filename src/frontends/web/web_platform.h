@@ -10,7 +10,7 @@
 #include "console/platform.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/raster.h"
-#include "platform/web/web_keys.h"
+#include "frontends/web/web_keys.h"
 
 namespace kr {
 

@@ -1,7 +1,7 @@
 // The window platform: frames drawn through the rasterizer and scaled by whole multiples,
 // effect steps paced at the display's refresh, keys from SDL's key presses and typed text,
 // and waits that sleep in SDL until an event, a deadline or the cursor's next blink.
-#include "platform/window/window.h"
+#include "frontends/window/window.h"
 
 #include <SDL.h>
 
@@ -19,9 +19,9 @@
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
 #include "platform/vt/farewell.h"
-#include "platform/window/keymap.h"
-#include "platform/window/layout.h"
-#include "platform/window/screenshot.h"
+#include "frontends/window/keymap.h"
+#include "frontends/window/layout.h"
+#include "frontends/window/screenshot.h"
 
 namespace kr {
 

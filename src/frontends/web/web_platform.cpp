@@ -1,11 +1,11 @@
-#include "platform/web/web_platform.h"
+#include "frontends/web/web_platform.h"
 
 #include <emscripten.h>
 
 #include <chrono>
 #include <cmath>
 
-// The page's side (web/library.js). Only the first two return to the event loop.
+// The page's side (page/library.js). Only the first two return to the event loop.
 extern "C" {
 void kr_js_wait_input(double milliseconds);  // < 0: until the page has a key or closes
 void kr_js_hold(double milliseconds);

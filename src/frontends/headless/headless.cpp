@@ -1,4 +1,6 @@
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless.h"
+
+#include "frontends/headless/headless_platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,6 +76,14 @@ InputEvent HeadlessPlatform::waitInput(double timeoutSeconds) {
 void HeadlessPlatform::finish(const Frame& last) {
     present(last, {});
     finished_ = true;
+}
+
+}  // namespace kr
+
+namespace kr {
+
+std::unique_ptr<Platform> makeHeadlessPlatform() {
+    return std::make_unique<HeadlessPlatform>();
 }
 
 }  // namespace kr
