@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "emulator.h"
-#include "model_frames.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/terminal.h"
+#include "model_frames.h"
 #include "screens/screens.h"
 
 namespace {

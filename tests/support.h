@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "core/game_state.h"
-#include "screens/driver.h"
 #include "frontends/headless/headless_platform.h"
+#include "screens/driver.h"
 #include "screens/screens.h"
 
 namespace kr::test {

@@ -8,11 +8,11 @@
 
 #include "console/platform.h"
 #include "core/word_lists.h"
-#include "screens/driver.h"
+#include "frontends/terminal/terminal.h"
 #include "main/options.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
-#include "frontends/terminal/terminal.h"
+#include "screens/driver.h"
 #ifdef KR_WITH_WINDOW
 #include "frontends/window/window.h"
 #endif

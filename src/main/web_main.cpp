@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/word_lists.h"
-#include "screens/driver.h"
-#include "platform/raster/raster.h"
 #include "frontends/web/web.h"
+#include "platform/raster/raster.h"
+#include "screens/driver.h"
 
 extern "C" void kr_js_report(const char* message);  // one line for the page to show
 

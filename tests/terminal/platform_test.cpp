@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "emulator.h"
-#include "model_frames.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/terminal.h"
+#include "model_frames.h"
 #include "platform/vt/key_decoder.h"
 
 namespace kr::test {

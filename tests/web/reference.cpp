@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "core/word_lists.h"
-#include "screens/driver.h"
 #include "frontends/headless/headless_platform.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
+#include "screens/driver.h"
 
 namespace {
 

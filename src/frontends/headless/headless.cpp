@@ -1,9 +1,9 @@
 #include "frontends/headless/headless.h"
 
-#include "frontends/headless/headless_platform.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "frontends/headless/headless_platform.h"
 
 namespace kr {
 

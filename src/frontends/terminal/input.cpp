@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
-#include "platform/os/os.h"
 #include "frontends/terminal/raw_mode.h"
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/terminal_platform.h"
+#include "platform/os/os.h"
 
 namespace kr::term {
 

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/os/os.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/raw_mode.h"
 #include "frontends/terminal/signals.h"
 #include "frontends/terminal/terminal_platform.h"
+#include "platform/os/os.h"
 #include "platform/vt/farewell.h"
 #include "platform/vt/images/images.h"
 

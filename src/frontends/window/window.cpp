@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "console/frame_copy.h"
+#include "frontends/window/keymap.h"
+#include "frontends/window/layout.h"
+#include "frontends/window/screenshot.h"
 #include "platform/os/os.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
 #include "platform/vt/farewell.h"
-#include "frontends/window/keymap.h"
-#include "frontends/window/layout.h"
-#include "frontends/window/screenshot.h"
 
 namespace kr {
 
