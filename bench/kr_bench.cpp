@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "emulator.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/terminal.h"
 #include "model_frames.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/terminal.h"
 #include "screens/screens.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "console/frame_copy.h"
 #include "console/screen_text.h"
 #include "core/game_state.h"
-#include "main/driver.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
+#include "screens/driver.h"
 #include "screens/screens.h"
 
 namespace kr::test {

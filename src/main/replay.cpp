@@ -8,7 +8,7 @@
 
 #include "console/screen_text.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
+#include "screens/driver.h"
 
 namespace kr {
 

@@ -6,7 +6,7 @@
 #include "console/console.h"
 #include "console/frame_copy.h"
 #include "core/game_state.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
 #include "screens/screens.h"
 
 namespace kr::test {

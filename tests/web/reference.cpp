@@ -19,10 +19,10 @@
 
 #include "console/frame_copy.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
+#include "screens/driver.h"
 
 namespace {
 

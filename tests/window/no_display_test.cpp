@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/window/window.h"
+#include "frontends/window/window.h"
 
 namespace kr {
 namespace {

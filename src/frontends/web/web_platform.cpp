@@ -1,4 +1,4 @@
-#include "platform/web/web_platform.h"
+#include "frontends/web/web_platform.h"
 
 #include <emscripten.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-// The page's side (web/library.js). Only the first two return to the event loop.
+// The page's side (page/library.js). Only the first two return to the event loop.
 extern "C" {
 void kr_js_wait_input(double milliseconds);  // < 0: until the page has a key or closes
 void kr_js_hold(double milliseconds);

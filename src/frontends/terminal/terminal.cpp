@@ -1,7 +1,7 @@
 // The terminal platform: raw mode, the alternate screen, frames written as diffs, effect
 // steps paced on a schedule, and keys read with a deadline. Whatever ends the program, the
 // terminal is given back as it was found.
-#include "platform/terminal/terminal.h"
+#include "frontends/terminal/terminal.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/raw_mode.h"
+#include "frontends/terminal/signals.h"
+#include "frontends/terminal/terminal_platform.h"
 #include "platform/os/os.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/raw_mode.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal_platform.h"
 #include "platform/vt/farewell.h"
 #include "platform/vt/images/images.h"
 

@@ -6,10 +6,10 @@
 
 #include <cerrno>
 
+#include "frontends/terminal/raw_mode.h"
+#include "frontends/terminal/signals.h"
+#include "frontends/terminal/terminal_platform.h"
 #include "platform/os/os.h"
-#include "platform/terminal/raw_mode.h"
-#include "platform/terminal/signals.h"
-#include "platform/terminal/terminal_platform.h"
 
 namespace kr::term {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/signals.h"
+#include "frontends/terminal/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Builds the six word-list files in data/ from the UTF-8 sources in tools/word_lists/.
+"""Builds the six word-list files in data/ from the UTF-8 sources in data/word_lists/.
 
 The sources hold one entry per line in UTF-8 with LF line ends, so they can be edited with any
 editor. The game reads code page 437 with CR LF line ends; this script converts and checks.
 
-    tools/make_word_lists.py          write data/*.txt
-    tools/make_word_lists.py --check  only check that data/*.txt are up to date
+    data/make_word_lists.py          write data/*.txt
+    data/make_word_lists.py --check  only check that data/*.txt are up to date
 
 Checks on every entry: no empty line, no leading or trailing blank, first character above "!"
 (the game skips other lines), only printable ASCII and the letters listed in LETTERS, no
@@ -17,9 +17,9 @@ import argparse
 import pathlib
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOURCES = ROOT / "tools" / "word_lists"
-DATA = ROOT / "data"
+DATA = pathlib.Path(__file__).resolve().parent
+ROOT = DATA.parent
+SOURCES = DATA / "word_lists"
 
 LETTERS = "äöåÄÖÅéüÜ"  # the non-ASCII letters the lists may use, all in code page 437
 SCREEN_COLS = 80

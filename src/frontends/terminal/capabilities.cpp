@@ -1,7 +1,7 @@
 // What the terminal can do, from its terminfo entry (libtinfo) rather than from guesses about
 // the name in TERM. Only COLORTERM adds to it: terminfo has no common way to say that a
 // 256-colour terminal also takes 24-bit colour.
-#include "platform/terminal/capabilities.h"
+#include "frontends/terminal/capabilities.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -1,7 +1,9 @@
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "frontends/headless/headless_platform.h"
 
 namespace kr {
 
@@ -74,6 +76,14 @@ InputEvent HeadlessPlatform::waitInput(double timeoutSeconds) {
 void HeadlessPlatform::finish(const Frame& last) {
     present(last, {});
     finished_ = true;
+}
+
+}  // namespace kr
+
+namespace kr {
+
+std::unique_ptr<Platform> makeHeadlessPlatform() {
+    return std::make_unique<HeadlessPlatform>();
 }
 
 }  // namespace kr

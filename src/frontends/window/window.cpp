@@ -1,7 +1,7 @@
 // The window platform: frames drawn through the rasterizer and scaled by whole multiples,
 // effect steps paced at the display's refresh, keys from SDL's key presses and typed text,
 // and waits that sleep in SDL until an event, a deadline or the cursor's next blink.
-#include "platform/window/window.h"
+#include "frontends/window/window.h"
 
 #include <SDL.h>
 
@@ -12,17 +12,19 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "console/frame_copy.h"
 #include "console/screen_text.h"
+#include "frontends/window/beep.h"
+#include "frontends/window/keymap.h"
+#include "frontends/window/layout.h"
+#include "frontends/window/screenshot.h"
 #include "platform/os/os.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
-#include "platform/window/beep.h"
-#include "platform/window/keymap.h"
-#include "platform/window/layout.h"
-#include "platform/window/screenshot.h"
 
 namespace kr {
 
@@ -137,7 +139,13 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
     if (!startVideo(error)) return false;
 
-    font_ = loadDefaultFont(options_.font, warning);
+    // The installed game's copy of the font: <exe dir>/../share/kalmaritari, or beside the
+    // program in a build tree.
+    std::vector<std::string> carried;
+    if (const std::filesystem::path self = os::executablePath(nullptr); !self.empty())
+        for (const auto& dir : {self.parent_path() / "../share/kalmaritari", self.parent_path()})
+            carried.push_back((dir / kCarriedFontName).string());
+    font_ = loadDefaultFont(options_.font, warning, carried);
 
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);

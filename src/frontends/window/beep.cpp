@@ -1,4 +1,4 @@
-#include "platform/window/beep.h"
+#include "frontends/window/beep.h"
 
 #include "platform/os/os.h"
 

@@ -1,4 +1,4 @@
-#include "platform/terminal/raw_mode.h"
+#include "frontends/terminal/raw_mode.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "main/driver.h"
+#include "screens/driver.h"
 
 namespace kr {
 

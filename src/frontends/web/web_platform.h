@@ -8,9 +8,9 @@
 
 #include "console/frame_copy.h"
 #include "console/platform.h"
+#include "frontends/web/web_keys.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/raster.h"
-#include "platform/web/web_keys.h"
 
 namespace kr {
 
