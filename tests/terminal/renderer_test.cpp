@@ -11,6 +11,7 @@
 #include "console/graphics.h"
 #include "emulator.h"
 #include "model_frames.h"
+#include "platform/raster/raster.h"
 
 namespace kr::test {
 namespace {
@@ -294,7 +295,7 @@ TEST(Layout, CentredInALargerTerminalAndPaintedAroundInTheBackground) {
     const Canvas canvas = canvasOf(hub->frame(), ColourDepth::Direct);
     const TermView v = layoutView(canvas, 31, 101);
     EXPECT_EQ(v.at(3 + 2, 10 + 0).ch, U'|');  // row 3 of the canvas, column 1
-    const TermColour bg = (10 * 255 / 63) << 16 | (20 * 255 / 63) << 8 | (30 * 255 / 63);
+    const TermColour bg = 0x285179;           // levels 10, 20, 30
     EXPECT_EQ(v.at(0, 0).bg, bg);
     EXPECT_EQ(v.at(30, 100).bg, bg);
     EXPECT_EQ(v.at(15, 50).bg, bg);
@@ -335,7 +336,7 @@ TEST(Colours, TheModelsPaletteInEachDepth) {
     }
     EXPECT_EQ(terminalColour(text(6), ColourDepth::Direct, false), 0xAA5500u);  // brown
     EXPECT_EQ(terminalColour(Rgb{63, 63, 63}, ColourDepth::Direct, true), 0xFFFFFFu);
-    EXPECT_EQ(terminalColour(Rgb{1, 2, 62}, ColourDepth::Direct, true), 0x0408FAu);
+    EXPECT_EQ(terminalColour(Rgb{1, 2, 62}, ColourDepth::Direct, true), 0x0408FBu);
     EXPECT_EQ(terminalColour(Rgb{0, 0, 0}, ColourDepth::Palette256, true), 16u);
     EXPECT_EQ(terminalColour(Rgb{63, 63, 63}, ColourDepth::Palette256, true), 231u);
     EXPECT_EQ(terminalColour(text(14), ColourDepth::Palette256, false), 227u);  // 255,255,95
@@ -369,6 +370,36 @@ class FrameRecorder final : public Platform {
     void finish(const Frame&) override {}
     std::vector<std::unique_ptr<FrameCopy>> frames;
 };
+
+// What the terminal is sent in 24-bit colour is what the window draws, for every level of every
+// text colour and of the background.
+TEST(Colours, DirectColourIsTheWindowsPixel) {
+    FrameCopy f;
+    f.grid.fill(Cell{' ', 7});
+    for (int c = 0; c < 16; ++c) cellAt(f.grid, 1, 1 + c) = Cell{'A', static_cast<std::uint8_t>(c)};
+    Font8x16 font;  // 'A' all ink, the rest all background
+    font.rows['A'].fill(0xFF);
+    Image img;
+    auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = &img.rgba[static_cast<std::size_t>(y * img.width + x) * 4];
+        return static_cast<TermColour>(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    for (int level = 0; level < 64; ++level) {
+        for (int e = 0; e < 17; ++e) {
+            const std::size_t entry = e == 16 ? 0 : static_cast<std::size_t>(kTextColourEntry[e]);
+            f.palette[entry] = Rgb{static_cast<std::uint8_t>((level + e) % 64),
+                                   static_cast<std::uint8_t>((level + 3 * e) % 64),
+                                   static_cast<std::uint8_t>((level + 7 * e) % 64)};
+        }
+        rasterize(f.frame(), font, false, img);
+        const Canvas canvas = canvasOf(f.frame(), ColourDepth::Direct);
+        EXPECT_EQ(canvas.background, pixel(kCellPixelWidth * 20, 2)) << level;
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(canvas.cells[static_cast<std::size_t>(c)].fg,
+                      pixel(kCellPixelWidth * c + 3, 2))
+                << level << " colour " << c;
+    }
+}
 
 TEST(Colours, TheFlashStaysGreyInEveryDepth) {
     // The background of the flash at levels along its way (black, up to white, back through

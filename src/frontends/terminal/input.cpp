@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "frontends/terminal/raw_mode.h"
 #include "frontends/terminal/signals.h"
@@ -19,53 +20,40 @@ namespace {
 // queue while the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingKeys = 1024;
 
-long long nanosUntil(Clock::time_point t, Clock::time_point now) {
-    if (t <= now) return 0;
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(t - now).count();
-}
-
 }  // namespace
 
 InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
-    const bool limited = timeoutSeconds >= 0;
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(limited ? timeoutSeconds : 0));
-    for (;;) {
+    auto take = [&]() -> std::optional<InputEvent> {
         handleSignals();
         if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
-        if (!keys_.empty() && !tooSmall()) {
-            // An empty key stands for a modifier pressed alone.
-            InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
-                          std::move(keys_.front()), 0};
-            keys_.pop_front();
-            return ev;
-        }
+        if (keys_.empty() || tooSmall()) return std::nullopt;
+        // An empty key stands for a modifier pressed alone.
+        InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
+                      std::move(keys_.front()), 0};
+        keys_.pop_front();
+        return ev;
+    };
+    auto sleep = [&](const Deadline& deadline) {
         const auto now = Clock::now();
         if (decoder_.pending() && now >= escapeDeadline_) {
             expireEscape();
-            continue;
+            return;
         }
         // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
-        bool timed = limited;
-        auto until = deadline;
+        bool timed = deadline.limited;
+        auto until = deadline.at;
         if (decoder_.pending() && (!timed || escapeDeadline_ < until))
             until = escapeDeadline_, timed = true;
         os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
         const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
         if (n < 0 && errno != EINTR) {
             closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
-            continue;
+            return;
         }
         if (n > 0 && fds[1].revents) drainWake();
         if (n > 0 && fds[0].revents) readInput(fds[0].revents);
-        // Past the deadline the terminal is read once more, without waiting.
-        if (limited && Clock::now() >= deadline) {
-            handleSignals();
-            if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
-            if (keys_.empty() || tooSmall()) return InputEvent{InputKind::Timeout, {}, 0};
-        }
-    }
+    };
+    return waitForInput(timeoutSeconds, take, sleep);
 }
 
 void TerminalPlatform::handleSignals() {
@@ -116,8 +104,7 @@ void TerminalPlatform::readInput(short revents) {
     }
     decoded_.clear();
     decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
-    escapeDeadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                         std::chrono::duration<double>(caps_.escapeSeconds));
+    escapeDeadline_ = Clock::now() + fromSeconds(caps_.escapeSeconds);
     take(decoded_);
 }
 

@@ -26,10 +26,6 @@ namespace {
 
 bool gOpen = false;  // one terminal platform at a time: the signal handlers are process-wide
 
-Pacer::Time sinceEpoch(Clock::time_point t) {
-    return std::chrono::duration_cast<Pacer::Time>(t.time_since_epoch());
-}
-
 }  // namespace
 
 Written writeOut(int fd, std::string_view bytes, bool stopOnEnd, double giveUpSeconds) {
@@ -38,20 +34,14 @@ Written writeOut(int fd, std::string_view bytes, bool stopOnEnd, double giveUpSe
     // by the next signal, and the request is seen between the pieces.
     constexpr std::size_t kPiece = 4096;
     constexpr long long kLookNanos = 250'000'000;  // a look at the signals at least this often
-    const bool limited = giveUpSeconds >= 0;
-    const auto giveUp =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(limited ? giveUpSeconds : 0));
+    const Deadline giveUp(giveUpSeconds);
     while (!bytes.empty()) {
         if (stopOnEnd && takeEndSignal()) return Written::Ended;
         long long wait = kLookNanos;
-        if (limited) {
+        if (giveUp.limited) {
             const auto now = Clock::now();
-            if (now >= giveUp) return Written::Stuck;
-            wait = std::min(
-                wait,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(giveUp - now).count()));
+            if (giveUp.passed(now)) return Written::Stuck;
+            wait = std::min(wait, nanosUntil(giveUp.at, now));
         }
         os::WaitFd fds[2] = {{fd, POLLOUT, 0}, {wakeFd(), POLLIN, 0}};
         const int ready = os::waitFds(fds, wakeFd() >= 0 ? 2 : 1, wait);
@@ -99,15 +89,12 @@ void TerminalPlatform::askTerminal() {
     answers_ = Answers{};
     answers_.asking = true;
     output(kQuestions);
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(caps_.askSeconds));
+    const auto deadline = Clock::now() + fromSeconds(caps_.askSeconds);
     while (!answers_.done && closedStatus_ < 0 && !outputDead_) {
         const auto now = Clock::now();
         if (now >= deadline) break;
         os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
-        const long long left =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
-        const int n = os::waitFds(fds, 2, left);
+        const int n = os::waitFds(fds, 2, nanosUntil(deadline, now));
         if (n < 0 && errno != EINTR) break;
         if (n > 0 && fds[1].revents) drainWake();
         if (n > 0 && fds[0].revents) readInput(fds[0].revents);
@@ -129,10 +116,9 @@ void TerminalPlatform::askTerminal() {
 void TerminalPlatform::present(const Frame& frame, Pace pace) {
     handleSignals();
     if (finished_ || closedStatus_ >= 0) return;  // ending: no drawing, no holding
-    const Pacer::Decision d = pacer_.plan(sinceEpoch(Clock::now()), pace);
-    if (d.show && draw(frame)) pacer_.shown(sinceEpoch(Clock::now()));  // unchanged: free
-    if (pace.holdSeconds > 0)
-        sleepUntil(Clock::time_point(std::chrono::duration_cast<Clock::duration>(d.holdUntil)));
+    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
+    if (d.show && draw(frame)) pacer_.shown(pacerTime(Clock::now()));  // unchanged: free
+    if (pace.holdSeconds > 0) sleepUntil(clockTime(d.holdUntil));
 }
 
 int TerminalPlatform::clockHundredths() {

@@ -12,13 +12,12 @@
 #include <vector>
 
 #include "console/platform.h"
+#include "platform/pacer/clock.h"
 #include "platform/pacer/pacer.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/renderer.h"
 
 namespace kr::term {
-
-using Clock = std::chrono::steady_clock;
 
 class TerminalPlatform final : public Platform {
   public:

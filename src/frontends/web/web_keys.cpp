@@ -39,23 +39,16 @@ WebKey key(std::string k) {
     return {WebKey::Kind::Key, std::move(k)};
 }
 
-// Alt and a letter or digit: the PC's scan code of that key with Alt held.
-int altScanCode(std::string_view code) {
-    static constexpr std::string_view kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static constexpr std::uint8_t kRowStart[] = {0x10, 0x1E, 0x2C};
-    if (code.size() == 4 && code.substr(0, 3) == "Key") {
-        for (int r = 0; r < 3; ++r)
-            if (const auto at = kRows[r].find(code[3]); at != std::string_view::npos)
-                return kRowStart[r] + static_cast<int>(at);
-    }
-    if (code.size() == 6 && code.substr(0, 5) == "Digit") {
-        const char d = code[5];
-        if (d >= '1' && d <= '9') return 0x78 + (d - '1');
-        if (d == '0') return 0x81;
-    }
-    if (code == "Minus") return 0x82;
-    if (code == "Equal") return 0x83;
-    return -1;
+// Alt and a letter or digit, by the key's place (KeyboardEvent.code): the PC's scan code of
+// that key with Alt held, or 0.
+std::uint8_t altKeyScanCode(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+        return altScanCode(code[3]);
+    if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
+        return altScanCode(code[5]);
+    if (code == "Minus") return altScanCode('-');
+    if (code == "Equal") return altScanCode('=');
+    return 0;
 }
 
 }  // namespace
@@ -83,16 +76,12 @@ WebKey webKey(std::string_view name, std::string_view code, unsigned modifiers) 
     if (modifiers & kWebMeta) return {};
     if (ctrl && !alt) {
         if ((modifiers & kWebShift) || name.size() != 1) return {};
-        char c = name[0];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == 'c') return {};
-        if (c >= 'a' && c <= 'z') return key(std::string(1, static_cast<char>(c - 'a' + 1)));
-        if (c == '2' || c == '@') return key(extendedKey(scan::kCtrlAt));
-        return {};
+        if (name[0] == 'c' || name[0] == 'C') return {};
+        std::string typed = ctrlKey(name[0]);
+        return typed.empty() ? WebKey{} : key(std::move(typed));
     }
     if (alt && !ctrl) {
-        if (const int s = altScanCode(code); s >= 0)
-            return key(extendedKey(static_cast<std::uint8_t>(s)));
+        if (const std::uint8_t s = altKeyScanCode(code)) return key(extendedKey(s));
     }
 
     // One character.

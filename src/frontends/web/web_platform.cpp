@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
+
+#include "platform/pacer/clock.h"
 
 // The page's side (page/library.js). Only the first two return to the event loop.
 extern "C" {
@@ -28,13 +31,9 @@ constexpr Pacer::Time kDisplayInterval = std::chrono::nanoseconds(1000000000 / 6
 // A hold shorter than this is not worth a trip to the event loop, which takes longer.
 constexpr double kShortestHoldMs = 1.0;
 
-double nowMs() {
-    return emscripten_get_now();
-}
-
-Pacer::Time pacerNow() {
-    return std::chrono::duration_cast<Pacer::Time>(
-        std::chrono::duration<double, std::milli>(nowMs()));
+// Milliseconds from now until `t`, as the page's waits take them.
+double msUntil(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - Clock::now()).count();
 }
 
 }  // namespace
@@ -103,29 +102,30 @@ bool WebPlatform::takeChanges(const PixelRect& r) {
 }
 
 void WebPlatform::present(const Frame& frame, Pace pace) {
-    const Pacer::Decision d = pacer_.plan(pacerNow(), pace);
+    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
     if (d.show) {
         held_->take(frame);
-        if (draw()) pacer_.shown(pacerNow());
+        if (draw()) pacer_.shown(pacerTime(Clock::now()));
     }
     if (pace.holdSeconds <= 0) return;
-    const double left = std::chrono::duration<double, std::milli>(d.holdUntil).count() - nowMs();
+    const double left = msUntil(clockTime(d.holdUntil));
     if (left >= kShortestHoldMs) kr_js_hold(left);
 }
 
 InputEvent WebPlatform::waitInput(double timeoutSeconds) {
     WebInput& input = webInput();
-    const double deadline = timeoutSeconds < 0 ? -1 : nowMs() + timeoutSeconds * 1000;
     bool announced = false;
-    for (;;) {
+    auto take = [&]() -> std::optional<InputEvent> {
         InputEvent ev;
         if (input.take(ev)) return ev;
         if (input.closed()) return InputEvent{InputKind::Closed, {}, kExitOk};
-        const double left = deadline < 0 ? -1 : deadline - nowMs();
-        if (timeoutSeconds == 0 || (deadline >= 0 && left <= 0))
-            return InputEvent{InputKind::Timeout, {}, 0};
+        return std::nullopt;
+    };
+    auto sleep = [&](const Deadline& deadline) {
+        const double left = deadline.limited ? msUntil(deadline.at) : -1;
+        if (deadline.limited && left <= 0) return;  // no trip to the event loop for no time
         if (!announced) {
-            kr_js_waiting(deadline < 0);
+            kr_js_waiting(!deadline.limited);
             announced = true;
         }
         // While a typed line is read the cursor blinks: wake when its phase may turn.
@@ -138,7 +138,8 @@ InputEvent WebPlatform::waitInput(double timeoutSeconds) {
         }
         kr_js_wait_input(slice);
         if (held_->cursorVisible && cursorPhase() != phase_) draw();
-    }
+    };
+    return waitForInput(timeoutSeconds, take, sleep);
 }
 
 int WebPlatform::clockHundredths() {

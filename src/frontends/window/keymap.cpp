@@ -12,25 +12,10 @@ namespace {
 KeyResult key(std::string k) {
     return {KeyAction::Key, std::move(k)};
 }
-KeyResult ext(std::uint8_t scanCode) {
-    return key(extendedKey(scanCode));
-}
-
-// Alt and a letter or digit: the PC's scan code of that key with Alt held.
-std::optional<std::uint8_t> altScanCode(SDL_Keycode k) {
-    static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static constexpr std::uint8_t kRowStart[] = {0x10, 0x1E, 0x2C};
-    if (k >= 'a' && k <= 'z') {
-        for (int r = 0; r < 3; ++r)
-            if (const auto at = kRows[r].find(static_cast<char>(k)); at != std::string_view::npos)
-                return static_cast<std::uint8_t>(kRowStart[r] + at);
-    }
-    if (k >= '1' && k <= '9') return static_cast<std::uint8_t>(0x78 + (k - '1'));
-    if (k == '0') return 0x81;
-    if (k == '-') return 0x82;
-    if (k == '=') return 0x83;
+// Alt and a key: the PC's scan code of that key with Alt held, or 0.
+std::uint8_t altKeyScanCode(SDL_Keycode k) {
     if (k == SDLK_BACKSPACE) return scan::kAltBackspace;
-    return std::nullopt;
+    return k > 0 && k < 0x80 ? altScanCode(static_cast<char>(k)) : 0;
 }
 
 // The keypad's keys with Num Lock off: the cursor keys they carry.
@@ -90,47 +75,47 @@ KeyResult keyDown(const SDL_Keysym& sym, bool repeat) {
         case SDL_SCANCODE_ESCAPE:
             return key("\x1B");
         case SDL_SCANCODE_BACKSPACE:
-            return alt ? ext(scan::kAltBackspace) : key("\b");
+            return alt ? key(extendedKey(scan::kAltBackspace)) : key("\b");
         case SDL_SCANCODE_TAB:
-            return (mod & KMOD_SHIFT) ? ext(scan::kShiftTab) : key("\t");
+            return (mod & KMOD_SHIFT) ? key(extendedKey(scan::kShiftTab)) : key("\t");
         case SDL_SCANCODE_UP:
-            return ext(scan::kUp);
+            return key(extendedKey(scan::kUp));
         case SDL_SCANCODE_DOWN:
-            return ext(scan::kDown);
+            return key(extendedKey(scan::kDown));
         case SDL_SCANCODE_LEFT:
-            return ext(scan::kLeft);
+            return key(extendedKey(scan::kLeft));
         case SDL_SCANCODE_RIGHT:
-            return ext(scan::kRight);
+            return key(extendedKey(scan::kRight));
         case SDL_SCANCODE_HOME:
-            return ext(scan::kHome);
+            return key(extendedKey(scan::kHome));
         case SDL_SCANCODE_END:
-            return ext(scan::kEnd);
+            return key(extendedKey(scan::kEnd));
         case SDL_SCANCODE_PAGEUP:
-            return ext(scan::kPageUp);
+            return key(extendedKey(scan::kPageUp));
         case SDL_SCANCODE_PAGEDOWN:
-            return ext(scan::kPageDown);
+            return key(extendedKey(scan::kPageDown));
         case SDL_SCANCODE_INSERT:
-            return ext(scan::kInsert);
+            return key(extendedKey(scan::kInsert));
         case SDL_SCANCODE_DELETE:
-            return ext(scan::kDelete);
+            return key(extendedKey(scan::kDelete));
         default:
             break;
     }
     if (sym.scancode >= SDL_SCANCODE_F1 && sym.scancode <= SDL_SCANCODE_F10)
-        return ext(static_cast<std::uint8_t>(scan::kF1 + (sym.scancode - SDL_SCANCODE_F1)));
+        return key(
+            extendedKey(static_cast<std::uint8_t>(scan::kF1 + (sym.scancode - SDL_SCANCODE_F1))));
     if (const auto k = keypadScanCode(sym.scancode)) {
         if (mod & KMOD_NUM) return {};  // the digit comes as typed text
-        return ext(*k);
+        return key(extendedKey(*k));
     }
     if (ctrl && !alt) {
         const SDL_Keycode k = sym.sym;
         if (k == 'c') return {KeyAction::Interrupt, {}};
-        if (k >= 'a' && k <= 'z') return key(std::string(1, static_cast<char>(k - 'a' + 1)));
-        if (k == '2' || k == '@') return ext(scan::kCtrlAt);
-        return {};
+        std::string typed = k > 0 && k < 0x80 ? ctrlKey(static_cast<char>(k)) : "";
+        return typed.empty() ? KeyResult{} : key(std::move(typed));
     }
     if (alt && !ctrl) {
-        if (const auto s = altScanCode(sym.sym)) return ext(*s);
+        if (const std::uint8_t s = altKeyScanCode(sym.sym)) return key(extendedKey(s));
     }
     return {};
 }

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/screenshot.h"
 #include "platform/os/os.h"
+#include "platform/pacer/clock.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
@@ -30,8 +32,6 @@ namespace kr {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Keys pressed and not yet taken. The console refuses keys beyond its own small queue while
 // the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingInputs = 1024;
@@ -39,10 +39,6 @@ constexpr std::size_t kMaxPendingInputs = 1024;
 constexpr const char* kNoDisplay =
     "no display to open a window on: play in a terminal (./scripts/play, or kalmaritari "
     "--terminal), or set DISPLAY or WAYLAND_DISPLAY to a running display";
-
-Pacer::Time sinceEpoch(Clock::time_point t) {
-    return std::chrono::duration_cast<Pacer::Time>(t.time_since_epoch());
-}
 
 // A display the player can see, or a one-line reason why there is none. Left to itself SDL
 // falls back to an offscreen driver, and the game would wait for keys nobody can press; so
@@ -199,22 +195,18 @@ void WindowPlatform::present(const Frame& frame, Pace pace) {
     pump();
     if (closed() || finishing_) return;  // ending: no drawing, no holding
     if (shown_.take(frame)) stale_ = true;
-    const Pacer::Decision d = pacer_.plan(sinceEpoch(Clock::now()), pace);
+    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
     if (d.show && stale_) {
         render();
-        pacer_.shown(sinceEpoch(Clock::now()));
+        pacer_.shown(pacerTime(Clock::now()));
     }
     if (pace.holdSeconds <= 0) return;
-    const Clock::time_point until(std::chrono::duration_cast<Clock::duration>(d.holdUntil));
+    const Clock::time_point until = clockTime(d.holdUntil);
     while (!closed() && Clock::now() < until) waitEvent(&until);
 }
 
 InputEvent WindowPlatform::waitInput(double timeoutSeconds) {
-    const bool limited = timeoutSeconds >= 0;
-    const auto deadline =
-        Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                           std::chrono::duration<double>(limited ? timeoutSeconds : 0));
-    for (;;) {
+    auto take = [&]() -> std::optional<InputEvent> {
         pump();
         if (closed()) return InputEvent{InputKind::Closed, {}, closedStatus_};
         if (!inputs_.empty()) {
@@ -223,19 +215,21 @@ InputEvent WindowPlatform::waitInput(double timeoutSeconds) {
             return ev;
         }
         renderIfNeeded();
-        const auto now = Clock::now();
-        if (limited && now >= deadline) return InputEvent{InputKind::Timeout, {}, 0};
+        return std::nullopt;
+    };
+    auto sleep = [&](const Deadline& deadline) {
         // Wake for the cursor's next change of phase while it blinks.
-        Clock::time_point until = deadline;
-        bool timed = limited;
+        Clock::time_point until = deadline.at;
+        bool timed = deadline.limited;
         if (shown_.blinking()) {
-            const auto period = std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(kCursorBlinkSeconds));
+            const auto now = Clock::now();
+            const auto period = fromSeconds(kCursorBlinkSeconds);
             const auto next = blinkEpoch_ + ((now - blinkEpoch_) / period + 1) * period;
             if (!timed || next < until) until = next, timed = true;
         }
         waitEvent(timed ? &until : nullptr);
-    }
+    };
+    return waitForInput(timeoutSeconds, take, sleep);
 }
 
 int WindowPlatform::clockHundredths() {

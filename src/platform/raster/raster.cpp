@@ -21,7 +21,7 @@ Pixel pixelOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 Pixel pixelOfEntry(const Palette& palette, int entry) {
     const Rgb& c = palette[static_cast<std::size_t>(entry)];
-    return pixelOf(levelTo8Bit(c.r & 63), levelTo8Bit(c.g & 63), levelTo8Bit(c.b & 63));
+    return pixelOf(levelTo8Bit(c.r), levelTo8Bit(c.g), levelTo8Bit(c.b));
 }
 
 void resize(Image& out, int width, int height) {

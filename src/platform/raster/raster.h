@@ -48,10 +48,6 @@ void rasterize(const Frame& frame, const Font8x16& font, bool cursorOn, Image& o
 // again; otherwise the whole picture is. Returns the rectangle around what was drawn.
 PixelRect rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
                            const Font8x16& font, bool cursorOn, Image& out);
-// The 8-bit value of a palette level 0-63.
-constexpr std::uint8_t levelTo8Bit(int v) {
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
 // The blink phase at a time in seconds: on for the first half of each period.
 bool cursorPhaseOn(double seconds);
 

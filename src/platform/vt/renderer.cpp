@@ -17,10 +17,6 @@ constexpr int kEraseCharsCost = 8;   // blanks beyond this plus their count's di
 constexpr int kPenChangeCost = 8;    // a colour change, as reckoned when rewriting a gap
 constexpr int kMaxRewriteGap = 12;   // the widest gap rewritten rather than stepped over
 
-int component(std::uint8_t level) {
-    return std::min<int>(level, 63) * 255 / 63;
-}
-
 // The reference colours of the 16 ANSI colours, for picking the nearest one.
 constexpr std::array<std::array<int, 3>, 16> kAnsiRgb = {{
     {0, 0, 0},
@@ -354,7 +350,7 @@ std::array<std::uint8_t, 3> xterm256Rgb(int index) {
 }
 
 TermColour terminalColour(Rgb level, ColourDepth depth, bool background) {
-    const int r = component(level.r), g = component(level.g), b = component(level.b);
+    const int r = levelTo8Bit(level.r), g = levelTo8Bit(level.g), b = levelTo8Bit(level.b);
     switch (depth) {
         case ColourDepth::None:
             return 0;
