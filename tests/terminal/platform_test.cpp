@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "emulator.h"
+#include "fd_reading.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/terminal.h"
 #include "model_frames.h"
@@ -49,18 +50,9 @@ class Pty {
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         tcgetattr(slave, &initial);
         reader_ = std::thread([this] {
-            char buf[65536];
-            while (!stop_) {
-                pollfd p{master, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                const ssize_t n = read(master, buf, sizeof buf);
-                if (n <= 0) {
-                    if (p.revents & (POLLHUP | POLLERR))
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    continue;
-                }
+            readUntilStopped(master, stop_, [this](const char* data, std::size_t size) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                received_.append(buf, static_cast<std::size_t>(n));
+                received_.append(data, size);
                 ++reads_;
                 // A terminal that answers the start-up questions, once it has read them all.
                 if (!answer_.empty() && received_.find("\x1b[c") != std::string::npos) {
@@ -68,7 +60,7 @@ class Pty {
                         write(master, answer_.data(), answer_.size());
                     answer_.clear();
                 }
-            }
+            });
         });
     }
     ~Pty() {
@@ -279,14 +271,19 @@ TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
     }
 }
 
+// A console on p with the first hub in its grid (large: on the heap).
+std::unique_ptr<Console> consoleWithHub(Platform& p) {
+    auto con = std::make_unique<Console>(p);
+    con->grid = firstHub()->grid;
+    return con;
+}
+
 TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
     Pty pty;
     auto p = open(pty);
-    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
-    Console& con = *conOnHeap;
-    con.grid = firstHub()->grid;
+    const auto con = consoleWithHub(*p);
     pty.send("xyz");
-    flash(con);
+    flash(*con);
     EXPECT_EQ(keyOf(*p, 0), "x");
     EXPECT_EQ(keyOf(*p, 0), "y");
     EXPECT_EQ(keyOf(*p, 0), "z");
@@ -295,12 +292,10 @@ TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
 TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
     Pty pty;
     auto p = open(pty);
-    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
-    Console& con = *conOnHeap;
-    con.grid = firstHub()->grid;
-    present(con);
+    const auto con = consoleWithHub(*p);
+    present(*con);
     pty.settle();
-    flash(con);
+    flash(*con);
     const std::string out = pty.settle();
     const std::size_t frames = count(out, "\x1b[?2026l");
     EXPECT_GE(frames, 3u);  // the last step of each fade, however far behind the machine is
@@ -593,11 +588,7 @@ TEST(TerminalPlatform, RunningOutOfDescriptorsSaysWhatCouldNotBeMade) {
         _exit(p ? 1 : 0);
     }
     close(report[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
-        message.append(buf, static_cast<std::size_t>(n));
-    close(report[0]);
+    const std::string message = readToEndAndClose(report[0]);
     EXPECT_EQ(reapWithin(pid, 20), 0);
     EXPECT_NE(message.find("pipe"), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(EMFILE)), std::string::npos) << message;
