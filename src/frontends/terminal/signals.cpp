@@ -34,6 +34,13 @@ termios gSavedTermios{};
 char gRestoreBytes[512];
 std::size_t gRestoreLength = 0;
 
+// Whether a handler set the flag since the last look; clears it.
+bool takeFlag(volatile sig_atomic_t& flag) {
+    const bool set = flag;
+    flag = 0;
+    return set;
+}
+
 void wake() {
     if (gWakeWrite >= 0) {
         const int saved = errno;
@@ -201,21 +208,15 @@ int takeEndSignal() {
 }
 
 bool takeResized() {
-    const bool r = gResized;
-    gResized = 0;
-    return r;
+    return takeFlag(gResized);
 }
 
 bool takeContinued() {
-    const bool r = gContinued;
-    gContinued = 0;
-    return r;
+    return takeFlag(gContinued);
 }
 
 bool takeStopRequest() {
-    const bool r = gStopRequested;
-    gStopRequested = 0;
-    return r;
+    return takeFlag(gStopRequested);
 }
 
 int wakeFd() {
