@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "frontends/headless/headless_platform.h"
 #include "model_frames.h"
-#include "platform/headless/headless.h"
 #include "platform/vt/renderer.h"
 
 // Last: curses.h defines macros with common names.

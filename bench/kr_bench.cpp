@@ -15,9 +15,10 @@
 #include <thread>
 
 #include "emulator.h"
+#include "fd_reading.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/terminal.h"
 #include "model_frames.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/terminal.h"
 #include "screens/screens.h"
 
 namespace {
@@ -41,15 +42,10 @@ class Tap {
         ws.ws_col = 80;
         if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) std::exit(1);
         reader_ = std::thread([this] {
-            char buf[65536];
-            while (!stop_) {
-                pollfd p{master, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                const ssize_t n = read(master, buf, sizeof buf);
-                if (n <= 0) continue;
+            kr::test::readUntilStopped(master, stop_, [this](const char* data, std::size_t size) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                data_.append(buf, static_cast<std::size_t>(n));
-            }
+                data_.append(data, size);
+            });
         });
     }
     ~Tap() {

@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
 #include "platform/record/record.h"
+#include "screens/driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

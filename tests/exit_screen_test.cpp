@@ -9,27 +9,12 @@
 namespace kr::test {
 namespace {
 
-// A row of the surface read back through the font, as UTF-8; '?' where a cell is no glyph.
+// A row of the surface read back through the font, as UTF-8 without its trailing blanks; '?'
+// where a cell is no glyph.
 std::string surfaceRow(const Surface& s, int row) {
-    static const std::map<std::uint64_t, char> glyphs = [] {
-        std::map<std::uint64_t, char> m;
-        for (int b = 255; b >= 1; --b)
-            if (glyphDrawn(static_cast<std::uint8_t>(b)))
-                m[glyphPixels(static_cast<std::uint8_t>(b))] = static_cast<char>(b);
-        m[0] = ' ';
-        return m;
-    }();
-    std::string bytes;
-    for (int col = 1; col <= kCols; ++col) {
-        const auto it = glyphs.find(cellPixels(s, row, col));
-        bytes.push_back(it == glyphs.end() ? '?' : it->second);
-    }
-    return cp437ToUtf8(bytes);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    static const auto nothingElse = std::make_unique<FrameCopy>();  // large: not on the stack
+    return kr::rowText(
+        {DisplayMode::Graphics, nothingElse->grid, nothingElse->palette, s, 1, 1, false}, row);
 }
 
 // --- the graphics surface ---
@@ -100,19 +85,19 @@ TEST(GraphicsSurface, TextGoesIntoCellsWithTabWrapAndScroll) {
 
     tabTo(con, 10);
     printLine(con, "Hyvää yötä!"_cp);
-    EXPECT_EQ(trimmed(surfaceRow(con.surface, 1)), "         Hyvää yötä!");
+    EXPECT_EQ(surfaceRow(con.surface, 1), "         Hyvää yötä!");
     printLine(con, std::string(80, '-') + std::string("Å"_cp));  // the 81st character wraps
     EXPECT_EQ(surfaceRow(con.surface, 2), std::string(80, '-'));
-    EXPECT_EQ(trimmed(surfaceRow(con.surface, 3)), "Å");
+    EXPECT_EQ(surfaceRow(con.surface, 3), "Å");
 
     // A line end on row 24 moves rows 2-24 up; row 25 is left alone.
     drawGlyph(con.surface, 25, 80, '#');
     clearScreen(con);
     drawGlyph(con.surface, 25, 80, '#');
     for (int i = 1; i <= 24; ++i) printLine(con, "rivi " + std::to_string(i));
-    EXPECT_EQ(trimmed(surfaceRow(con.surface, 1)), "rivi 2");
-    EXPECT_EQ(trimmed(surfaceRow(con.surface, 23)), "rivi 24");
-    EXPECT_EQ(trimmed(surfaceRow(con.surface, 24)), "");
+    EXPECT_EQ(surfaceRow(con.surface, 1), "rivi 2");
+    EXPECT_EQ(surfaceRow(con.surface, 23), "rivi 24");
+    EXPECT_EQ(surfaceRow(con.surface, 24), "");
     EXPECT_EQ(surfaceRow(con.surface, 25), std::string(79, ' ') + "#");
 }
 
@@ -211,7 +196,7 @@ TEST(ExitScreen, FlashesAwayTheQuestionAndShowsTheFarewell) {
     for (std::size_t i = 0; i + 1 < f.frames.size(); ++i) {
         const FrameRecord& fr = f.frames[i];
         ASSERT_EQ(fr.mode, DisplayMode::Text) << i;
-        EXPECT_EQ(trimmed(rowText(fr.grid, 1)), "Oletko Varma?") << i;
+        EXPECT_EQ(rowTrimmed(fr.grid, 1), "Oletko Varma?") << i;
         if (fr.palette[0] == Rgb{63, 63, 63} && fr.palette[7] == Rgb{63, 63, 63}) white = true;
     }
     EXPECT_TRUE(white);
@@ -235,7 +220,7 @@ TEST(ExitScreen, FlashesAwayTheQuestionAndShowsTheFarewell) {
         const std::string text = surfaceRow(f.surface, row);
         EXPECT_EQ(text.find('?'), std::string::npos) << "row " << row << ": " << text;
         const auto it = fixed.find(row);
-        EXPECT_EQ(trimmed(text), it == fixed.end() ? "" : it->second) << "row " << row;
+        EXPECT_EQ(text, it == fixed.end() ? "" : it->second) << "row " << row;
     }
     // The second credit stands under the name that follows the maker's colon.
     const std::string maker = surfaceRow(f.surface, 5);

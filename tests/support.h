@@ -9,9 +9,11 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/frame_copy.h"
+#include "console/screen_text.h"
 #include "core/game_state.h"
-#include "main/driver.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
+#include "screens/driver.h"
 #include "screens/screens.h"
 
 namespace kr::test {
@@ -32,11 +34,16 @@ struct Rig {
     Rig() { platform.setClock(12 * 3600 + 34 * 60 + 56.78); }
 };
 
+// A text grid as a frame, to be read back as text.
+inline Frame textFrame(const TextGrid& grid) {
+    static const auto nothingElse = std::make_unique<FrameCopy>();  // large: not on the stack
+    return {DisplayMode::Text, grid, nothingElse->palette, nothingElse->surface, 1, 1, false};
+}
+
 // A row of the screen as UTF-8, trailing blanks kept.
 inline std::string rowText(const TextGrid& grid, int row) {
-    std::string bytes;
-    for (int c = 1; c <= kCols; ++c) bytes.push_back(static_cast<char>(cellAt(grid, row, c).ch));
-    return cp437ToUtf8(bytes);
+    const std::string bytes = rowBytes(textFrame(grid), row);
+    return cp437ToUtf8(bytes) + std::string(kCols - bytes.size(), ' ');
 }
 inline std::string rowText(const Console& con, int row) {
     return rowText(con.grid, row);
@@ -44,9 +51,7 @@ inline std::string rowText(const Console& con, int row) {
 
 // The same with trailing blanks removed.
 inline std::string rowTrimmed(const TextGrid& grid, int row) {
-    std::string s = rowText(grid, row);
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+    return kr::rowText(textFrame(grid), row);
 }
 inline std::string rowTrimmed(const Console& con, int row) {
     return rowTrimmed(con.grid, row);
@@ -55,15 +60,7 @@ inline std::string rowTrimmed(const Console& con, int row) {
 // The whole screen as text: one line per row, trailing blanks removed, each ending in a
 // newline; the blank rows below the last written one are left out.
 inline std::string screenText(const TextGrid& grid) {
-    std::string rows[kRows];
-    int last = 0;
-    for (int r = 1; r <= kRows; ++r) {
-        rows[r - 1] = rowTrimmed(grid, r);
-        if (!rows[r - 1].empty()) last = r;
-    }
-    std::string out;
-    for (int r = 1; r <= last; ++r) out += rows[r - 1] + '\n';
-    return out;
+    return kr::screenText(textFrame(grid), BlankRows::DropBelow);
 }
 inline std::string screenText(const Console& con) {
     return screenText(con.grid);

@@ -258,7 +258,7 @@ TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
 #endif
     TempDir dir;
     for (const auto& f : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
-        fs::copy_file(f.path(), dir.path / f.path().filename());
+        if (f.is_regular_file()) fs::copy_file(f.path(), dir.path / f.path().filename());
     int failures = 0;
     for (int limit = 3; limit <= 10; ++limit) {
         const int master = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -30,6 +30,14 @@ struct Rgb {
 };
 using Palette = std::array<Rgb, 256>;
 
+// The 8-bit value of a palette level as the VGA's DAC makes it: the six bits it reads, with
+// their top two repeated below, so that 63 is full. Every front end shows colours through
+// this, so the terminal and the window agree to the last bit.
+constexpr std::uint8_t levelTo8Bit(int level) {
+    const int v = level & 63;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
 // The palette entry through which each of the 16 text colours is shown.
 inline constexpr std::array<int, 16> kTextColourEntry = {0,  1,  2,  3,  4,  5,  20, 7,
                                                          56, 57, 58, 59, 60, 61, 62, 63};

@@ -2,14 +2,16 @@
 // expose, a resize, the cursor's blink). Frame itself only refers to the console's data.
 #pragma once
 
+#include "console/console.h"
 #include "console/frame.h"
 
 namespace kr {
 
+// It starts as the console does: a blank text screen in the standard palette.
 struct FrameCopy {
     DisplayMode mode = DisplayMode::Text;
     TextGrid grid{};
-    Palette palette{};
+    Palette palette = standardPalette();
     Surface surface{};  // only kept in graphics mode
     int cursorRow = 1, cursorCol = 1;
     bool cursorVisible = false;
@@ -32,6 +34,16 @@ struct FrameCopy {
         else
             surface = f.surface;
         return true;
+    }
+    // All of `from` but its surface: what a picture drawn from it needs to redraw only the
+    // text cells that change.
+    void takeAllButSurface(const FrameCopy& from) {
+        mode = from.mode;
+        grid = from.grid;
+        palette = from.palette;
+        cursorRow = from.cursorRow;
+        cursorCol = from.cursorCol;
+        cursorVisible = from.cursorVisible;
     }
     Frame frame() const {
         return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible};

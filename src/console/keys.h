@@ -3,6 +3,7 @@
 // a key that types none (the cursor and function keys).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,38 @@ inline constexpr std::uint8_t kAltBackspace = 0x0E;
 
 inline std::string extendedKey(std::uint8_t scanCode) {
     return std::string{'\0', static_cast<char>(scanCode)};
+}
+
+// Alt and a key of the PC's main block types no character: it reports code 0 and a scan code
+// of its own, consecutive along each row. Keys by the character they type unshifted.
+struct ScanRow {
+    std::uint8_t first;  // the scan code of the row's first key
+    std::string_view keys;
+};
+inline constexpr std::array<ScanRow, 4> kAltRows = {{
+    {0x78, "1234567890-="},  // the digit row's Alt codes are not its keys' own scan codes
+    {0x10, "qwertyuiop"},
+    {0x1E, "asdfghjkl"},
+    {0x2C, "zxcvbnm"},
+}};
+
+// The scan code of Alt and the key that types `c` (a letter in either case); 0 for a key that
+// Alt gives nothing with.
+constexpr std::uint8_t altScanCode(char c) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const ScanRow& row : kAltRows)
+        if (const std::size_t at = row.keys.find(c); at != std::string_view::npos)
+            return static_cast<std::uint8_t>(row.first + at);
+    return 0;
+}
+
+// The key Ctrl and the key that types `c` types: a letter (either case) its control code, 2
+// and @ the NUL byte (which the PC reports as an extended key); "" for any other key.
+inline std::string ctrlKey(char c) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z') return std::string(1, static_cast<char>(c - 'a' + 1));
+    if (c == '2' || c == '@') return extendedKey(scan::kCtrlAt);
+    return {};
 }
 
 // A two-character key: it never equals a letter or any other one-character key.

@@ -28,8 +28,8 @@ std::uint64_t cellPixels(const Surface& surface, int row, int col) {
         &surface.pixels[static_cast<std::size_t>((row - 1) * 8 * kSurfaceWidth + (col - 1) * 8)];
     for (int y = 0; y < 8; ++y, p += kSurfaceWidth) {
         if constexpr (std::endian::native == std::endian::little) {
-            // The terminal asks for every cell of every frame: gather a row's eight 0/1 bytes
-            // into one byte with a multiply, leftmost pixel into bit 7.
+            // The terminal and the replay read every cell of every graphics frame: gather a row's
+            // eight 0/1 bytes into one byte with a multiply, leftmost pixel into bit 7.
             std::uint64_t row8;
             std::memcpy(&row8, p, sizeof row8);
             row8 &= 0x0101010101010101u;

@@ -41,7 +41,7 @@ struct GameState {
     std::string playerName;
 
     // Holding flags, kOwned or kNotOwned; a member kMemberStanding or kMemberDone. Element
-    // order is fixed; see startNewGame.
+    // order is fixed, as listed: the shop and parliament tables name elements by it.
     std::array<float, 7> weapons{};  // pistol, shotgun, Uzi, bazooka, assault rifle, sniper, rifle
     std::array<float, 8>
         ownedCars{};  // Werrari, Fada, Gopel, Fissan, Konda, Sercedes, Borsche, Wambo

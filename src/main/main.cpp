@@ -8,13 +8,13 @@
 
 #include "console/platform.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
+#include "frontends/terminal/terminal.h"
 #include "main/options.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
-#include "platform/terminal/terminal.h"
+#include "screens/driver.h"
 #ifdef KR_WITH_WINDOW
-#include "platform/window/window.h"
+#include "frontends/window/window.h"
 #endif
 
 namespace {

@@ -6,10 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "console/cp437.h"
-#include "console/surface.h"
+#include "console/screen_text.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
+#include "screens/driver.h"
 
 namespace kr {
 
@@ -22,25 +21,6 @@ std::vector<std::string> recordingHeader(const GameState& state) {
         w += hex;
     }
     return {w};
-}
-
-std::string screenText(const Console& con) {
-    std::string out;
-    for (int row = 1; row <= kRows; ++row) {
-        std::string bytes;
-        for (int col = 1; col <= kCols; ++col) {
-            if (con.mode == DisplayMode::Text) {
-                bytes.push_back(static_cast<char>(cellAt(con.grid, row, col).ch));
-                continue;
-            }
-            const std::uint64_t pixels = cellPixels(con.surface, row, col);
-            const int c = characterOfPixels(pixels);
-            bytes.push_back(pixels == 0 ? ' ' : c >= 0 ? static_cast<char>(c) : '?');
-        }
-        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-        out += cp437ToUtf8(bytes) + "\n";
-    }
-    return out;
 }
 
 bool RunRecorder::open(const std::string& path, const GameState& state, std::string& error) {
@@ -98,7 +78,7 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
         return kExitFailure;
     }
     if (!shown) {
-        std::fputs(screenText(*con).c_str(), stdout);
+        std::fputs(screenText(currentFrame(*con), BlankRows::Keep).c_str(), stdout);
     } else if (!replay.finished()) {
         // The run was cut off (Ctrl-C, a hang-up): its last screen stays until a key.
         shown->present(currentFrame(*con), {});

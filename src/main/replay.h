@@ -15,10 +15,6 @@ namespace kr {
 // The header of a recording: what the run depends on besides its input (the word lists).
 std::vector<std::string> recordingHeader(const GameState& state);
 
-// The screen as UTF-8 text, a line a row, trailing blanks dropped. In the graphics mode each
-// 8 x 8 cell reads as the character drawn there, or '?' where no character matches.
-std::string screenText(const Console& con);
-
 // --record FILE: writes what the front end delivers. Without a file it does nothing.
 class RunRecorder {
   public:

@@ -8,10 +8,9 @@
 #include <string>
 
 #include "core/word_lists.h"
-#include "main/driver.h"
+#include "frontends/web/web.h"
 #include "platform/raster/raster.h"
-#include "platform/web/web_keys.h"
-#include "platform/web/web_platform.h"
+#include "screens/driver.h"
 
 extern "C" void kr_js_report(const char* message);  // one line for the page to show
 
@@ -48,21 +47,20 @@ EMSCRIPTEN_KEEPALIVE int kr_run() {
         kr_js_report(failure.c_str());
         return kr::kExitFailure;
     }
-    kr::webInput().clear();  // keys left from the run before
-    kr::webInput().reopen();
-    kr::WebPlatform platform(font());
-    auto con = std::make_unique<kr::Console>(platform);
+    kr::webOpenInput();  // keys left from the run before are dropped
+    const std::unique_ptr<kr::Platform> platform = kr::makeWebPlatform(font());
+    auto con = std::make_unique<kr::Console>(*platform);
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }
 
 // A key press on the page; 1 when the game takes it (the page then keeps it from the browser).
 EMSCRIPTEN_KEEPALIVE int kr_key(const char* key, const char* code, unsigned modifiers) {
-    return kr::webInput().press(kr::webKey(key, code, modifiers)) ? 1 : 0;
+    return kr::webPress(key, code, modifiers) ? 1 : 0;
 }
 
 // No more input will come: the run ends through the driver, as when a terminal hangs up.
 EMSCRIPTEN_KEEPALIVE void kr_close_input() {
-    kr::webInput().close();
+    kr::webCloseInput();
 }
 
 // The six list names, one a line, for the page's file picker.

@@ -17,8 +17,9 @@ struct Band {
     std::string_view message;
 };
 
-// Nothing was ever said for more than 15000 and at most 20000 Mk; such a career gets the
-// 15000 verdict, as the smaller of the two neighbouring houses fits the smaller sum.
+// The small-house verdict was said for up to 15000 Mk and nothing for more than that up to
+// 20000; its band runs on to 20000, as the smaller of the two neighbouring houses fits the
+// smaller sum.
 constexpr std::array<Band, 10> kBands = {{
     {1000, true,
      "Olet täysi luuseri! Elämäsi on kulunut hukkaan! Olet ansainnut niin vähän, että joudut "

@@ -9,8 +9,8 @@
 
 namespace kr {
 
-// Two steps are added one after the other, so a purchase can raise the risk level before
-// it lowers it.
+// What a purchase does to the risk level: one step, or two added one after the other (not
+// their sum at once), so the level rounds as each addition does.
 struct RiskSteps {
     float first;
     std::optional<float> second;

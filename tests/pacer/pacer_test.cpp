@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/pacer/clock.h"
 
 namespace kr {
 namespace {
@@ -128,6 +131,53 @@ TEST(Pacer, WhenTheNextStepStartsANewRun) {
         EXPECT_EQ(d.show, c.newRun);
         EXPECT_EQ(d.holdUntil, c.newRun ? now + kHold64 : 3 * kHold64);
     }
+}
+
+// The front ends' shared wait, on a system whose sleeps return at once: what it returns and
+// how often it looked at the system before.
+TEST(WaitForInput, EndsOnWhatComesOrOnceTheTimeIsUp) {
+    const struct {
+        const char* what;
+        double timeout;
+        int keyAfterSleeps;  // the sleep that brings a key; -1: none comes
+        bool closes;         // the run ends instead of a key coming
+        InputKind want;
+        int sleeps;
+    } cases[] = {
+        {"a key already there", 0, 0, false, InputKind::Key, 0},
+        {"no wait still looks once", 0, 1, false, InputKind::Key, 1},
+        {"no wait, nothing there", 0, -1, false, InputKind::Timeout, 1},
+        {"no limit: until it comes", -1, 5, false, InputKind::Key, 5},
+        {"the end of the run", -1, 3, true, InputKind::Closed, 3},
+        {"within the time", 60, 2, false, InputKind::Key, 2},
+    };
+    for (const auto& c : cases) {
+        int sleeps = 0;
+        const InputEvent ev = waitForInput(
+            c.timeout,
+            [&]() -> std::optional<InputEvent> {
+                if (sleeps != c.keyAfterSleeps) return std::nullopt;
+                return InputEvent{c.closes ? InputKind::Closed : InputKind::Key, "k", 3};
+            },
+            [&](const Deadline& d) {
+                EXPECT_EQ(d.limited, c.timeout >= 0) << c.what;
+                ++sleeps;
+            });
+        EXPECT_EQ(ev.kind, c.want) << c.what;
+        EXPECT_EQ(sleeps, c.sleeps) << c.what;
+    }
+    // A deadline in the future is slept toward, and the wait times out once it has passed.
+    int sleeps = 0;
+    const auto start = Clock::now();
+    const InputEvent ev = waitForInput(
+        0.02, [] { return std::optional<InputEvent>{}; },
+        [&](const Deadline& d) {
+            ++sleeps;
+            std::this_thread::sleep_until(d.at);
+        });
+    EXPECT_EQ(ev.kind, InputKind::Timeout);
+    EXPECT_GE(Clock::now() - start, fromSeconds(0.02));
+    EXPECT_EQ(sleeps, 1);
 }
 
 }  // namespace

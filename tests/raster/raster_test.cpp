@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/frame_copy.h"
 #include "console/surface.h"
 #include "support.h"
 
@@ -26,23 +27,11 @@ Rgba shown(const Rgb& level) {
     return {levelTo8Bit(level.r), levelTo8Bit(level.g), levelTo8Bit(level.b), 255};
 }
 
-// A screen of its own, with the parts a Frame refers to.
-struct Screen {
-    TextGrid grid{};
-    Palette palette = standardPalette();
-    Surface surface{};
-    DisplayMode mode = DisplayMode::Text;
-    int cursorRow = 1, cursorCol = 1;
-    bool cursorVisible = false;
-    Frame frame() const {
-        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible};
-    }
-    Image picture(const Font8x16& font, bool cursorOn = true) const {
-        Image img;
-        rasterize(frame(), font, cursorOn, img);
-        return img;
-    }
-};
+Image picture(const FrameCopy& s, const Font8x16& font, bool cursorOn = true) {
+    Image img;
+    rasterize(s.frame(), font, cursorOn, img);
+    return img;
+}
 
 // Every glyph a solid block: whatever is not ink is the background.
 Font8x16 solidFont() {
@@ -69,11 +58,11 @@ TEST(Raster, NinthColumnRepeatsOnlyForLineDrawingCharacters) {
         {'A', false}, {0xB3, false}, {0xBF, false}, {0xC0, true},  {0xC4, true},
         {0xDA, true}, {0xDF, true},  {0xE0, false}, {0xC5, false},
     };
-    Screen s;
+    FrameCopy s;
     s.palette[0] = {0, 0, 63};
     for (std::size_t i = 0; i < std::size(cases); ++i)
         cellAt(s.grid, 1, 1 + static_cast<int>(i)) = {cases[i].ch, 15};
-    const Image img = s.picture(font);
+    const Image img = picture(s, font);
     ASSERT_EQ(img.width, kTextPixelWidth);
     ASSERT_EQ(img.height, kTextPixelHeight);
     const Rgba ink = shown(s.palette[63]), paper = shown(s.palette[0]);
@@ -89,7 +78,7 @@ TEST(Raster, NinthColumnRepeatsOnlyForLineDrawingCharacters) {
 }
 
 TEST(Raster, TextColoursShowThroughTheirPaletteEntriesOnEntryZero) {
-    Screen s;
+    FrameCopy s;
     for (int e = 0; e < 256; ++e)  // every entry a different colour
         s.palette[static_cast<std::size_t>(e)] = {static_cast<std::uint8_t>(e & 63),
                                                   static_cast<std::uint8_t>((e >> 2) & 63),
@@ -105,7 +94,7 @@ TEST(Raster, TextColoursShowThroughTheirPaletteEntriesOnEntryZero) {
     for (std::size_t i = 0; i < std::size(cases); ++i)
         cellAt(s.grid, 3, 1 + static_cast<int>(i)) = {'x',
                                                       static_cast<std::uint8_t>(cases[i].colour)};
-    const Image img = s.picture(font);
+    const Image img = picture(s, font);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const int x0 = static_cast<int>(i) * kCellPixelWidth, y = 2 * kCellPixelHeight + 5;
         EXPECT_EQ(at(img, x0 + 1, y), shown(s.palette[static_cast<std::size_t>(cases[i].entry)]))
@@ -149,13 +138,13 @@ TEST(Raster, MidFlashPictureIsThePaletteOfThatStep) {
 }
 
 TEST(Raster, GraphicsRowsShowTwiceInWhiteAndBlack) {
-    Screen s;
+    FrameCopy s;
     s.mode = DisplayMode::Graphics;
     s.palette.fill({63, 0, 0});  // the surface does not go through the palette
     pixelAt(s.surface, 0, 0) = 1;
     pixelAt(s.surface, 5, 1) = 1;
     pixelAt(s.surface, 639, 199) = 1;
-    const Image img = s.picture(solidFont());
+    const Image img = picture(s, solidFont());
     ASSERT_EQ(img.width, kGraphicsPixelWidth);
     ASSERT_EQ(img.height, kGraphicsPixelHeight);
     const Rgba white{255, 255, 255, 255}, black{0, 0, 0, 255};
@@ -173,7 +162,7 @@ TEST(Raster, GraphicsRowsShowTwiceInWhiteAndBlack) {
 }
 
 TEST(Raster, CursorIsAnUnderlineInItsCellsColourWhileOn) {
-    Screen s;
+    FrameCopy s;
     cellAt(s.grid, 5, 10) = {'A', 14};
     cellAt(s.grid, 7, 80) = {' ', 12};
     const Font8x16 blank{};
@@ -193,7 +182,7 @@ TEST(Raster, CursorIsAnUnderlineInItsCellsColourWhileOn) {
         s.cursorRow = c.row;
         s.cursorCol = c.col;
         s.cursorVisible = c.visible;
-        const Image img = s.picture(blank, c.on);
+        const Image img = picture(s, blank, c.on);
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
                 const bool under = c.cellX >= 0 && x / 9 == c.cellX && y / 16 == c.cellY &&
@@ -226,7 +215,7 @@ TEST(Raster, FallbackFontIsTheGamesOwnSetDoubled) {
 // changes: cells, the cursor's place, visibility and phase, the palette, the mode.
 TEST(Raster, ChangesDrawnAloneGiveTheWholePicture) {
     const Font8x16 font = fallbackFont();
-    Screen before, now;
+    FrameCopy before, now;
     before.grid[0] = {0xC4, 3};
     Image picture;
     bool beforeOn = true;
@@ -253,11 +242,31 @@ TEST(Raster, ChangesDrawnAloneGiveTheWholePicture) {
         if (what == 6)
             now.mode = now.mode == DisplayMode::Text ? DisplayMode::Graphics : DisplayMode::Text;
         const bool on = what == 7 ? !beforeOn : beforeOn;
-        rasterizeChanges(now.frame(), before.frame(), beforeOn, font, on, picture);
+        const Image old = picture;
+        const PixelRect drawn =
+            rasterizeChanges(now.frame(), before.frame(), beforeOn, font, on, picture);
         Image whole;
         rasterize(now.frame(), font, on, whole);
         ASSERT_EQ(picture.width, whole.width) << "step " << step;
         ASSERT_TRUE(picture.rgba == whole.rgba) << "step " << step << ", change " << what;
+        // What changed lies in the rectangle said to be drawn (all of it for a new size).
+        if (old.width != picture.width || old.height != picture.height) {
+            EXPECT_EQ(drawn, (PixelRect{0, 0, picture.width, picture.height})) << "step " << step;
+        } else {
+            const auto row = [](const Image& img, int y, int x) {
+                return img.rgba.begin() + static_cast<std::ptrdiff_t>(y * img.width + x) * 4;
+            };
+            for (int y = 0; y < picture.height; ++y) {
+                const bool crossed = y >= drawn.y && y < drawn.y + drawn.height;
+                const int from = crossed ? drawn.x : picture.width;  // a row's part inside
+                const int to = crossed ? drawn.x + drawn.width : picture.width;
+                ASSERT_TRUE(
+                    std::equal(row(old, y, 0), row(old, y, from), row(picture, y, 0)) &&
+                    std::equal(row(old, y, to), row(old, y, picture.width), row(picture, y, to)))
+                    << "step " << step << ", change " << what << ": row " << y
+                    << " changed outside the rectangle";
+            }
+        }
         before = now;
         beforeOn = on;
     }

@@ -76,7 +76,7 @@ struct Session {
         char tmpl[] = "/tmp/kr-replay-XXXXXX";
         dir = mkdtemp(tmpl);
         for (const auto& f : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
-            fs::copy_file(f.path(), dir / f.path().filename());
+            if (f.is_regular_file()) fs::copy_file(f.path(), dir / f.path().filename());
         socket = "kr-replay-" + std::to_string(::getpid());
     }
     ~Session() {

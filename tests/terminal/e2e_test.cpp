@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "emulator.h"
+#include "fd_reading.h"
 #include "model_frames.h"
 
 namespace kr::test {
@@ -214,11 +215,7 @@ TEST(EndToEnd, WithoutATerminalItSaysSoAndEndsWithStatus2) {
         _exit(121);
     }
     close(err[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;)
-        message.append(buf, static_cast<std::size_t>(n));
-    close(err[0]);
+    const std::string message = readToEndAndClose(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));

@@ -249,5 +249,54 @@ TEST(Kitty, TheWholePictureAndTheChangedCellsAsTheSurfaceShowsThem) {
     EXPECT_EQ(screen.wrong(s), 0);
 }
 
+// The painter's bytes for a small picture and one melt step, as the terminal sent them: the
+// whole picture and the changed cells, in each protocol, on a terminal of the game's size (the
+// last row drawn in sixel display mode) and on a larger one with larger cells.
+TEST(PaintPicture, BytesAsTheTerminalSendsThem) {
+    Surface before;
+    for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(before, x, 50) = 1;
+    for (int y = 150; y < kSurfaceHeight; ++y) pixelAt(before, 20 + y, y) = 1;
+    Surface after = before;
+    for (int y = 120; y > 40; --y)
+        for (int x = 200; x < 250; ++x) pixelAt(after, x, y) = pixelAt(after, x, y - 1);
+    pixelAt(after, 600, 199) = 1;  // a change in the last row
+    const PictureTarget game{25, 80, 8, 16, ImageProtocol::None};
+    const PictureTarget large{30, 100, 10, 20, ImageProtocol::None};
+    const struct {
+        const char* what;
+        PictureTarget target;
+        ImageProtocol protocol;
+        bool whole;
+        std::size_t size;
+        uLong crc;
+    } cases[] = {
+        {"sixel, whole", game, ImageProtocol::Sixel, true, 2335, 0xfa8a2426u},
+        {"sixel, step", game, ImageProtocol::Sixel, false, 356, 0x1c47c2e3u},
+        {"sixel, whole, large", large, ImageProtocol::Sixel, true, 4253, 0x336d05a0u},
+        {"sixel, step, large", large, ImageProtocol::Sixel, false, 323, 0x5d88bb01u},
+        {"kitty, whole", game, ImageProtocol::Kitty, true, 1460, 0x78cf3a49u},
+        {"kitty, step", game, ImageProtocol::Kitty, false, 256, 0x1186f95au},
+        {"kitty, whole, large", large, ImageProtocol::Kitty, true, 1461, 0x5e2c1aa2u},
+        {"kitty, step, large", large, ImageProtocol::Kitty, false, 257, 0x5a89f5f0u},
+    };
+    for (const auto& c : cases) {
+        PictureTarget target = c.target;
+        target.protocol = c.protocol;
+        const std::string out = paintPicture(after, c.whole ? nullptr : &before, target);
+        const uLong crc =
+            crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size()));
+        EXPECT_EQ(out.size(), c.size) << c.what;
+        EXPECT_EQ(crc, c.crc) << c.what;
+        // Only a picture that reaches the terminal's last row is drawn in sixel display mode.
+        EXPECT_EQ(out.find("\x1b[?80h") != std::string::npos,
+                  c.protocol == ImageProtocol::Sixel && target.rows == kRows)
+            << c.what;
+    }
+    // Nothing changed, or no way to show pixels: nothing to send.
+    EXPECT_EQ(paintPicture(after, &after, PictureTarget{25, 80, 8, 16, ImageProtocol::Sixel}), "");
+    EXPECT_EQ(paintPicture(after, &after, PictureTarget{25, 80, 8, 16, ImageProtocol::Kitty}), "");
+    EXPECT_EQ(paintPicture(after, nullptr, PictureTarget{25, 80, 8, 16, ImageProtocol::None}), "");
+}
+
 }  // namespace
 }  // namespace kr::test

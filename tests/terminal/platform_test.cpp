@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "emulator.h"
+#include "fd_reading.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/terminal.h"
 #include "model_frames.h"
-#include "platform/terminal/capabilities.h"
-#include "platform/terminal/terminal.h"
 #include "platform/vt/key_decoder.h"
 
 namespace kr::test {
@@ -49,18 +50,9 @@ class Pty {
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         tcgetattr(slave, &initial);
         reader_ = std::thread([this] {
-            char buf[65536];
-            while (!stop_) {
-                pollfd p{master, POLLIN, 0};
-                if (poll(&p, 1, 20) <= 0) continue;
-                const ssize_t n = read(master, buf, sizeof buf);
-                if (n <= 0) {
-                    if (p.revents & (POLLHUP | POLLERR))
-                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    continue;
-                }
+            readUntilStopped(master, stop_, [this](const char* data, std::size_t size) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                received_.append(buf, static_cast<std::size_t>(n));
+                received_.append(data, size);
                 ++reads_;
                 // A terminal that answers the start-up questions, once it has read them all.
                 if (!answer_.empty() && received_.find("\x1b[c") != std::string::npos) {
@@ -68,7 +60,7 @@ class Pty {
                         write(master, answer_.data(), answer_.size());
                     answer_.clear();
                 }
-            }
+            });
         });
     }
     ~Pty() {
@@ -230,7 +222,7 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
             differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
             << t.what;
         // The exit picture: an image where the terminal shows them, glyphs elsewhere.
-        FrameData exit;
+        FrameCopy exit;
         exit.mode = DisplayMode::Graphics;
         for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
         p->present(exit.frame(), {});
@@ -279,14 +271,19 @@ TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
     }
 }
 
+// A console on p with the first hub in its grid (large: on the heap).
+std::unique_ptr<Console> consoleWithHub(Platform& p) {
+    auto con = std::make_unique<Console>(p);
+    con->grid = firstHub()->grid;
+    return con;
+}
+
 TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
     Pty pty;
     auto p = open(pty);
-    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
-    Console& con = *conOnHeap;
-    con.grid = firstHub()->grid;
+    const auto con = consoleWithHub(*p);
     pty.send("xyz");
-    flash(con);
+    flash(*con);
     EXPECT_EQ(keyOf(*p, 0), "x");
     EXPECT_EQ(keyOf(*p, 0), "y");
     EXPECT_EQ(keyOf(*p, 0), "z");
@@ -295,12 +292,10 @@ TEST(TerminalPlatform, KeysTypedDuringAFlashWaitTheirTurn) {
 TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
     Pty pty;
     auto p = open(pty);
-    auto conOnHeap = std::make_unique<Console>(*p);  // large: not on the stack
-    Console& con = *conOnHeap;
-    con.grid = firstHub()->grid;
-    present(con);
+    const auto con = consoleWithHub(*p);
+    present(*con);
     pty.settle();
-    flash(con);
+    flash(*con);
     const std::string out = pty.settle();
     const std::size_t frames = count(out, "\x1b[?2026l");
     EXPECT_GE(frames, 3u);  // the last step of each fade, however far behind the machine is
@@ -310,7 +305,7 @@ TEST(TerminalPlatform, AFlashShowsItsStepsAndEndsOnItsLastOne) {
     EXPECT_EQ(pty.emu.cell(2, 0).fg, 0u);  // the text is black too: the palette is all black
 
     // Steps that may not be dropped are all shown, however short their hold.
-    FrameData a, b;
+    FrameCopy a, b;
     b.grid.fill(Cell{'#', 14});
     for (int i = 0; i < 40; ++i) p->present((i % 2 ? a : b).frame(), Pace{0.0001, false});
     EXPECT_EQ(count(pty.settle(), "\x1b[?2026l"), 40u);
@@ -395,7 +390,7 @@ TEST(TerminalPlatform, TheLastTextStaysReadableAfterTheEnd) {
     auto p = open(pty);
     auto hub = firstHub();
     p->present(hub->frame(), {});
-    FrameData end;
+    FrameCopy end;
     end.grid.fill(Cell{' ', 12});
     const std::string_view line = "Fyrkka loppu. Harmi! THE END."_cp;
     for (std::size_t i = 0; i < line.size(); ++i)
@@ -528,7 +523,7 @@ TEST(TerminalPlatform, AnEndRequestEndsTheGameWhileTheTerminalIsNotReading) {
             std::string error;
             auto p = openTerminalPlatformOn(slave, slave, xtermCaps(), error);
             if (!p) _exit(99);
-            FrameData a, b;
+            FrameCopy a, b;
             a.grid.fill(Cell{'A', 14});
             b.grid.fill(Cell{'B', 10});
             for (long i = 0;; ++i) {
@@ -593,11 +588,7 @@ TEST(TerminalPlatform, RunningOutOfDescriptorsSaysWhatCouldNotBeMade) {
         _exit(p ? 1 : 0);
     }
     close(report[1]);
-    std::string message;
-    char buf[512];
-    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;)
-        message.append(buf, static_cast<std::size_t>(n));
-    close(report[0]);
+    const std::string message = readToEndAndClose(report[0]);
     EXPECT_EQ(reapWithin(pid, 20), 0);
     EXPECT_NE(message.find("pipe"), std::string::npos) << message;
     EXPECT_NE(message.find(std::strerror(EMFILE)), std::string::npos) << message;

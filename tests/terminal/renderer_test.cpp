@@ -11,6 +11,7 @@
 #include "console/graphics.h"
 #include "emulator.h"
 #include "model_frames.h"
+#include "platform/raster/raster.h"
 
 namespace kr::test {
 namespace {
@@ -52,11 +53,11 @@ struct Screen {
         emu.feed(s.caps.hideCursor);  // as the platform does when it takes the terminal
     }
 
-    TermView view(const FrameData& f) const {
+    TermView view(const FrameCopy& f) const {
         return layoutView(canvasOf(f.frame(), setup.caps.depth), setup.rows, setup.cols);
     }
     // Renders the frame, feeds it, and returns where the emulator differs from it.
-    std::string show(const FrameData& f) {
+    std::string show(const FrameCopy& f) {
         const TermView want = view(f);
         last = renderFrame(state, want, setup.caps);
         emu.feed(last);
@@ -105,7 +106,7 @@ Scan scan(const std::string& out) {
 }
 
 TEST(Renderer, EveryByteShowsAsItsCodePageGlyphAndNoneAsAControl) {
-    FrameData f;
+    FrameCopy f;
     for (int i = 0; i < 256; ++i)
         f.grid[static_cast<std::size_t>(i)] =
             Cell{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i % 16)};
@@ -139,12 +140,12 @@ TEST(Renderer, AnEscapeSequenceInTheDataIsShownNotObeyed) {
 
 // The frames a game goes through: a hub, a flash over it, a typed line, a scroll, the graphics
 // surface, and back.
-std::vector<std::unique_ptr<FrameData>> gameFrames() {
-    std::vector<std::unique_ptr<FrameData>> frames;
+std::vector<std::unique_ptr<FrameCopy>> gameFrames() {
+    std::vector<std::unique_ptr<FrameCopy>> frames;
     auto hub = firstHub();
-    frames.push_back(std::make_unique<FrameData>(*hub));
-    frames.push_back(std::make_unique<FrameData>(*hub));  // the same again
-    auto one = std::make_unique<FrameData>(*hub);
+    frames.push_back(std::make_unique<FrameCopy>(*hub));
+    frames.push_back(std::make_unique<FrameCopy>(*hub));  // the same again
+    auto one = std::make_unique<FrameCopy>(*hub);
     cellAt(one->grid, 7, 8) = Cell{'9', 14};
     frames.push_back(std::move(one));
     HeadlessPlatform platform;
@@ -159,30 +160,30 @@ std::vector<std::unique_ptr<FrameData>> gameFrames() {
                 };
                 toward(e.r, target.r), toward(e.g, target.g), toward(e.b, target.b);
             }
-            frames.push_back(FrameData::of(con));
+            frames.push_back(keptFrame(con));
         }
     }
     resetDisplay(con);
     printLine(con, "Oletko varma?"_cp);
     printText(con, "? äö"_cp);
     con.cursorVisible = true;
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     con.cursorVisible = false;
     for (int i = 0; i < 30; ++i) {
         setColour(con, i % 16);
         printLine(con,
                   "rivi " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 2), '#'));
     }
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     printText(con, std::string(79, '='));
     con.cursorVisible = true;  // col 80: the cursor at the end of the row
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     setGraphicsMode(con);
     printLine(con, "Kiitos kun pelasit!");
     for (int x = 0; x < 200; ++x) pixelAt(con.surface, 300 + x % 50, 100 + x / 50) = 1;
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     resetDisplay(con);
-    frames.push_back(FrameData::of(con));
+    frames.push_back(keptFrame(con));
     return frames;
 }
 
@@ -283,7 +284,7 @@ TEST(Renderer, ChangesCostOnlyWhatChanged) {
     EXPECT_EQ(screen.last.find("2026"), std::string::npos) << screen.last;
     s.caps.syncOutput = true;
     TermScreen fresh;
-    const std::string synced = renderFrame(fresh, screen.view(*hub), s.caps);
+    const std::string synced = synchronized(renderFrame(fresh, screen.view(*hub), s.caps), s.caps);
     EXPECT_EQ(synced.substr(0, begin.size()), begin);
     EXPECT_EQ(synced.substr(synced.size() - end.size()), end);
 }
@@ -294,7 +295,7 @@ TEST(Layout, CentredInALargerTerminalAndPaintedAroundInTheBackground) {
     const Canvas canvas = canvasOf(hub->frame(), ColourDepth::Direct);
     const TermView v = layoutView(canvas, 31, 101);
     EXPECT_EQ(v.at(3 + 2, 10 + 0).ch, U'|');  // row 3 of the canvas, column 1
-    const TermColour bg = (10 * 255 / 63) << 16 | (20 * 255 / 63) << 8 | (30 * 255 / 63);
+    const TermColour bg = 0x285179;           // levels 10, 20, 30
     EXPECT_EQ(v.at(0, 0).bg, bg);
     EXPECT_EQ(v.at(30, 100).bg, bg);
     EXPECT_EQ(v.at(15, 50).bg, bg);
@@ -335,7 +336,7 @@ TEST(Colours, TheModelsPaletteInEachDepth) {
     }
     EXPECT_EQ(terminalColour(text(6), ColourDepth::Direct, false), 0xAA5500u);  // brown
     EXPECT_EQ(terminalColour(Rgb{63, 63, 63}, ColourDepth::Direct, true), 0xFFFFFFu);
-    EXPECT_EQ(terminalColour(Rgb{1, 2, 62}, ColourDepth::Direct, true), 0x0408FAu);
+    EXPECT_EQ(terminalColour(Rgb{1, 2, 62}, ColourDepth::Direct, true), 0x0408FBu);
     EXPECT_EQ(terminalColour(Rgb{0, 0, 0}, ColourDepth::Palette256, true), 16u);
     EXPECT_EQ(terminalColour(Rgb{63, 63, 63}, ColourDepth::Palette256, true), 231u);
     EXPECT_EQ(terminalColour(text(14), ColourDepth::Palette256, false), 227u);  // 255,255,95
@@ -359,18 +360,46 @@ namespace {
 class FrameRecorder final : public Platform {
   public:
     void present(const Frame& f, Pace) override {
-        auto d = std::make_unique<FrameData>();
-        d->mode = f.mode;
-        d->grid = f.grid;
-        d->palette = f.palette;
+        auto d = std::make_unique<FrameCopy>();
+        d->take(f);
         frames.push_back(std::move(d));
     }
     InputEvent waitInput(double) override { return {}; }
     int clockHundredths() override { return 0; }
     void bell() override {}
     void finish(const Frame&) override {}
-    std::vector<std::unique_ptr<FrameData>> frames;
+    std::vector<std::unique_ptr<FrameCopy>> frames;
 };
+
+// What the terminal is sent in 24-bit colour is what the window draws, for every level of every
+// text colour and of the background.
+TEST(Colours, DirectColourIsTheWindowsPixel) {
+    FrameCopy f;
+    f.grid.fill(Cell{' ', 7});
+    for (int c = 0; c < 16; ++c) cellAt(f.grid, 1, 1 + c) = Cell{'A', static_cast<std::uint8_t>(c)};
+    Font8x16 font;  // 'A' all ink, the rest all background
+    font.rows['A'].fill(0xFF);
+    Image img;
+    auto pixel = [&](int x, int y) {
+        const std::uint8_t* p = &img.rgba[static_cast<std::size_t>(y * img.width + x) * 4];
+        return static_cast<TermColour>(p[0] << 16 | p[1] << 8 | p[2]);
+    };
+    for (int level = 0; level < 64; ++level) {
+        for (int e = 0; e < 17; ++e) {
+            const std::size_t entry = e == 16 ? 0 : static_cast<std::size_t>(kTextColourEntry[e]);
+            f.palette[entry] = Rgb{static_cast<std::uint8_t>((level + e) % 64),
+                                   static_cast<std::uint8_t>((level + 3 * e) % 64),
+                                   static_cast<std::uint8_t>((level + 7 * e) % 64)};
+        }
+        rasterize(f.frame(), font, false, img);
+        const Canvas canvas = canvasOf(f.frame(), ColourDepth::Direct);
+        EXPECT_EQ(canvas.background, pixel(kCellPixelWidth * 20, 2)) << level;
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(canvas.cells[static_cast<std::size_t>(c)].fg,
+                      pixel(kCellPixelWidth * c + 3, 2))
+                << level << " colour " << c;
+    }
+}
 
 TEST(Colours, TheFlashStaysGreyInEveryDepth) {
     // The background of the flash at levels along its way (black, up to white, back through
@@ -455,7 +484,7 @@ TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
     std::array<char32_t, 128> latin1{};
     for (int i = 0; i < 128; ++i)
         latin1[static_cast<std::size_t>(i)] = static_cast<char32_t>(0x80 + i);
-    FrameData f;
+    FrameCopy f;
     for (int i = 0; i < 256; ++i)
         f.grid[static_cast<std::size_t>(i)] = Cell{static_cast<std::uint8_t>(i), 7};
     for (const GlyphSet& glyphs : {GlyphSet::eightBit(latin1), GlyphSet::ascii()}) {
@@ -487,7 +516,7 @@ TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
 }
 
 TEST(Charsets, TheInfoPagesLongRowStaysOnItsRowInASCII) {
-    FrameData f;
+    FrameCopy f;
     f.grid.fill(Cell{' ', 7});
     const std::string_view cp =
         "Olet suomalainen FBI:n erikoiskoulun käynyt agentti, joka on saanut potkut."_cp;

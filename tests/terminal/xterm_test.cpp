@@ -18,7 +18,7 @@
 
 #include "console/console.h"
 #include "core/game_state.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
 #include "platform/raster/raster.h"
 #include "screens/screens.h"
 

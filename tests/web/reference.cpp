@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "console/frame_copy.h"
 #include "core/word_lists.h"
-#include "main/driver.h"
-#include "platform/headless/headless.h"
+#include "frontends/headless/headless_platform.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
+#include "screens/driver.h"
 
 namespace {
 
@@ -38,13 +39,7 @@ class ReferencePlatform : public kr::HeadlessPlatform {
 
     void present(const kr::Frame& frame, kr::Pace pace) override {
         HeadlessPlatform::present(frame, pace);
-        mode_ = frame.mode;
-        grid_ = frame.grid;
-        palette_ = frame.palette;
-        *surface_ = frame.surface;
-        cursorRow_ = frame.cursorRow;
-        cursorCol_ = frame.cursorCol;
-        cursorVisible_ = frame.cursorVisible;
+        kept_->take(frame);
     }
 
     kr::InputEvent waitInput(double timeoutSeconds) override {
@@ -70,10 +65,8 @@ class ReferencePlatform : public kr::HeadlessPlatform {
 
   private:
     void shoot(const std::string& name) {
-        const kr::Frame frame{mode_,      grid_,      palette_,      *surface_,
-                              cursorRow_, cursorCol_, cursorVisible_};
         kr::Image image;
-        kr::rasterize(frame, font_, kr::cursorPhaseOn(clock_ / 100.0), image);
+        kr::rasterize(kept_->frame(), font_, kr::cursorPhaseOn(clock_ / 100.0), image);
         const std::string path = outDir_ + "/" + name + ".pam";
         std::ofstream out(path, std::ios::binary);
         out << "P7\nWIDTH " << image.width << "\nHEIGHT " << image.height
@@ -88,12 +81,7 @@ class ReferencePlatform : public kr::HeadlessPlatform {
     std::size_t next_ = 0;
     std::string outDir_;
     const kr::Font8x16& font_;
-    kr::DisplayMode mode_ = kr::DisplayMode::Text;
-    kr::TextGrid grid_{};
-    kr::Palette palette_{};
-    std::unique_ptr<kr::Surface> surface_ = std::make_unique<kr::Surface>();
-    int cursorRow_ = 1, cursorCol_ = 1;
-    bool cursorVisible_ = false;
+    std::unique_ptr<kr::FrameCopy> kept_ = std::make_unique<kr::FrameCopy>();
 };
 
 bool parseHex(const std::string& hex, std::string& bytes) {

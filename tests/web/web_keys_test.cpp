@@ -1,5 +1,5 @@
 // The page's key presses as the game's keys.
-#include "platform/web/web_keys.h"
+#include "frontends/web/web_keys.h"
 
 #include <gtest/gtest.h>
 

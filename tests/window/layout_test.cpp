@@ -1,4 +1,4 @@
-#include "platform/window/layout.h"
+#include "frontends/window/layout.h"
 
 #include <gtest/gtest.h>
 

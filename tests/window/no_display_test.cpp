@@ -7,7 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "platform/window/window.h"
+#include "frontends/window/window.h"
+
+// SDL's start keeps a D-Bus connection that it never frees; under the leak checker that is
+// SDL's, not the game's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace kr {
 namespace {

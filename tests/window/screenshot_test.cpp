@@ -1,4 +1,4 @@
-#include "platform/window/screenshot.h"
+#include "frontends/window/screenshot.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

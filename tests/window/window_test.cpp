@@ -118,14 +118,18 @@ void toInfo(HeadlessPlatform& p) {
             << (game).errors();                                                               \
     } while (0)
 
-TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
-    Game game(*server_, {"--window", "--scale", "1"});
-    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+// From the title to the first hub: the title shows, then a new game for "testi" starts.
+void titleToNewGame(Game& game) {
     EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
-
     game.tap("u");
     game.type("testi");
     game.tap("Return");
+}
+
+TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    titleToNewGame(game);
     const Image hub = headlessPicture(toHub);
     EXPECT_PICTURE(game, hub, "hub");
 
@@ -175,10 +179,7 @@ TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
     for (bool byKey : {true, false}) {
         Game game(*server_, {"--window", "--scale", "1"});
         ASSERT_TRUE(game.waitForWindow()) << game.errors();
-        EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
-        game.tap("u");
-        game.type("testi");
-        game.tap("Return");
+        titleToNewGame(game);
         EXPECT_PICTURE(game, headlessPicture(toHub), "hub");
         // Each visit costs 0-1800 of the 11000 that bankruptcy takes. One key at a time, each
         // once its screen shows (and so waits): a key pressed before would not end the wait.

@@ -367,6 +367,9 @@ int runProgram(const std::vector<std::string>& argsIn, const std::vector<std::st
         redirect(0, "/dev/null", O_RDONLY);
         redirect(1, dir + "/stdout", O_WRONLY | O_CREAT | O_TRUNC);
         redirect(2, dir + "/stderr", O_WRONLY | O_CREAT | O_TRUNC);
+        // As for the game on X: what SDL leaves behind at its end is not the game's.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         applyEnv(env);
         ::execv(args[0].c_str(), argvOf(args).data());
         ::_exit(127);

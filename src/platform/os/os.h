@@ -1,6 +1,7 @@
 // What the front ends need of the operating system beyond their own device: the local time
-// of day, the program's own path, and a wake-up channel for signal handlers. One place to
-// change for another system.
+// and date, the program's own path, reading a regular file without blocking on anything
+// else, a wake-up pipe for signal handlers and a wait on descriptors. One place to change for
+// another system.
 #pragma once
 
 #include <ctime>

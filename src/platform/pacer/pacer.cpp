@@ -1,5 +1,7 @@
 #include "platform/pacer/pacer.h"
 
+#include "platform/pacer/clock.h"
+
 namespace kr {
 
 Pacer::Decision Pacer::plan(Time now, Pace pace) {
@@ -8,7 +10,7 @@ Pacer::Decision Pacer::plan(Time now, Pace pace) {
         return {true, now};
     }
     if (!inEffect_ || now - slotEnd_ > kScheduleSlack) slotEnd_ = now;
-    slotEnd_ += std::chrono::duration_cast<Time>(std::chrono::duration<double>(pace.holdSeconds));
+    slotEnd_ += fromSeconds<Time>(pace.holdSeconds);
     inEffect_ = true;
     const bool behind = now > slotEnd_;
     const bool tooSoon = now - lastShown_ < minInterval_;

@@ -4,9 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-
-#include "platform/os/os.h"
 
 namespace kr {
 
@@ -55,7 +52,8 @@ bool loadFontFile(const std::string& path, Font8x16& font, std::string& error) {
     return true;
 }
 
-Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning) {
+Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
+                         const std::vector<std::string>& carried) {
     warning.clear();
     Font8x16 font;
     std::string error;
@@ -66,12 +64,8 @@ Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning) {
     }
     for (const char* path : kDefaultFontPaths)
         if (loadFontFile(path, font, error)) return font;
-    const std::filesystem::path self = os::executablePath(nullptr);
-    if (!self.empty()) {
-        const std::filesystem::path dir = self.parent_path();
-        for (const auto& place : {dir / "../share/kalmaritari", dir})
-            if (loadFontFile((place / kCarriedFontName).string(), font, error)) return font;
-    }
+    for (const std::string& path : carried)
+        if (loadFontFile(path, font, error)) return font;
     warning = std::string("no console font found (install console-data for ") +
               kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
     return fallbackFont();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/raster/raster.h"
 
@@ -15,15 +16,16 @@ inline constexpr const char* kDefaultFontPaths[] = {
     "/usr/share/kbd/consolefonts/lat1-16.psfu.gz",
 };
 
-// The copy of the 8x16 font that an installed game carries (when it was built where the
-// system had one), in its data folder: <exe dir>/../share/kalmaritari, or beside the program
-// in a build tree. Tried after the system's own.
+// The name of the copy of the 8x16 font that an installed game carries in its data folder
+// (when it was built where the system had one).
 inline constexpr const char* kCarriedFontName = "default8x16.psf.gz";
 
 // Reads and parses a PSF1 or PSF2 font file. False and a one-line message naming the file.
 bool loadFontFile(const std::string& path, Font8x16& font, std::string& error);
-// The --font file when given, else the first system font that loads, else the game's own
-// 8x8 set doubled. `warning` is set (one line) whenever the wanted font could not be used.
-Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning);
+// The --font file when given, else the first system font that loads, else the first of the
+// `carried` copies that loads, else the game's own 8x8 set doubled. `warning` is set (one
+// line) whenever the wanted font could not be used.
+Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
+                         const std::vector<std::string>& carried = {});
 
 }  // namespace kr

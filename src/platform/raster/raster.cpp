@@ -21,7 +21,7 @@ Pixel pixelOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 Pixel pixelOfEntry(const Palette& palette, int entry) {
     const Rgb& c = palette[static_cast<std::size_t>(entry)];
-    return pixelOf(levelTo8Bit(c.r & 63), levelTo8Bit(c.g & 63), levelTo8Bit(c.b & 63));
+    return pixelOf(levelTo8Bit(c.r), levelTo8Bit(c.g), levelTo8Bit(c.b));
 }
 
 void resize(Image& out, int width, int height) {
@@ -133,29 +133,35 @@ void rasterize(const Frame& frame, const Font8x16& font, bool cursorOn, Image& o
         rasterizeText(frame, font, cursorOn, out);
 }
 
-void rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
-                      const Font8x16& font, bool cursorOn, Image& out) {
+PixelRect rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
+                           const Font8x16& font, bool cursorOn, Image& out) {
     if (frame.mode != DisplayMode::Text || before.mode != DisplayMode::Text ||
         frame.palette != before.palette || out.width != kTextPixelWidth ||
         out.height != kTextPixelHeight ||
         out.rgba.size() != static_cast<std::size_t>(kTextPixelWidth) * kTextPixelHeight * 4) {
         rasterize(frame, font, cursorOn, out);
-        return;
+        return PixelRect{0, 0, out.width, out.height};
     }
     TextPainter paint(frame, font, out);
+    int top = kRows, left = kCols, bottom = -1, right = -1;  // the cells drawn, inclusive
+    auto cell = [&](int i) {
+        const int row = i / kCols, col = i % kCols;
+        paint.cell(row, col);
+        top = std::min(top, row), bottom = std::max(bottom, row);
+        left = std::min(left, col), right = std::max(right, col);
+    };
     for (int i = 0; i < kRows * kCols; ++i)
         if (frame.grid[static_cast<std::size_t>(i)] != before.grid[static_cast<std::size_t>(i)])
-            paint.cell(i / kCols, i % kCols);
+            cell(i);
     // The old underline goes with its cell; the new one is drawn over its cell.
-    if (before.cursorVisible && beforeCursorOn) {
-        const int i = TextPainter::cursorIndex(before);
-        paint.cell(i / kCols, i % kCols);
-    }
+    if (before.cursorVisible && beforeCursorOn) cell(TextPainter::cursorIndex(before));
     if (frame.cursorVisible && cursorOn) {
-        const int i = TextPainter::cursorIndex(frame);
-        paint.cell(i / kCols, i % kCols);
+        cell(TextPainter::cursorIndex(frame));
         paint.cursor();
     }
+    if (bottom < 0) return {};
+    return PixelRect{left * kCellPixelWidth, top * kCellPixelHeight,
+                     (right - left + 1) * kCellPixelWidth, (bottom - top + 1) * kCellPixelHeight};
 }
 
 bool cursorPhaseOn(double seconds) {

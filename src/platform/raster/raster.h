@@ -28,6 +28,12 @@ struct Image {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // 4 bytes/pixel, row-major
 };
+// A rectangle of an image's pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
 
 // The game's own 8x8 set with every row doubled: the fallback when no console font is found.
 Font8x16 fallbackFont();
@@ -39,13 +45,9 @@ bool parsePsfFont(std::string_view bytes, Font8x16& font, std::string& error);
 void rasterize(const Frame& frame, const Font8x16& font, bool cursorOn, Image& out);
 // Brings `out`, the picture of `before` (its cursor in phase `beforeCursorOn`), up to `frame`:
 // between two text frames in one palette only the changed cells and the cursor's are drawn
-// again; otherwise the whole picture is.
-void rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
-                      const Font8x16& font, bool cursorOn, Image& out);
-// The 8-bit value of a palette level 0-63.
-constexpr std::uint8_t levelTo8Bit(int v) {
-    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
-}
+// again; otherwise the whole picture is. Returns the rectangle around what was drawn.
+PixelRect rasterizeChanges(const Frame& frame, const Frame& before, bool beforeCursorOn,
+                           const Font8x16& font, bool cursorOn, Image& out);
 // The blink phase at a time in seconds: on for the first half of each period.
 bool cursorPhaseOn(double seconds);
 

@@ -9,8 +9,8 @@
 
 namespace kr {
 
-// The rows of `grid` from the first to the last that holds anything, each without its
+// The rows of `frame` from the first to the last that holds anything, each without its
 // trailing blanks, in the terminal's character set, each ended by `lineEnd`.
-std::string farewellText(const TextGrid& grid, const char* lineEnd, const GlyphSet& glyphs = {});
+std::string farewellText(const Frame& frame, const char* lineEnd, const GlyphSet& glyphs = {});
 
 }  // namespace kr

@@ -14,32 +14,17 @@ constexpr std::size_t kMaxParams = 32;  // longer parameter strings are consumed
 DecodedInput key(std::string k) {
     return {DecodedInput::Kind::Key, std::move(k)};
 }
-DecodedInput ext(std::uint8_t scanCode) {
-    return key(extendedKey(scanCode));
-}
-
-// Alt and a letter or digit: the PC's scan code of that key with Alt held.
-int altScanCode(std::uint8_t c) {
-    static constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static constexpr std::uint8_t kRowStart[] = {0x10, 0x1E, 0x2C};
-    if (c >= 'A' && c <= 'Z') c = static_cast<std::uint8_t>(c - 'A' + 'a');
-    for (int r = 0; r < 3; ++r) {
-        const std::size_t at = kRows[r].find(static_cast<char>(c));
-        if (at != std::string_view::npos) return kRowStart[r] + static_cast<int>(at);
-    }
-    if (c >= '1' && c <= '9') return 0x78 + (c - '1');
-    if (c == '0') return 0x81;
-    if (c == '-') return 0x82;
-    if (c == '=') return 0x83;
-    if (c == 0x7F || c == 0x08) return scan::kAltBackspace;
-    return -1;
+// Alt and a key, by the byte it types; Backspace types DEL or BS.
+std::uint8_t altKeyScanCode(std::uint8_t b) {
+    if (b == 0x7F || b == 0x08) return scan::kAltBackspace;
+    return b < 0x80 ? altScanCode(static_cast<char>(b)) : 0;
 }
 
 // The key of a plain control byte or ASCII character.
 void asciiKey(std::uint8_t b, std::vector<DecodedInput>& out) {
     switch (b) {
         case 0x00:
-            out.push_back(ext(scan::kCtrlAt));
+            out.push_back(key(extendedKey(scan::kCtrlAt)));
             return;
         case 0x03:
             out.push_back({DecodedInput::Kind::Interrupt, {}});
@@ -205,7 +190,7 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<DecodedInput>& out) {
         case State::CsiLinux:
             state_ = State::Ground;
             if (b >= 'A' && b <= 'E') {
-                out.push_back(ext(static_cast<std::uint8_t>(scan::kF1 + (b - 'A'))));
+                out.push_back(key(extendedKey(static_cast<std::uint8_t>(scan::kF1 + (b - 'A')))));
             } else if (b < 0x20 || b >= 0x7F) {
                 byte(b, out);  // not part of a sequence after all
             }
@@ -354,8 +339,7 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
         utf8Alt_ = true;
         return;
     }
-    const int code = altScanCode(b);
-    if (code >= 0) out.push_back(ext(static_cast<std::uint8_t>(code)));
+    if (const std::uint8_t code = altKeyScanCode(b)) out.push_back(key(extendedKey(code)));
     // Alt with other printable characters gives nothing.
 }
 
@@ -416,7 +400,7 @@ bool kittyKey(int code, std::vector<DecodedInput>& out) {
         if (i < static_cast<int>(kChars.size()))
             asciiKey(static_cast<std::uint8_t>(kChars[static_cast<std::size_t>(i)]), out);
         else if (i - static_cast<int>(kChars.size()) < static_cast<int>(std::size(kKeys)))
-            out.push_back(ext(kKeys[i - kChars.size()]));
+            out.push_back(key(extendedKey(kKeys[i - kChars.size()])));
         return true;
     }
     // Shift, Ctrl and Alt (and AltGr), left or right; Super, Hyper and Meta are not the PC's.
@@ -438,14 +422,14 @@ void KeyDecoder::modifiedKey(int code, int modifiers, int text, std::vector<Deco
     }
     if (plain && (modifiers & 1) && code >= 'a' && code <= 'z') code -= 'a' - 'A';
     if (plain && (modifiers & 1) && code == '\t') {
-        out.push_back(ext(scan::kShiftTab));
+        out.push_back(key(extendedKey(scan::kShiftTab)));
         return;
     }
     if ((modifiers & 4) && letter) {
         asciiKey(static_cast<std::uint8_t>(code & 0x1F), out);
     } else if ((modifiers & 2) && code > 0 && code < 0x80 &&
-               altScanCode(static_cast<std::uint8_t>(code)) >= 0) {
-        out.push_back(ext(static_cast<std::uint8_t>(altScanCode(static_cast<std::uint8_t>(code)))));
+               altKeyScanCode(static_cast<std::uint8_t>(code)) != 0) {
+        out.push_back(key(extendedKey(altKeyScanCode(static_cast<std::uint8_t>(code)))));
     } else if (code > 0 && code < 0x80) {
         asciiKey(static_cast<std::uint8_t>(code), out);
     } else if (code >= 0x80 && code <= 0x10FFFF) {
@@ -475,18 +459,18 @@ void KeyDecoder::dispatchCsi(std::uint8_t final, std::vector<DecodedInput>& out)
                 return;
             }
             const int code = tildeScanCode(n[0]);
-            if (code >= 0) out.push_back(ext(static_cast<std::uint8_t>(code)));
+            if (code >= 0) out.push_back(key(extendedKey(static_cast<std::uint8_t>(code))));
             return;
         }
         case 'u':
             modifiedKey(n[0], modifiers, n.size() >= 3 ? n[2] : 0, out);
             return;  // CSI code ; modifiers u
         case 'Z':
-            out.push_back(ext(scan::kShiftTab));
+            out.push_back(key(extendedKey(scan::kShiftTab)));
             return;
         default: {
             const int code = cursorScanCode(final);
-            if (code >= 0) out.push_back(ext(static_cast<std::uint8_t>(code)));
+            if (code >= 0) out.push_back(key(extendedKey(static_cast<std::uint8_t>(code))));
             return;  // focus reports, mouse reports and other replies are dropped
         }
     }
@@ -528,7 +512,7 @@ void KeyDecoder::ss3(std::uint8_t b, std::vector<DecodedInput>& out) {
     }
     const int code = cursorScanCode(b);
     if (code >= 0) {
-        out.push_back(ext(static_cast<std::uint8_t>(code)));
+        out.push_back(key(extendedKey(static_cast<std::uint8_t>(code))));
         return;
     }
     // The numeric keypad in application mode sends the characters on its keys.

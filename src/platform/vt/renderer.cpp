@@ -11,12 +11,11 @@ namespace kr {
 
 namespace {
 
-constexpr std::string_view kSyncBegin = "\x1b[?2026h";
-constexpr std::string_view kSyncEnd = "\x1b[?2026l";
-
-int component(std::uint8_t level) {
-    return std::min<int>(level, 63) * 255 / 63;
-}
+// Where the painter takes the shorter way to the same cells (counts in cells, costs in bytes).
+constexpr int kEraseToEndAfter = 3;  // a longer dirty stretch in a row's blank end: EL
+constexpr int kEraseCharsCost = 8;   // blanks beyond this plus their count's digits: ECH
+constexpr int kPenChangeCost = 8;    // a colour change, as reckoned when rewriting a gap
+constexpr int kMaxRewriteGap = 12;   // the widest gap rewritten rather than stepped over
 
 // The reference colours of the 16 ANSI colours, for picking the nearest one.
 constexpr std::array<std::array<int, 3>, 16> kAnsiRgb = {{
@@ -175,7 +174,7 @@ class Painter {
         if (caps_.bce && caps_.depth != ColourDepth::None) {
             pen(s_.penFg, bg, false);
         } else {
-            out_ += "\x1b[m";
+            out_ += kResetAttributes;
             s_.penKnown = true;
             s_.penFg = s_.penBg = caps_.depth == ColourDepth::None ? 0 : kDefaultColour;
             bg = s_.penBg;
@@ -223,7 +222,8 @@ class Painter {
                 continue;
             }
             const bool bottomRight = r == want_.rows - 1 && c == cols - 1;
-            if (c >= tail && (lastDirty - c + 1 > 3 || (bottomRight && caps_.bottomRightScrolls))) {
+            if (c >= tail && (lastDirty - c + 1 > kEraseToEndAfter ||
+                              (bottomRight && caps_.bottomRightScrolls))) {
                 moveTo(r, c);
                 pen(s_.penFg, w.bg, false);
                 out_ += "\x1b[K";
@@ -236,7 +236,7 @@ class Painter {
                      ++j)
                     if (!looksSame(shown(r, j), want_.at(r, j))) end = j;
                 const int n = end - c + 1;
-                if (n > 8 + static_cast<int>(std::to_string(n).size())) {
+                if (n > kEraseCharsCost + static_cast<int>(std::to_string(n).size())) {
                     moveTo(r, c);
                     pen(s_.penFg, w.bg, false);
                     out_ += "\x1b[";
@@ -287,8 +287,8 @@ class Painter {
         int cost = 0;
         for (int j = s_.cursorCol; j < c; ++j) {
             const TermCell& w = want_.at(r, j);
-            if (!isBlank(w) && w.fg != fg) cost += 8, fg = w.fg;
-            if (w.bg != bg) cost += 8, bg = w.bg;
+            if (!isBlank(w) && w.fg != fg) cost += kPenChangeCost, fg = w.fg;
+            if (w.bg != bg) cost += kPenChangeCost, bg = w.bg;
             cost += caps_.glyphs.length(safeGlyph(w.ch));
         }
         return cost;
@@ -308,7 +308,8 @@ class Painter {
             std::string cuf = "\x1b[";
             if (gap > 1) appendNumber(cuf, gap);
             cuf += 'C';
-            if (s_.penKnown && gap <= 12 && rewriteCost(r, c) <= static_cast<int>(cuf.size())) {
+            if (s_.penKnown && gap <= kMaxRewriteGap &&
+                rewriteCost(r, c) <= static_cast<int>(cuf.size())) {
                 while (s_.cursorCol < c) put(r, s_.cursorCol);
                 return;
             }
@@ -349,7 +350,7 @@ std::array<std::uint8_t, 3> xterm256Rgb(int index) {
 }
 
 TermColour terminalColour(Rgb level, ColourDepth depth, bool background) {
-    const int r = component(level.r), g = component(level.g), b = component(level.b);
+    const int r = levelTo8Bit(level.r), g = levelTo8Bit(level.g), b = levelTo8Bit(level.b);
     switch (depth) {
         case ColourDepth::None:
             return 0;
@@ -414,52 +415,56 @@ Canvas canvasOf(const Frame& frame, ColourDepth depth) {
     return canvas;
 }
 
-TermView layoutView(const Canvas& canvas, int rows, int cols) {
+TermView tooSmallNotice(int rows, int cols) {
     TermView v;
     v.rows = std::max(rows, 1);
     v.cols = std::max(cols, 1);
-    if (rows < kMinRows || cols < kMinCols) {
-        v.cells.assign(static_cast<std::size_t>(v.rows * v.cols), TermCell{});
-        auto ascii = [](const std::string& s) { return std::u32string(s.begin(), s.end()); };
-        const std::u32string now =
-            ascii(std::to_string(cols)) + U"\u00D7" + ascii(std::to_string(rows));
-        const std::u32string paragraphs[] = {
-            U"KalmaRitari",
-            U"",
-            U"Ikkuna on liian pieni: nyt " + now + U", tarvitaan 80\u00D724.",
-            U"Peli odottaa, kunnes ikkuna on tarpeeksi suuri; näppäimiä ei sillä välin lueta.",
-            U"The window is too small: " + now + U", it needs 80\u00D724.",
-            U"The game waits until it is larger; keys typed meanwhile are ignored.",
-        };
-        // Each paragraph wrapped at blanks to the width, every line centred.
-        std::vector<std::u32string> lines;
-        for (const std::u32string& p : paragraphs) {
-            std::u32string line;
-            std::size_t i = 0;
-            do {
-                const std::size_t space = std::min(p.find(U' ', i), p.size());
-                const std::u32string word = p.substr(i, space - i);
-                if (!line.empty() &&
-                    line.size() + 1 + word.size() > static_cast<std::size_t>(v.cols)) {
-                    lines.push_back(line);
-                    line.clear();
-                }
-                line += (line.empty() ? U"" : U" ") + word;
-                i = space + 1;
-            } while (i < p.size());
-            lines.push_back(line);
-        }
-        const int count = static_cast<int>(lines.size());
-        const int top = std::max(0, (v.rows - count) / 2);
-        for (int i = 0; i < count && top + i < v.rows; ++i) {
-            const std::u32string& line = lines[static_cast<std::size_t>(i)];
-            const int len = std::min(static_cast<int>(line.size()), v.cols);
-            const int left = (v.cols - len) / 2;
-            for (int j = 0; j < len; ++j)
-                v.at(top + i, left + j).ch = line[static_cast<std::size_t>(j)];
-        }
-        return v;
+    v.cells.assign(static_cast<std::size_t>(v.rows * v.cols), TermCell{});
+    auto ascii = [](const std::string& s) { return std::u32string(s.begin(), s.end()); };
+    const std::u32string now =
+        ascii(std::to_string(cols)) + U"\u00D7" + ascii(std::to_string(rows));
+    const std::u32string paragraphs[] = {
+        U"KalmaRitari",
+        U"",
+        U"Ikkuna on liian pieni: nyt " + now + U", tarvitaan 80\u00D724.",
+        U"Peli odottaa, kunnes ikkuna on tarpeeksi suuri; näppäimiä ei sillä välin lueta.",
+        U"The window is too small: " + now + U", it needs 80\u00D724.",
+        U"The game waits until it is larger; keys typed meanwhile are ignored.",
+    };
+    // Each paragraph wrapped at blanks to the width, every line centred.
+    std::vector<std::u32string> lines;
+    for (const std::u32string& p : paragraphs) {
+        std::u32string line;
+        std::size_t i = 0;
+        do {
+            const std::size_t space = std::min(p.find(U' ', i), p.size());
+            const std::u32string word = p.substr(i, space - i);
+            if (!line.empty() && line.size() + 1 + word.size() > static_cast<std::size_t>(v.cols)) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? U"" : U" ") + word;
+            i = space + 1;
+        } while (i < p.size());
+        lines.push_back(line);
     }
+    const int count = static_cast<int>(lines.size());
+    const int top = std::max(0, (v.rows - count) / 2);
+    for (int i = 0; i < count && top + i < v.rows; ++i) {
+        const std::u32string& line = lines[static_cast<std::size_t>(i)];
+        const int len = std::min(static_cast<int>(line.size()), v.cols);
+        const int left = (v.cols - len) / 2;
+        for (int j = 0; j < len; ++j)
+            v.at(top + i, left + j).ch = line[static_cast<std::size_t>(j)];
+    }
+    return v;
+}
+
+TermView layoutView(const Canvas& canvas, int rows, int cols) {
+    if (rows < kMinRows || cols < kMinCols) return tooSmallNotice(rows, cols);
+    TermView v;
+    v.rows = rows;
+    v.cols = cols;
     v.cells.assign(static_cast<std::size_t>(v.rows * v.cols),
                    TermCell{U' ', canvas.background, canvas.background});
     const int top = rows > kRows ? (rows - kRows) / 2 : 0;
@@ -506,11 +511,15 @@ std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps
     Painter finishing(screen, want, caps);
     finishing.cursor();
     best += finishing.take();
-    if (best.empty() || !caps.syncOutput) return best;
+    return best;
+}
+
+std::string synchronized(std::string body, const TermCaps& caps) {
+    if (body.empty() || !caps.syncOutput) return body;
     std::string out;
-    out.reserve(best.size() + kSyncBegin.size() + kSyncEnd.size());
+    out.reserve(body.size() + kSyncBegin.size() + kSyncEnd.size());
     out += kSyncBegin;
-    out += best;
+    out += body;
     out += kSyncEnd;
     return out;
 }

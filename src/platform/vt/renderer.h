@@ -52,9 +52,11 @@ Canvas canvasOf(const Frame& frame, ColourDepth depth);
 inline constexpr int kMinRows = kPrintRows, kMinCols = kCols;
 
 // Places the canvas on a terminal of the given size, centred; rows beyond 24 that do not fit
-// are cut. A terminal smaller than kMinRows x kMinCols gets a notice of the size needed and that
-// the game waits.
+// are cut. A terminal smaller than kMinRows x kMinCols gets the tooSmallNotice instead.
 TermView layoutView(const Canvas& canvas, int rows, int cols);
+// What a terminal too small for the game shows: the size it has, the size needed, and that
+// the game waits, in Finnish and English, centred in the default colours.
+TermView tooSmallNotice(int rows, int cols);
 
 // What the terminal shows now, as far as the renderer knows.
 struct TermScreen {
@@ -67,10 +69,12 @@ struct TermScreen {
     bool cursorShown = false;
 };
 
-// The bytes that turn `screen` into `want` (wrapped in the synchronized-output markers where
-// the terminal has them), or "" when nothing changes. `screen` is updated to what the terminal then
-// shows.
+// The bytes that turn `screen` into `want`, or "" when nothing changes. `screen` is updated to
+// what the terminal then shows.
 std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps& caps);
+// The bytes of one frame in the synchronized-output markers where the terminal has them, so
+// that it shows the frame whole; "" stays "".
+std::string synchronized(std::string body, const TermCaps& caps);
 
 // The UTF-8 of a character that is safe to send: control characters never reach the
 // terminal (they show as blanks).

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/vt/charset.h"
 
 namespace kr {
+
+// Sequences sent as they are, whatever the terminfo entry says.
+inline constexpr std::string_view kSyncBegin = "\x1b[?2026h";   // DEC mode 2026: hold the screen...
+inline constexpr std::string_view kSyncEnd = "\x1b[?2026l";     // ...and show what came since
+inline constexpr std::string_view kResetAttributes = "\x1b[m";  // SGR 0: default colours
 
 // How the terminal can show a picture in pixels, if at all.
 enum class ImageProtocol {
@@ -36,7 +42,7 @@ struct TermCaps {
     std::string enterScreen, leaveScreen;  // smcup, rmcup; empty where there is none
     std::string hideCursor = "\x1b[?25l", showCursor = "\x1b[?25h";
     std::string wrapOff, wrapOn;  // rmam, smam
-    std::string resetAttributes = "\x1b[m";
+    std::string resetAttributes{kResetAttributes};
 
     // The character set it shows and sends (the locale's).
     GlyphSet glyphs;

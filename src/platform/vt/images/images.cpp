@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kCellPixels = 8;  // the surface has 8 x 8 pixels under each text cell
 
+// DECSDM: sixel images are drawn from the screen's top-left corner and never scroll it.
+constexpr std::string_view kSixelDisplayModeOn = "\x1b[?80h", kSixelDisplayModeOff = "\x1b[?80l";
+
 // Appends `count` repeats of a sixel character, run-length encoded where that is shorter.
 void appendRun(std::string& out, char ch, int count) {
     if (count >= 4) {
@@ -232,6 +235,53 @@ std::string kittyPicturePart(const Surface& surface, const CellBox& box) {
     const std::string keys = "a=f,r=1,i=31,X=1,x=" + std::to_string(box.col * kKittyCellWidth) +
                              ",y=" + std::to_string(box.row * kKittyCellHeight);
     return kittyCommand(keys, surface, box) + "\x1b_Ga=a,c=1,i=31,q=2\x1b\\";
+}
+
+std::string paintPicture(const Surface& surface, const Surface* shown,
+                         const PictureTarget& target) {
+    const bool whole = shown == nullptr;
+    const std::vector<CellBox> boxes =
+        whole ? std::vector<CellBox>{kAllCells} : changedBoxes(*shown, surface);
+    if (boxes.empty()) return "";
+    const int rows = target.rows, cols = target.cols;
+    const int top = rows > kRows ? (rows - kRows) / 2 : 0, left = (cols - kCols) / 2;
+    auto at = [&](int row, int col) {
+        return "\x1b[" + std::to_string(top + row + 1) + ";" + std::to_string(left + col + 1) + "H";
+    };
+    std::string out;
+    switch (target.protocol) {
+        case ImageProtocol::None:
+            return "";
+        case ImageProtocol::Kitty:
+            out = at(0, 0);
+            if (whole)
+                out += kittyPicture(surface);
+            else
+                for (const CellBox& box : boxes) out += kittyPicturePart(surface, box);
+            return out;
+        case ImageProtocol::Sixel:
+            break;
+    }
+    const int cw = target.cellWidth, ch = target.cellHeight;
+    for (const CellBox& box : boxes) {
+        if (top + box.row + box.rows < rows) {
+            out += at(box.row, box.col);
+            out += sixelPicture(surface, box, cw, ch);
+            continue;
+        }
+        // A sixel image that reaches the terminal's last row scrolls the screen when the
+        // cursor moves below it; that row is drawn from the screen's corner instead, in
+        // sixel display mode, which never scrolls.
+        const CellBox last{box.col, box.row + box.rows - 1, box.cols, 1};
+        if (box.rows > 1) {
+            out += at(box.row, box.col);
+            out += sixelPicture(surface, CellBox{box.col, box.row, box.cols, box.rows - 1}, cw, ch);
+        }
+        out += kSixelDisplayModeOn;
+        out += sixelPicture(surface, last, cw, ch, (left + last.col) * cw, (top + last.row) * ch);
+        out += kSixelDisplayModeOff;
+    }
+    return out;
 }
 
 }  // namespace kr

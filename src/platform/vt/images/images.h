@@ -4,9 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/frame.h"
+#include "platform/vt/term_caps.h"
 
 namespace kr {
 
@@ -40,6 +42,19 @@ std::string kittyPicture(const Surface& surface);
 // editing of an image's frame), so a melt step sends only the block that moved.
 std::string kittyPicturePart(const Surface& surface, const CellBox& box);
 // Removes every picture: on the way out.
-inline constexpr const char* kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+inline constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+
+// The terminal the picture goes to: its size in cells, a cell's size in pixels (where the
+// terminal tells it; a sixel picture is scaled to it) and how it shows images.
+struct PictureTarget {
+    int rows = kRows, cols = kCols;
+    int cellWidth = 8, cellHeight = 16;
+    ImageProtocol protocol = ImageProtocol::None;
+};
+
+// The bytes that show `surface` over the 80 x 25 cells, centred as the text is: the whole
+// picture when `shown` is null, otherwise only the cells in which it differs from `shown`
+// ("" when none do). Where the cursor is left afterwards is not agreed on by terminals.
+std::string paintPicture(const Surface& surface, const Surface* shown, const PictureTarget& target);
 
 }  // namespace kr

@@ -1,0 +1,156 @@
+// What the terminal can do, from its terminfo entry (libtinfo) rather than from guesses about
+// the name in TERM. Only COLORTERM adds to it: terminfo has no common way to say that a
+// 256-colour terminal also takes 24-bit colour.
+#include "frontends/terminal/capabilities.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/vt/key_decoder.h"
+
+// Last: term.h defines macros with common names (bell, lines, columns).
+#include <curses.h>
+#include <term.h>
+
+namespace kr {
+
+namespace {
+
+// A string capability without its padding ("$<5>"); "" when the entry lacks it.
+std::string stringCap(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
+    std::string out;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        out.push_back(*p);
+    }
+    return out;
+}
+
+bool flagCap(const char* name) {
+    return tigetflag(const_cast<char*>(name)) > 0;
+}
+
+}  // namespace
+
+GlyphSet glyphSetOf(const std::string& codeset) {
+    std::string name;
+    for (char c : codeset)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (name == "UTF8") return GlyphSet{};
+    if (name.empty() || name == "ANSIX341968" || name == "ASCII" || name == "USASCII" ||
+        name == "646")
+        return GlyphSet::ascii();
+    const iconv_t cd = ::iconv_open("UTF-32LE", codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return GlyphSet::ascii();
+    std::array<char32_t, 128> upper{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char outBytes[8] = {};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(outBytes);
+        std::size_t inLeft = 1, outLeft = sizeof outBytes;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        // A byte that is only part of a character (a multibyte set) shows nothing alone.
+        if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+            sizeof outBytes - outLeft != 4)
+            continue;
+        upper[static_cast<std::size_t>(b - 0x80)] =
+            static_cast<char32_t>(outBytes[0] | outBytes[1] << 8 | outBytes[2] << 16 |
+                                  static_cast<std::uint32_t>(outBytes[3]) << 24);
+    }
+    ::iconv_close(cd);
+    return GlyphSet::eightBit(upper);
+}
+
+GlyphSet localeGlyphSet() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    std::string codeset;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        codeset = ::nl_langinfo(CODESET);
+    } else {
+        // A locale that is named but not installed still says which set it wants.
+        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* v = std::getenv(var);
+            if (v == nullptr || *v == '\0') continue;
+            const char* dot = std::strchr(v, '.');
+            if (dot) codeset.assign(dot + 1, std::strcspn(dot + 1, "@"));
+            break;
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return glyphSetOf(codeset);
+}
+
+ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm) {
+    const std::string ct = colorterm ? colorterm : "";
+    if (ct == "truecolor" || ct == "24bit") return ColourDepth::Direct;
+    if (rgbFlag || colours >= 0x1000000) return ColourDepth::Direct;
+    if (colours >= 256) return ColourDepth::Palette256;
+    if (colours >= 16) return ColourDepth::Ansi16;
+    if (colours >= 8) return ColourDepth::Ansi8;
+    return ColourDepth::None;
+}
+
+namespace {
+
+bool readEntry(TermCaps& caps, std::string& error) {
+    const char* term = std::getenv("TERM");
+    int status = 0;
+    if (term == nullptr || *term == '\0' || setupterm(term, -1, &status) != OK) {
+        // No entry: assume the common ground of today's terminals, without the extras.
+        caps = TermCaps{};
+        caps.depth = colourDepthFor(16, false, std::getenv("COLORTERM"));
+        return true;
+    }
+    TERMINAL* entry = cur_term;
+    const bool canMove = !stringCap("cup").empty();
+    caps.depth = colourDepthFor(tigetnum(const_cast<char*>("colors")), flagCap("RGB"),
+                                std::getenv("COLORTERM"));
+    caps.bce = flagCap("bce");
+    caps.ech = !stringCap("ech").empty();
+    caps.enterScreen = stringCap("smcup");
+    caps.leaveScreen = stringCap("rmcup");
+    if (const std::string s = stringCap("civis"); !s.empty()) caps.hideCursor = s;
+    if (const std::string s = stringCap("cnorm"); !s.empty()) caps.showCursor = s;
+    caps.wrapOff = stringCap("rmam");
+    caps.wrapOn = stringCap("smam");
+    if (const std::string s = stringCap("sgr0"); !s.empty()) caps.resetAttributes = s;
+    caps.bottomRightScrolls = flagCap("am") && !flagCap("xenl") && caps.wrapOff.empty();
+    del_curterm(entry);
+    if (!canMove) {
+        error = std::string("the terminal type \"") + term +
+                "\" cannot place the cursor; set TERM to the type of your terminal";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readTerminalCaps(TermCaps& caps, std::string& error) {
+    const bool remote =
+        std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+    const double escapeSeconds = escapeTimeoutSeconds(std::getenv("ESCDELAY"), remote);
+    const bool read = readEntry(caps, error);
+    caps.escapeSeconds = escapeSeconds;
+    caps.glyphs = localeGlyphSet();
+    return read;
+}
+
+}  // namespace kr

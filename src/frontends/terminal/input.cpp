@@ -1,0 +1,173 @@
+// The terminal platform's keys and waits: bytes read with a deadline and decoded into keys,
+// the signals looked at between reads, and Ctrl-Z's stop and resume.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "frontends/terminal/raw_mode.h"
+#include "frontends/terminal/signals.h"
+#include "frontends/terminal/terminal_platform.h"
+#include "platform/os/os.h"
+
+namespace kr::term {
+
+namespace {
+
+// Keys read from the terminal and not yet taken. The console refuses keys beyond its own small
+// queue while the game is busy; this only bounds what a flood can cost before it looks.
+constexpr std::size_t kMaxPendingKeys = 1024;
+
+}  // namespace
+
+InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
+    auto take = [&]() -> std::optional<InputEvent> {
+        handleSignals();
+        if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
+        if (keys_.empty() || tooSmall()) return std::nullopt;
+        // An empty key stands for a modifier pressed alone.
+        InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
+                      std::move(keys_.front()), 0};
+        keys_.pop_front();
+        return ev;
+    };
+    auto sleep = [&](const Deadline& deadline) {
+        const auto now = Clock::now();
+        if (decoder_.pending() && now >= escapeDeadline_) {
+            expireEscape();
+            return;
+        }
+        // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
+        bool timed = deadline.limited;
+        auto until = deadline.at;
+        if (decoder_.pending() && (!timed || escapeDeadline_ < until))
+            until = escapeDeadline_, timed = true;
+        os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+        const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
+        if (n < 0 && errno != EINTR) {
+            closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
+            return;
+        }
+        if (n > 0 && fds[1].revents) drainWake();
+        if (n > 0 && fds[0].revents) readInput(fds[0].revents);
+    };
+    return waitForInput(timeoutSeconds, take, sleep);
+}
+
+void TerminalPlatform::handleSignals() {
+    if (const int sig = takeEndSignal(); sig && closedStatus_ < 0)
+        closedStatus_ = kExitSignalBase + sig;
+    if (takeStopRequest()) stop();
+    if (takeContinued() && taken_) {
+        enter();  // the shell may have reset the modes while the program was stopped
+        querySize();
+        show();
+    }
+    if (takeResized()) {
+        querySize();
+        screen_.valid = false;
+        show();
+    }
+}
+
+void TerminalPlatform::stop() {
+    if (!taken_ || !stopAllowed_) return;
+    leave(false);
+    struct sigaction dfl {};
+    struct sigaction mine {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGTSTP, &dfl, &mine);
+    endSignalsDefault(true);
+    const int watcher = startStopWatcher();
+    ::raise(SIGTSTP);  // stops here until SIGCONT (an orphaned process group goes on)
+    endStopWatcher(watcher);
+    endSignalsDefault(false);
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    takeContinued();
+    setTaken(true);
+    enter();
+    querySize();
+    show();
+    pacer_.restart();
+}
+
+void TerminalPlatform::readInput(short revents) {
+    char buf[4096];
+    const ssize_t n = (revents & POLLIN) ? ::read(in_, buf, sizeof buf) : 0;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {  // end of input or hang-up
+        if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+        return;
+    }
+    decoded_.clear();
+    decoder_.feed(std::string_view(buf, static_cast<std::size_t>(n)), decoded_);
+    escapeDeadline_ = Clock::now() + fromSeconds(caps_.escapeSeconds);
+    take(decoded_);
+}
+
+void TerminalPlatform::expireEscape() {
+    decoded_.clear();
+    decoder_.expire(decoded_);
+    take(decoded_);
+}
+
+void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
+    bool dropped = false;
+    for (DecodedInput& in : inputs) {
+        switch (in.kind) {
+            case DecodedInput::Kind::Interrupt:
+                if (closedStatus_ < 0) closedStatus_ = kExitInterrupted;
+                return;
+            case DecodedInput::Kind::Suspend:
+                stop();
+                break;
+            case DecodedInput::Kind::Modifier:
+                if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
+                break;
+            case DecodedInput::Kind::SyncMode:
+                if (answers_.asking) answers_.sync = in.value != 0;
+                break;
+            case DecodedInput::Kind::KeyboardFlags:
+                if (answers_.asking) answers_.keyboard = true;
+                break;
+            case DecodedInput::Kind::GraphicsAnswer:
+                if (answers_.asking) answers_.graphics = in.value != 0;
+                break;
+            case DecodedInput::Kind::SixelGeometry:
+                if (answers_.asking)
+                    answers_.sixelWidth = in.value, answers_.sixelHeight = in.value2;
+                break;
+            case DecodedInput::Kind::Attributes:
+                if (answers_.asking) {
+                    answers_.sixel = (in.value & kSixelAttribute) != 0;
+                    answers_.done = true;
+                }
+                break;
+            case DecodedInput::Kind::Key:
+                if (tooSmall()) {
+                    dropped = true;  // the game cannot be seen: a key typed blind is not played
+                } else if (keys_.size() < kMaxPendingKeys) {
+                    keys_.push_back(std::move(in.key));
+                }
+                break;
+        }
+    }
+    if (dropped) bell();
+}
+
+void TerminalPlatform::sleepUntil(Clock::time_point t) {
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= t || closedStatus_ >= 0) return;
+        os::WaitFd p{wakeFd(), POLLIN, 0};
+        if (os::waitFds(&p, 1, nanosUntil(t, now)) > 0) {
+            drainWake();
+            handleSignals();
+        }
+    }
+}
+
+}  // namespace kr::term

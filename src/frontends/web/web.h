@@ -1,0 +1,26 @@
+// The browser front end: frames go to the page's canvas, keys come from the page's key
+// handler, and the model's two blocking points unwind to the browser's event loop.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/platform.h"
+#include "platform/raster/raster.h"
+
+namespace kr {
+
+// The platform for one run, drawing in `font` (which must outlive it).
+std::unique_ptr<Platform> makeWebPlatform(const Font8x16& font);
+
+// The page's input lives across runs, so that keys typed before a run starts are its
+// type-ahead.
+// A key press from the page (KeyboardEvent's key, code and flags); false when it is not the
+// game's and the browser keeps it.
+bool webPress(std::string_view key, std::string_view code, unsigned modifiers);
+// No more input will come: the run ends as when a terminal hangs up.
+void webCloseInput();
+// Before a run: drops the keys left from the run before and opens the input again.
+void webOpenInput();
+
+}  // namespace kr

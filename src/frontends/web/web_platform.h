@@ -1,0 +1,64 @@
+// The browser's platform: frames go to the page's canvas through the rasterizer, keys come
+// from the page's key handler, and the two blocking points of the model (a wait for input
+// and an effect step's hold) unwind to the browser's event loop through Asyncify.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "console/frame_copy.h"
+#include "console/platform.h"
+#include "frontends/web/web_keys.h"
+#include "platform/pacer/pacer.h"
+#include "platform/raster/raster.h"
+
+namespace kr {
+
+// What the page has pressed and the program has not yet taken; lives across runs, so keys
+// typed before a run starts are its type-ahead.
+class WebInput {
+  public:
+    // A key press from the page; false when it is not the game's (the browser keeps it).
+    bool press(const WebKey& key);
+    void close() { closed_ = true; }
+    void reopen() { closed_ = false; }
+    bool closed() const { return closed_; }
+    bool take(InputEvent& ev);
+    void clear() { events_.clear(); }
+
+  private:
+    std::deque<InputEvent> events_;
+    bool closed_ = false;
+};
+
+WebInput& webInput();
+
+class WebPlatform : public Platform {
+  public:
+    explicit WebPlatform(const Font8x16& font);
+
+    void present(const Frame& frame, Pace pace) override;
+    InputEvent waitInput(double timeoutSeconds) override;
+    int clockHundredths() override;
+    void bell() override;
+    void finish(const Frame& last) override;
+
+  private:
+    // Rasterizes what changed in the held frame; shows it and returns true if the picture
+    // changed.
+    bool draw();
+    // Brings shown_ up to image_ within `r`, outside which they agree; true if it differed.
+    bool takeChanges(const PixelRect& r);
+    bool cursorPhase();
+
+    const Font8x16& font_;
+    // The frame last handed over, kept so the cursor can blink while the model waits, and the
+    // one image_ shows, its cursor in blink phase phase_.
+    std::unique_ptr<FrameCopy> held_ = std::make_unique<FrameCopy>(),
+                               drawn_ = std::make_unique<FrameCopy>();
+    Image image_, shown_;  // the picture, and what the page shows
+    bool phase_ = true;
+    Pacer pacer_;
+};
+
+}  // namespace kr

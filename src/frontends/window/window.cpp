@@ -1,0 +1,406 @@
+// The window platform: frames drawn through the rasterizer and scaled by whole multiples,
+// effect steps paced at the display's refresh, keys from SDL's key presses and typed text,
+// and waits that sleep in SDL until an event, a deadline or the cursor's next blink.
+#include "frontends/window/window.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/frame_copy.h"
+#include "console/screen_text.h"
+#include "frontends/window/beep.h"
+#include "frontends/window/keymap.h"
+#include "frontends/window/layout.h"
+#include "frontends/window/screenshot.h"
+#include "platform/os/os.h"
+#include "platform/pacer/clock.h"
+#include "platform/pacer/pacer.h"
+#include "platform/raster/font_file.h"
+#include "platform/raster/raster.h"
+
+namespace kr {
+
+namespace {
+
+// Keys pressed and not yet taken. The console refuses keys beyond its own small queue while
+// the game is busy; this only bounds what a flood can cost before it looks.
+constexpr std::size_t kMaxPendingInputs = 1024;
+
+constexpr const char* kNoDisplay =
+    "no display to open a window on: play in a terminal (./scripts/play, or kalmaritari "
+    "--terminal), or set DISPLAY or WAYLAND_DISPLAY to a running display";
+
+// A display the player can see, or a one-line reason why there is none. Left to itself SDL
+// falls back to an offscreen driver, and the game would wait for keys nobody can press; so
+// only the drivers that show a window are tried, each only where its display is named (the
+// Wayland driver complains about the runtime folder otherwise). SDL_VIDEODRIVER still picks
+// any driver, for tests and for the curious.
+bool startVideo(std::string& error) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    struct Driver {
+        const char* name;
+        const char* display;  // the variable that names its display
+    };
+    constexpr Driver kShown[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    for (const Driver& d : kShown) {
+        const char* display = std::getenv(d.display);
+        if (!display || !*display) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d.name);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+    }
+    error = kNoDisplay;
+    return false;
+}
+
+class WindowPlatform final : public Platform {
+  public:
+    explicit WindowPlatform(const WindowOptions& options) : options_(options) {}
+    ~WindowPlatform() override;
+
+    bool open(std::string& error, std::string& warning);
+
+    void present(const Frame& frame, Pace pace) override;
+    InputEvent waitInput(double timeoutSeconds) override;
+    int clockHundredths() override;
+    void bell() override;
+    void finish(const Frame& last) override;
+
+  private:
+    // Handles every event already waiting, without blocking.
+    void pump();
+    // Waits for one event until `until` (or without limit) and handles it.
+    void waitEvent(const Clock::time_point* until);
+    void handle(const SDL_Event& ev);
+    void push(InputEvent ev);
+    void render();
+    void renderIfNeeded();
+    bool cursorOn() const;
+    void toggleFullscreen();
+    void screenshot();
+    bool closed() const { return closedStatus_ >= 0; }
+
+    WindowOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* textTexture_ = nullptr;
+    SDL_Texture* graphicsTexture_ = nullptr;
+    Beep beep_;
+    bool sdlStarted_ = false;
+
+    Font8x16 font_;
+    Image image_;
+    FrameCopy shown_;             // what the console last handed over
+    FrameCopy drawn_;             // what image_ shows, but for the surface
+    bool stale_ = true;           // shown_ has not been drawn yet
+    bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
+    bool fullscreen_ = false;
+    Clock::time_point blinkEpoch_ = Clock::now();
+
+    Pacer pacer_;
+    std::deque<InputEvent> inputs_;
+    int closedStatus_ = -1;
+    bool finishing_ = false;
+    bool finishPressed_ = false;
+};
+
+WindowPlatform::~WindowPlatform() {
+    beep_.close();
+    if (textTexture_) SDL_DestroyTexture(textTexture_);
+    if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlStarted_) SDL_Quit();
+}
+
+bool WindowPlatform::open(std::string& error, std::string& warning) {
+    // Ctrl-C in the starting terminal and other signals keep their usual meaning; SDL would
+    // otherwise turn them into a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
+    if (!startVideo(error)) return false;
+
+    // The installed game's copy of the font: <exe dir>/../share/kalmaritari, or beside the
+    // program in a build tree.
+    std::vector<std::string> carried;
+    if (const std::filesystem::path self = os::executablePath(nullptr); !self.empty())
+        for (const auto& dir : {self.parent_path() / "../share/kalmaritari", self.parent_path()})
+            carried.push_back((dir / kCarriedFontName).string());
+    font_ = loadDefaultFont(options_.font, warning, carried);
+
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const window::Rect size =
+        window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
+    window_ = SDL_CreateWindow("KalmaRitari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (!window_) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, kTextPixelWidth / 4, kTextPixelHeight / 4);
+    renderer_ =
+        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    textTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                     kTextPixelWidth, kTextPixelHeight);
+    graphicsTexture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                          kGraphicsPixelWidth, kGraphicsPixelHeight);
+    if (!textTexture_ || !graphicsTexture_) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(textTexture_, SDL_ScaleModeNearest);
+    SDL_SetTextureScaleMode(graphicsTexture_, SDL_ScaleModeNearest);
+
+    // Effect steps closer together than one refresh could never be seen.
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+        mode.refresh_rate > 0)
+        hz = mode.refresh_rate;
+    pacer_ = Pacer(std::chrono::nanoseconds(1000000000LL / hz));
+
+    beep_.open();
+    SDL_StartTextInput();
+    // Shown only now: making the renderer may put a new window in the first one's place.
+    SDL_ShowWindow(window_);
+    shown_.palette = Palette{};
+    render();  // black until the first frame
+    return true;
+}
+
+void WindowPlatform::present(const Frame& frame, Pace pace) {
+    pump();
+    if (closed() || finishing_) return;  // ending: no drawing, no holding
+    if (shown_.take(frame)) stale_ = true;
+    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
+    if (d.show && stale_) {
+        render();
+        pacer_.shown(pacerTime(Clock::now()));
+    }
+    if (pace.holdSeconds <= 0) return;
+    const Clock::time_point until = clockTime(d.holdUntil);
+    while (!closed() && Clock::now() < until) waitEvent(&until);
+}
+
+InputEvent WindowPlatform::waitInput(double timeoutSeconds) {
+    auto take = [&]() -> std::optional<InputEvent> {
+        pump();
+        if (closed()) return InputEvent{InputKind::Closed, {}, closedStatus_};
+        if (!inputs_.empty()) {
+            InputEvent ev = std::move(inputs_.front());
+            inputs_.pop_front();
+            return ev;
+        }
+        renderIfNeeded();
+        return std::nullopt;
+    };
+    auto sleep = [&](const Deadline& deadline) {
+        // Wake for the cursor's next change of phase while it blinks.
+        Clock::time_point until = deadline.at;
+        bool timed = deadline.limited;
+        if (shown_.blinking()) {
+            const auto now = Clock::now();
+            const auto period = fromSeconds(kCursorBlinkSeconds);
+            const auto next = blinkEpoch_ + ((now - blinkEpoch_) / period + 1) * period;
+            if (!timed || next < until) until = next, timed = true;
+        }
+        waitEvent(timed ? &until : nullptr);
+    };
+    return waitForInput(timeoutSeconds, take, sleep);
+}
+
+int WindowPlatform::clockHundredths() {
+    return os::localClockHundredths();
+}
+
+void WindowPlatform::bell() {
+    beep_.ring();
+}
+
+void WindowPlatform::finish(const Frame& last) {
+    if (finishing_ || closed()) return;
+    if (last.mode != DisplayMode::Text) return;
+    // The last text screen (the bankruptcy line) stays until the player has read it.
+    const std::string text = screenText(last, BlankRows::DropAround);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    if (shown_.take(last)) stale_ = true;
+    renderIfNeeded();
+    finishing_ = true;
+    inputs_.clear();
+    while (!closed() && !finishPressed_) waitEvent(nullptr);
+}
+
+void WindowPlatform::pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle(ev);
+}
+
+void WindowPlatform::waitEvent(const Clock::time_point* until) {
+    SDL_Event ev;
+    int got;
+    if (until) {
+        const auto left = *until - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        // Rounded up, so a wait never ends just short of its time and spins.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<long long>(ms, 1000000)));
+    } else {
+        got = SDL_WaitEvent(&ev);
+    }
+    if (got) {
+        handle(ev);
+        pump();
+    }
+}
+
+void WindowPlatform::push(InputEvent ev) {
+    if (finishing_) {
+        finishPressed_ = true;
+        return;
+    }
+    if (inputs_.size() < kMaxPendingInputs) inputs_.push_back(std::move(ev));
+}
+
+void WindowPlatform::handle(const SDL_Event& ev) {
+    switch (ev.type) {
+        case SDL_QUIT:
+            if (closedStatus_ < 0) closedStatus_ = kExitWindowClosed;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (closedStatus_ < 0) closedStatus_ = kExitWindowClosed;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    stale_ = true;
+                    if (!closed()) render();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN: {
+            const window::KeyResult k = window::keyDown(ev.key.keysym, ev.key.repeat != 0);
+            switch (k.action) {
+                case window::KeyAction::None:
+                    break;
+                case window::KeyAction::Key:
+                    push({InputKind::Key, k.key, 0});
+                    break;
+                case window::KeyAction::Modifier:
+                    push({InputKind::Modifier, {}, 0});
+                    break;
+                case window::KeyAction::Interrupt:
+                    if (finishing_)
+                        finishPressed_ = true;
+                    else if (closedStatus_ < 0)
+                        closedStatus_ = kExitInterrupted;
+                    break;
+                case window::KeyAction::Fullscreen:
+                    toggleFullscreen();
+                    break;
+                case window::KeyAction::Screenshot:
+                    screenshot();
+                    break;
+            }
+            break;
+        }
+        case SDL_TEXTINPUT:
+            // With Ctrl or the left Alt held the key press has said it all.
+            if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+            for (std::string& key : window::typedKeys(ev.text.text))
+                push({InputKind::Key, std::move(key), 0});
+            break;
+        default:
+            break;
+    }
+}
+
+bool WindowPlatform::cursorOn() const {
+    return cursorPhaseOn(std::chrono::duration<double>(Clock::now() - blinkEpoch_).count());
+}
+
+void WindowPlatform::renderIfNeeded() {
+    if (stale_ || (shown_.blinking() && cursorOn() != drawnCursorOn_)) render();
+}
+
+void WindowPlatform::render() {
+    // Text screens are drawn again only where they changed since the picture was made.
+    const bool on = cursorOn();
+    rasterizeChanges(shown_.frame(), drawn_.frame(), drawnCursorOn_, font_, on, image_);
+    drawn_.takeAllButSurface(shown_);
+    drawnCursorOn_ = on;
+    SDL_Texture* texture = shown_.mode == DisplayMode::Text ? textTexture_ : graphicsTexture_;
+    SDL_UpdateTexture(texture, nullptr, image_.rgba.data(), image_.width * 4);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const window::Rect r =
+        window::pictureRect(outW, outH, image_.width, image_.height, options_.aspect);
+    const SDL_Rect dst{r.x, r.y, r.w, r.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+    SDL_RenderPresent(renderer_);
+    stale_ = false;
+}
+
+void WindowPlatform::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    stale_ = true;
+}
+
+void WindowPlatform::screenshot() {
+    const std::tm local = os::localTimeNow();
+    std::string name;
+    for (int n = 1; n < 100; ++n) {
+        name = window::screenshotName(local, n);
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) break;
+    }
+    // The picture as it is, unscaled, with the cursor in its present phase.
+    Image picture;
+    rasterize(shown_.frame(), font_, cursorOn(), picture);
+    std::string error;
+    if (window::writePng(name, picture, error))
+        std::fprintf(stderr, "kalmaritari: picture saved as %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "kalmaritari: cannot save the picture: %s\n", error.c_str());
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> openWindowPlatform(const WindowOptions& options, std::string& error,
+                                             std::string& warning) {
+    auto platform = std::make_unique<WindowPlatform>(options);
+    if (!platform->open(error, warning)) return nullptr;
+    return platform;
+}
+
+}  // namespace kr
