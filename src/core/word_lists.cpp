@@ -145,6 +145,18 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
     return "";
 }
 
+std::string readWholeFile(const fs::path& path, std::string& bytes) {
+    bytes.clear();
+    try {
+        return os::readRegularFile(path, [&](std::string_view piece) {
+            bytes += piece;
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    }
+}
+
 std::uint64_t wordListDigest(const WordList& list) {
     std::uint64_t h = 0xcbf29ce484222325u;
     auto mix = [&](unsigned char b) { h = (h ^ b) * 0x100000001b3u; };

@@ -47,6 +47,10 @@ struct WordListSource {
 // line to report (which file, why, and where it was looked for).
 std::string loadWordLists(GameState& state, const WordListSource& source);
 
+// The whole of a regular file (a catalog), refusing anything else without waiting on it.
+// Returns "" or the reason.
+std::string readWholeFile(const std::filesystem::path& path, std::string& bytes);
+
 // A digest of a loaded list (64-bit FNV-1a over its count and entries), to tell whether two
 // runs were played with the same lists.
 std::uint64_t wordListDigest(const WordList& list);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/platform.h"
+#include "core/language.h"
 #include "core/word_lists.h"
 #include "frontends/terminal/terminal.h"
 #include "main/options.h"
@@ -78,7 +79,7 @@ std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::stri
 }
 
 // --replay FILE: the final screen on stdout, or the whole run on the front end named.
-int replay(const kr::Options& options, kr::GameState& state) {
+int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* catalog) {
     std::string error;
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> shown;
@@ -89,7 +90,7 @@ int replay(const kr::Options& options, kr::GameState& state) {
             return status;
         }
     }
-    status = kr::replayRun(options.replay, state, shown.get(), error);
+    status = kr::replayRun(options.replay, state, shown.get(), error, catalog);
     shown.reset();
     if (!error.empty()) report(error);
     return status;
@@ -124,7 +125,24 @@ int main(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
-    if (!options.replay.empty()) return replay(options, *state);
+    // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
+    const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
+    const auto langs = kr::builtLanguages();
+    const std::string lang =
+        kr::chooseLanguage(options.lang, kr::languageEnvironment(), langs.subspan(1));
+    kr::Catalog catalogStore;
+    const kr::Catalog* catalog = nullptr;
+    if (lang != kr::kNativeLanguage) {
+        const std::string failure = kr::loadCatalog(lang, kr::catalogDirs(self), catalogStore);
+        if (failure.empty())
+            catalog = &catalogStore;
+        else if (!options.lang.empty()) {
+            report(failure);
+            return kr::kExitFailure;
+        }
+    }
+
+    if (!options.replay.empty()) return replay(options, *state, catalog);
     kr::RunRecorder recorder;  // --record FILE
     if (!recorder.open(options.record, *state, error)) {
         report(error);
@@ -138,5 +156,6 @@ int main(int argc, char** argv) {
         return status;
     }
     auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
+    con->catalog = catalog;
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }

@@ -1,7 +1,9 @@
 #include "main/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace kr {
 
@@ -15,7 +17,33 @@ bool parseScale(std::string_view text, int& scale) {
     return true;
 }
 
+// KR_LANGUAGES: the catalogs the build made, as "en" or "en,sv"; none without msgfmt.
+constexpr std::string_view kBuilt = "fi," KR_LANGUAGES;
+
+std::vector<std::string_view> splitLanguages() {
+    std::vector<std::string_view> langs;
+    std::string_view rest = kBuilt;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        if (comma != 0) langs.push_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return langs;
+}
+
+std::string languageList() {
+    std::string list;
+    for (std::string_view lang : builtLanguages())
+        list += (list.empty() ? "" : ", ") + std::string(lang);
+    return list;
+}
+
 }  // namespace
+
+std::span<const std::string_view> builtLanguages() {
+    static const std::vector<std::string_view> langs = splitLanguages();
+    return langs;
+}
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     for (int i = 1; i < argc; ++i) {
@@ -72,6 +100,15 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--replay") {
             if (!takeValue(arg)) return false;
             o.replay = std::string(value);
+        } else if (arg == "--lang") {
+            if (!takeValue(arg)) return false;
+            const auto langs = builtLanguages();
+            if (std::find(langs.begin(), langs.end(), value) == langs.end()) {
+                error = "option --lang takes one of " + languageList() + ", not \"" +
+                        std::string(value) + "\"; see --help";
+                return false;
+            }
+            o.lang = std::string(value);
         } else {
             error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
             return false;
@@ -100,6 +137,12 @@ std::string helpText() {
            "  --record FILE    write every key and clock reading of the run to FILE\n"
            "  --replay FILE    play a recording back and print its final screen; with\n"
            "                   --terminal or --window, show the whole run there\n"
+           "Language:\n"
+           "  --lang LANG      speak LANG (" +
+           languageList() +
+           "); by default the first\n"
+           "                   of LANGUAGE, LC_ALL, LC_MESSAGES and LANG the game knows,\n"
+           "                   else Finnish\n"
            "\n"
            "  --help           show this help and exit\n"
            "  --version        show the version and the front ends built in, and exit\n"
@@ -134,7 +177,9 @@ std::string versionText() {
 #ifdef KR_WITH_WINDOW
            ", window"
 #endif
-           "\n";
+           "\n"
+           "languages: " +
+           languageList() + "\n";
 }
 
 }  // namespace kr

@@ -2,7 +2,9 @@
 // for a front end that is not built in still gets a clear answer.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kr {
 
@@ -19,6 +21,7 @@ struct Options {
     bool aspect = false;  // --aspect: the window stretched to 4:3
     std::string record;   // --record FILE
     std::string replay;   // --replay FILE
+    std::string lang;     // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;
 };
@@ -26,6 +29,9 @@ struct Options {
 // False with a one-line message (without the program's name) for an unknown option, a
 // missing or malformed value.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// The languages built in, the native one first.
+std::span<const std::string_view> builtLanguages();
 
 // The text of --help and of --version, each ending with a line end.
 std::string helpText();

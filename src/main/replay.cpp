@@ -41,7 +41,8 @@ Platform& RunRecorder::wrap(Platform& front) {
     return *recorder_;
 }
 
-int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error) {
+int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
+              const Catalog* catalog) {
     // A pipe is fine (a recording unpacked on the fly); a folder would only read as garbage.
     if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
         error = path + ": Is a directory";
@@ -68,6 +69,7 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
     }
     ReplayPlatform replay(recording, shown);
     auto con = std::make_unique<Console>(replay);
+    con->catalog = catalog;
     const int status = runGame(state, *con, ScreenId::Title);
     if (!replay.error().empty()) {
         error = path + ": " + replay.error();

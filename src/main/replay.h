@@ -33,6 +33,8 @@ class RunRecorder {
 // given (a run that was cut off keeps its last screen there until a key), else printing the
 // final screen on stdout. Returns the run's exit status, or kExitFailure with `error` set
 // ("FILE: line N: ...").
-int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error);
+// The screens speak the language of `catalog` when given.
+int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
+              const Catalog* catalog = nullptr);
 
 }  // namespace kr
