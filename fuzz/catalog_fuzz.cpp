@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string_view original = catalog.original(i);
             if (original.data() == nullptr) std::abort();
             const std::string_view translation = catalog.translation(i);
-            if (i > 0 && !original.empty() && catalog.find(original) != translation)
-                std::abort();
+            if (i > 0 && !original.empty() && catalog.find(original) != translation) std::abort();
         }
         (void)catalog.find(bytes.substr(0, 16));
         (void)catalog.find("(P) Poistu");

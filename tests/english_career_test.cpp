@@ -42,7 +42,7 @@ struct EnglishRig : Rig {
         parseWordList("because he owes me money!\r\n", state.personReasons);
         parseWordList("Volvo\r\nRover\r\n", state.carNames);
         parseWordList("because it blocks my drive!\r\n", state.carReasons);
-        parseWordList("the Night Owls\r\n", state.gangs);
+        parseWordList("Night Owls\r\n", state.gangs);
     }
     // Every frame shown so far in the text mode, with nothing Finnish on it.
     void expectNoFinnish() {

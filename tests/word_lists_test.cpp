@@ -347,6 +347,43 @@ TEST(WordListLoad, PlacesInOrderEachOnce) {
     }
 }
 
+// In another language each shipped place's own folder comes just before the place; the
+// player's own lists stay first.
+TEST(WordListLoad, ALanguagesListsComeBeforeEachShippedPlace) {
+    TempDir cwd, xdg, root;
+    const fs::path bin = root.path / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "kalmaritari") << "";
+    const fs::path share = root.path / "share/kalmaritari";
+    fs::create_directories(share / "en");
+    fs::create_directories(xdg.path / "kalmaritari");
+    for (const WordListSlot& slot : kWordListSlots) {
+        std::ofstream(share / slot.file) << "jaettu\r\n";
+        std::ofstream(share / "en" / slot.file) << "shared\r\n";
+    }
+    std::ofstream(xdg.path / "kalmaritari/jengit.txt") << "oma\r\n";
+    const std::vector<fs::path> dirs =
+        wordListSourceFor(bin / "kalmaritari", xdg.path.c_str(), nullptr, "en").dirs;
+    const std::vector<fs::path> expected = {{},
+                                            xdg.path / "kalmaritari",
+                                            share / "en",
+                                            share,
+                                            fs::path(KR_DATA_DIR) / "en",
+                                            KR_DATA_DIR,
+                                            bin / "en",
+                                            bin};
+    EXPECT_EQ(dirs, expected);
+
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd.path);
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
+    EXPECT_EQ(loadWordLists(state, WordListSource{dirs}), "");
+    EXPECT_EQ(state.gangs.entries[1], "oma");
+    EXPECT_EQ(state.firstNames.entries[1], "shared");
+    fs::current_path(before);
+}
+
 TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {
     TempDir cwd, xdg, root;
     const fs::path bin = root.path / "bin";

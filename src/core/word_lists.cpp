@@ -170,7 +170,7 @@ std::uint64_t wordListDigest(const WordList& list) {
 }
 
 WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
-                                 const char* home) {
+                                 const char* home, std::string_view lang) {
     std::vector<fs::path> places;
     places.push_back(fs::path());  // the current directory
     // A player's own lists: a relative XDG_DATA_HOME is ignored, as the XDG rules say.
@@ -182,10 +182,16 @@ WordListSource wordListSourceFor(const fs::path& executable, const char* xdgData
     fs::path self = fs::canonical(executable, ec);
     if (ec) self = executable;
     const fs::path exeDir = self.has_parent_path() ? self.parent_path() : fs::path();
+    // The shipped lists, each place's own language's first; the player's own lists above are
+    // the same in every language.
+    auto shipped = [&](const fs::path& place) {
+        if (!lang.empty()) places.push_back(place / std::string(lang));
+        places.push_back(place);
+    };
     // An installed tree that has been moved, or a package unpacked anywhere.
-    if (!exeDir.empty()) places.push_back((exeDir / "../share/kalmaritari").lexically_normal());
-    places.push_back(fs::path(KR_DATA_DIR));
-    if (!exeDir.empty()) places.push_back(exeDir);
+    if (!exeDir.empty()) shipped((exeDir / "../share/kalmaritari").lexically_normal());
+    shipped(fs::path(KR_DATA_DIR));
+    if (!exeDir.empty()) shipped(exeDir);
 
     WordListSource s;
     std::vector<fs::path> seen;
@@ -199,8 +205,8 @@ WordListSource wordListSourceFor(const fs::path& executable, const char* xdgData
     return s;
 }
 
-WordListSource defaultWordListSource(const fs::path& executable) {
-    return wordListSourceFor(executable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+WordListSource defaultWordListSource(const fs::path& executable, std::string_view lang) {
+    return wordListSourceFor(executable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), lang);
 }
 
 }  // namespace kr

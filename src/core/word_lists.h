@@ -58,10 +58,12 @@ std::uint64_t wordListDigest(const WordList& list);
 // The places the game looks in, file by file: the current directory, the player's own
 // $XDG_DATA_HOME/kalmaritari (~/.local/share/kalmaritari without it), <exe dir>/../share/
 // kalmaritari, the data directory configured at build time and the executable's own folder,
-// each once.
-WordListSource defaultWordListSource(const std::filesystem::path& executable);
+// each once. For a language other than the native one, each shipped place's <lang>/ folder
+// comes just before the place itself.
+WordListSource defaultWordListSource(const std::filesystem::path& executable,
+                                     std::string_view lang = {});
 // The same for a given environment (null: the variable is not set).
 WordListSource wordListSourceFor(const std::filesystem::path& executable, const char* xdgDataHome,
-                                 const char* home);
+                                 const char* home, std::string_view lang = {});
 
 }  // namespace kr

@@ -116,17 +116,8 @@ int main(int argc, char** argv) {
         return kr::kExitOk;
     }
 
-    // Six lists of 1000 texts: too large for the stack.
-    auto state = std::make_unique<kr::GameState>();
-    const std::string failure = kr::loadWordLists(
-        *state, kr::defaultWordListSource(kr::os::executablePath(argc > 0 ? argv[0] : nullptr)));
-    if (!failure.empty()) {
-        report(failure);
-        return kr::kExitFailure;
-    }
-
-    // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
     const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
+    // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
     const auto langs = kr::builtLanguages();
     const std::string lang =
         kr::chooseLanguage(options.lang, kr::languageEnvironment(), langs.subspan(1));
@@ -140,6 +131,15 @@ int main(int argc, char** argv) {
             report(failure);
             return kr::kExitFailure;
         }
+    }
+
+    // Six lists of 1000 texts: too large for the stack; the language's own where it has them.
+    auto state = std::make_unique<kr::GameState>();
+    const std::string failure = kr::loadWordLists(
+        *state, kr::defaultWordListSource(self, catalog ? std::string_view(lang) : ""));
+    if (!failure.empty()) {
+        report(failure);
+        return kr::kExitFailure;
     }
 
     if (!options.replay.empty()) return replay(options, *state, catalog);

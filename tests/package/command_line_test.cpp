@@ -121,11 +121,13 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutWithoutATerminal) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     const std::vector<std::string> versionLines = lines(version.out);
-    ASSERT_EQ(versionLines.size(), 2u) << version.out;
+    ASSERT_EQ(versionLines.size(), 3u) << version.out;
     EXPECT_EQ(versionLines[0], "kalmaritari " KR_VERSION);
     // The window is named exactly when its library is in the build.
     EXPECT_EQ(versionLines[1],
               KR_EXPECT_WINDOW ? "front ends: terminal, window" : "front ends: terminal");
+    // Finnish always, and every catalog the build made.
+    EXPECT_EQ(versionLines[2], KR_EXPECT_ENGLISH ? "languages: fi, en" : "languages: fi");
 }
 
 // An answer that cannot be written is a failure, said on stderr: a script must not take an
@@ -154,6 +156,7 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
         std::vector<std::string> args = {option};
         if (value == "FILE") args.push_back("x.txt");
         if (value == "N") args.push_back("2");
+        if (value == "LANG") args.push_back("fi");
         args.push_back("--version");
         const Result r = run(args);
         EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
