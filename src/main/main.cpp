@@ -105,17 +105,6 @@ int main(int argc, char** argv) {
         report(error);
         return kr::kExitUsage;
     }
-    if (options.help || options.version) {
-        // A text that could not be written is a failure, not an answer (a full disk, a
-        // closed pipe).
-        const std::string text = options.help ? kr::helpText() : kr::versionText();
-        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-            report("cannot write to standard output");
-            return kr::kExitFailure;
-        }
-        return kr::kExitOk;
-    }
-
     const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
     // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
     const auto langs = kr::builtLanguages();
@@ -127,10 +116,23 @@ int main(int argc, char** argv) {
         const std::string failure = kr::loadCatalog(lang, kr::catalogDirs(self), catalogStore);
         if (failure.empty())
             catalog = &catalogStore;
-        else if (!options.lang.empty()) {
+        else if (!options.lang.empty() && !options.help && !options.version) {
             report(failure);
             return kr::kExitFailure;
         }
+    }
+
+    if (options.help || options.version) {
+        // A text that could not be written is a failure, not an answer (a full disk, a
+        // closed pipe).
+        const std::string text =
+            options.help ? kr::helpText(kr::cp437ToUtf8(kr::translate(catalog, kr::kQuitLine)))
+                         : kr::versionText();
+        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+            report("cannot write to standard output");
+            return kr::kExitFailure;
+        }
+        return kr::kExitOk;
     }
 
     // Six lists of 1000 texts: too large for the stack; the language's own where it has them.

@@ -121,7 +121,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
     return true;
 }
 
-std::string helpText() {
+std::string helpText(std::string_view quitLine) {
     return "Usage: kalmaritari [OPTION]...\n"
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
            "\n"
@@ -145,10 +145,13 @@ std::string helpText() {
            "                   else Finnish\n"
            "\n"
            "  --help           show this help and exit\n"
-           "  --version        show the version and the front ends built in, and exit\n"
+           "  --version        show the version, the front ends and the languages built\n"
+           "                   in, and exit\n"
            "\n"
            "Keys: the letter in parentheses, upper or lower case; a typed answer ends with\n"
-           "Enter. (P) Poistu on the title or the hub asks whether to quit; the farewell\n"
+           "Enter. " +
+           std::string(quitLine) +
+           " on the title or the hub asks whether to quit; the farewell\n"
            "waits for a key, and Esc ends its melt at once. Ctrl-C quits at once. In the\n"
            "window, Alt+Enter or F11 switches to full screen and back, and F12 saves the\n"
            "picture as a PNG file in the current directory.\n"
@@ -161,6 +164,8 @@ std::string helpText() {
            "  " KR_DATA_DIR
            "\n"
            "  the program's own folder\n"
+           "In another language than Finnish, each of the last three folders' subfolder\n"
+           "of the language's name (en/) is looked in just before the folder itself.\n"
            "\n"
            "Exit status: 0 when the game ends; 1 when it cannot start (a word list, the\n"
            "terminal, the window); 2 for a wrong command line or no terminal; 129 when\n"
@@ -168,8 +173,8 @@ std::string helpText() {
            "after signal N.\n";
 }
 
-// The front ends this build can open: the window's library defines KR_WITH_WINDOW on the
-// program when SDL2 was found.
+// The front ends this build can open (the window's library defines KR_WITH_WINDOW on the
+// program when SDL2 was found) and the languages it speaks.
 std::string versionText() {
     return "kalmaritari " KR_VERSION
            "\n"

@@ -34,7 +34,9 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 std::span<const std::string_view> builtLanguages();
 
 // The text of --help and of --version, each ending with a line end.
-std::string helpText();
+// `quitLine` is the title's and the hub's quit choice as the chosen language shows it.
+inline constexpr std::string_view kQuitLine = "(P) Poistu";
+std::string helpText(std::string_view quitLine = kQuitLine);
 std::string versionText();
 
 }  // namespace kr

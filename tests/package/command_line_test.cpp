@@ -130,6 +130,17 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutWithoutATerminal) {
     EXPECT_EQ(versionLines[2], KR_EXPECT_ENGLISH ? "languages: fi, en" : "languages: fi");
 }
 
+// The help names the quit key the chosen language's menus have (the program in the build
+// tree, beside its catalogs).
+TEST_F(CommandLine, TheHelpSpeaksOfTheChosenLanguagesKeys) {
+    auto help = [&](std::vector<std::string> args) { return ::run(KR_BINARY, args, dir.path).out; };
+    EXPECT_NE(help({"--lang", "fi", "--help"}).find("Enter. (P) Poistu on the title"),
+              std::string::npos);
+    if (!KR_EXPECT_ENGLISH) GTEST_SKIP() << "built without msgfmt: no English";
+    EXPECT_NE(help({"--help", "--lang=en"}).find("Enter. (Q) Quit on the title"),
+              std::string::npos);
+}
+
 // An answer that cannot be written is a failure, said on stderr: a script must not take an
 // empty --version for the right one.
 TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
@@ -182,6 +193,9 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         {{"--scale", "2x"}, "--scale"},
         {{"--window=yes"}, "--window"},
         {{"--help=me"}, "--help"},
+        {{"--lang"}, "--lang"},
+        {{"--lang", "de"}, "\"de\""},
+        {{"--lang=EN"}, "\"EN\""},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
