@@ -12,6 +12,7 @@
 #include "emulator.h"
 #include "fd_reading.h"
 #include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/raw_mode.h"
 #include "frontends/terminal/terminal.h"
 #include "model_frames.h"
 #include "platform/vt/key_decoder.h"
@@ -43,7 +44,8 @@ bool sameModes(const termios& a, const termios& b) {
 // writes never block, and fed into an emulator on demand.
 class Pty {
   public:
-    explicit Pty(int rows = 25, int cols = 80) : emu(rows, cols) {
+    explicit Pty(int rows = 25, int cols = 80, bool altScreen = true)
+        : emu(rows, cols, false, altScreen) {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(cols);
@@ -267,7 +269,51 @@ TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
         ASSERT_NE(pushed, std::string::npos);
         EXPECT_TRUE(popped != std::string::npos && popped > pushed) << static_cast<int>(end);
         EXPECT_EQ(count(out, "\x1b[>25u"), count(out, "\x1b[<u")) << static_cast<int>(end);
+        // Each frame ends its own synchronized update; the way out ends none again.
+        EXPECT_EQ(count(out, "\x1b[?2026h"), count(out, "\x1b[?2026l")) << static_cast<int>(end);
         EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+    }
+}
+
+TEST(TerminalPlatform, AnswersThatComeLateAreTakenWhenTheyComeAndNeverAsKeys) {
+    struct Late {
+        const char* what;
+        std::string answer;
+        bool sync, keyboard;
+        ImageProtocol images;
+    };
+    const Late terminals[] = {
+        {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
+        {"sixel", "\x1b[?63;4c", false, false, ImageProtocol::Sixel},
+    };
+    for (const Late& t : terminals) {
+        Pty pty;
+        TermCaps caps = xtermCaps();
+        caps.syncOutput = false;
+        caps.ask = true;
+        caps.askSeconds = 0.05;
+        auto p = open(pty, caps);
+        p->present(firstHub()->frame(), {});
+        const std::string before = pty.settle();
+        EXPECT_EQ(before.find("\x1b[?2026h"), std::string::npos) << t.what;
+        EXPECT_EQ(before.find("\x1b[?2;1;0S"), std::string::npos) << t.what;  // not yet asked
+        pty.send(t.answer);  // a slow link's round trip after the questions
+        EXPECT_EQ(keyOf(*p, 0.3), "<timeout>") << t.what << ": an answer reached the game";
+        const std::string after = pty.settle();
+        EXPECT_EQ(after.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
+        // The sixel geometry is asked once the terminal says it has sixel.
+        EXPECT_EQ(count(after, "\x1b[?2;1;0S"), t.images == ImageProtocol::Sixel ? 1u : 0u)
+            << t.what;
+        FrameCopy exit;
+        exit.mode = DisplayMode::Graphics;
+        p->present(exit.frame(), {});
+        const std::string picture = pty.settle();
+        EXPECT_EQ(picture.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
+        EXPECT_EQ(picture.find("\x1bP0;1;0q") != std::string::npos,
+                  t.images == ImageProtocol::Sixel)
+            << t.what;
+        EXPECT_EQ(picture.find("\x1b_Ga=T") != std::string::npos, t.images == ImageProtocol::Kitty)
+            << t.what;
     }
 }
 
@@ -408,6 +454,27 @@ TEST(TerminalPlatform, TheLastTextStaysReadableAfterTheEnd) {
     EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
     p.reset();  // nothing more is written
     EXPECT_EQ(pty.settle(), "");
+}
+
+TEST(TerminalPlatform, WithoutAnAlternateScreenTheGameIsClearedAway) {
+    for (const bool signal : {false, true}) {
+        Pty pty(25, 80, false);
+        pty.emu.feed("prompt$ kalmaritari\r\n");
+        {
+            auto p = open(pty);
+            p->present(firstHub()->frame(), {});
+            pty.settle();
+            EXPECT_TRUE(pty.emu.shows("Moraali"));
+            if (signal) {
+                raise(SIGTERM);
+                EXPECT_EQ(keyOf(*p), "<closed 143>");
+            }
+        }
+        pty.settle();
+        EXPECT_FALSE(pty.emu.shows("Moraali")) << signal << "\n" << pty.emu.text();
+        EXPECT_EQ(pty.emu.cursor().col, 0) << signal;  // the shell's prompt starts a line
+        EXPECT_TRUE(pty.emu.cursorVisible()) << signal;
+    }
 }
 
 TEST(TerminalPlatform, BellAndClock) {
@@ -624,6 +691,31 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
     glyphSetOf("ISO-8859-15").append(latin9, U'€');
     glyphSetOf("ISO-8859-15").append(latin9, U'╬');
     EXPECT_EQ(latin9, "\xA4+");
+}
+
+TEST(TerminalCaps, EachTerminalIsAskedOnlyWhatItParses) {
+    const std::string modes = "\x1b[?2026$p\x1b[?u", graphics = "\x1b_Gi=31", da1 = "\x1b[c";
+    struct Case {
+        const char* term;
+        bool multiplexer;
+        bool modes, graphics;
+    };
+    const Case cases[] = {
+        {"xterm-256color", false, true, true},  {"xterm-kitty", false, true, true},
+        {"st-256color", false, false, false},   {"st", false, false, false},
+        {"tmux-256color", false, true, false},  {"screen.xterm-256color", false, true, false},
+        {"xterm-256color", true, true, false},  // TMUX or STY set
+    };
+    for (const Case& c : cases) {
+        TermCaps caps;
+        chooseQuestions(caps, c.term, c.multiplexer);
+        const std::string asked = term::questionBytes(caps);
+        EXPECT_EQ(asked.find(modes) != std::string::npos, c.modes) << c.term;
+        EXPECT_EQ(asked.find(graphics) != std::string::npos, c.graphics) << c.term;
+        EXPECT_EQ(count(asked, da1), 1u) << c.term;
+        EXPECT_TRUE(asked.ends_with(da1)) << c.term;
+        EXPECT_EQ(asked.find("S"), std::string::npos) << c.term << ": the sixel geometry";
+    }
 }
 
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {

@@ -76,7 +76,7 @@ bool TerminalPlatform::start(std::string& error) {
                 std::strerror(errno);
         return false;
     }
-    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
+    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_, true));
     decoder_.setGlyphs(caps_.glyphs);
     stopAllowed_ = stopAllowed();
     querySize();
@@ -87,8 +87,8 @@ bool TerminalPlatform::start(std::string& error) {
 
 void TerminalPlatform::askTerminal() {
     answers_ = Answers{};
-    answers_.asking = true;
-    output(kQuestions);
+    answers_.asked = answers_.waiting = true;
+    output(questionBytes(caps_));
     const auto deadline = Clock::now() + fromSeconds(caps_.askSeconds);
     while (!answers_.done && closedStatus_ < 0 && !outputDead_) {
         const auto now = Clock::now();
@@ -100,17 +100,30 @@ void TerminalPlatform::askTerminal() {
         if (n > 0 && fds[0].revents) readInput(fds[0].revents);
         handleSignals();
     }
-    answers_.asking = false;
-    // Only what the terminal said it has; answers that come later are dropped as they come.
-    caps_.syncOutput = answers_.sync;
-    caps_.kittyKeyboard = answers_.keyboard;
+    answers_.waiting = false;
+    useAnswers();
+}
+
+void TerminalPlatform::useAnswers() {
+    // Only what the terminal said it has.
     const bool sixelFits = answers_.sixelWidth < 0 || (answers_.sixelWidth >= kSurfaceWidth &&
                                                        answers_.sixelHeight >= 2 * kSurfaceHeight);
-    caps_.images = answers_.graphics             ? ImageProtocol::Kitty
-                   : answers_.sixel && sixelFits ? ImageProtocol::Sixel
-                                                 : ImageProtocol::None;
-    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
-    if (caps_.kittyKeyboard && taken_) output(kPushKeyboardFlags);
+    const ImageProtocol images = answers_.graphics             ? ImageProtocol::Kitty
+                                 : answers_.sixel && sixelFits ? ImageProtocol::Sixel
+                                                               : ImageProtocol::None;
+    const bool push = answers_.keyboard && !caps_.kittyKeyboard;
+    const bool redraw = images != caps_.images;
+    caps_.syncOutput = answers_.sync;
+    caps_.kittyKeyboard = answers_.keyboard;
+    caps_.images = images;
+    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_, true));
+    if (push && taken_) output(kPushKeyboardFlags);
+    if (redraw && haveCanvas_) {
+        picture_ = graphics_ && images != ImageProtocol::None;
+        pictureShown_ = false;
+        screen_.valid = false;  // whatever showed the picture before goes
+        show();
+    }
 }
 
 void TerminalPlatform::present(const Frame& frame, Pace pace) {
@@ -157,7 +170,7 @@ void TerminalPlatform::leave(bool final) {
     if (!outputDead_) {
         // A frame cut short may have stopped inside a sequence: CAN ends it.
         std::string bytes = cutShort_ ? "\x18" : "";
-        bytes += leaveScreenBytes(caps_);
+        bytes += leaveScreenBytes(caps_, cutShort_);
         if (writeOut(out_, bytes, false, kEndingWriteSeconds) != Written::Done) outputDead_ = true;
         cutShort_ = false;
     }
@@ -188,8 +201,9 @@ void TerminalPlatform::output(std::string_view bytes) {
 bool TerminalPlatform::draw(const Frame& frame) {
     canvas_ = canvasOf(frame, caps_.depth);
     haveCanvas_ = true;
-    picture_ = frame.mode == DisplayMode::Graphics && caps_.images != ImageProtocol::None;
-    if (picture_) {
+    graphics_ = frame.mode == DisplayMode::Graphics;
+    picture_ = graphics_ && caps_.images != ImageProtocol::None;
+    if (graphics_) {
         if (!surface_)
             surface_ = std::make_unique<Surface>(), shownSurface_ = std::make_unique<Surface>();
         *surface_ = frame.surface;
