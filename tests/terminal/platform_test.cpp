@@ -611,8 +611,24 @@ TEST(TerminalPlatform, AnEndRequestEndsTheGameWhileTheTerminalIsNotReading) {
         termios now{};
         tcgetattr(slave, &now);
         EXPECT_TRUE(sameModes(now, initial)) << requests;
-        close(master);
+        // Once the terminal reads again, what it was sent ends with it given back.
         close(slave);
+        Emulator emu(25, 80);
+        for (auto quiet = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - quiet < std::chrono::milliseconds(500);) {
+            pollfd p{master, POLLIN, 0};
+            char buf[65536];
+            const ssize_t n = poll(&p, 1, 50) > 0 ? read(master, buf, sizeof buf) : 0;
+            if (n > 0) {
+                emu.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+                quiet = std::chrono::steady_clock::now();
+            }
+        }
+        EXPECT_FALSE(emu.altScreen()) << requests;
+        EXPECT_TRUE(emu.cursorVisible()) << requests;
+        emu.feed("\x1b[H" + std::string(83, 'w'));
+        EXPECT_EQ(emu.rowText(1), "www") << requests << ": no line wrap";
+        close(master);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "frontends/terminal/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,51 @@ namespace term {
 namespace {
 
 bool gOpen = false;  // one terminal platform at a time: the signal handlers are process-wide
+
+// How long the process that hands the terminal back waits for it to read again.
+constexpr long long kHandOverNanos = 3600LL * 1'000'000'000;
+
+// The terminal is not reading, and the game ends now: a process of its own (not the game's
+// child, so nothing waits for it) writes `bytes` once the terminal reads again. Where no
+// such process can be made, stderr says what is left to do.
+void handOver(int fd, const std::string& bytes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The game may have threads: only async-signal-safe calls from here on.
+        if (::fork() != 0) ::_exit(0);
+        ::setsid();  // out of the job: the shell's keys and signals are not for it
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+        for (int other = 0; other < 1024; ++other)
+            if (other != fd) ::close(other);  // holds nothing open but the terminal
+        std::size_t done = 0;
+        long long waited = 0;
+        while (done < bytes.size() && waited < kHandOverNanos) {
+            constexpr long long kLook = 1'000'000'000;
+            os::WaitFd p{fd, POLLOUT, 0};
+            const int ready = os::waitFds(&p, 1, kLook);
+            waited += kLook;
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n > 0) done += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+        }
+        ::_exit(0);
+    }
+    if (child > 0) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    const std::string message =
+        "kalmaritari: the terminal was not reading when the game ended; if it shows no prompt "
+        "once it reads again, type reset\n";
+    writeOut(STDERR_FILENO, message, false, kEndingWriteSeconds);
+}
 
 }  // namespace
 
@@ -171,7 +218,11 @@ void TerminalPlatform::leave(bool final) {
         // A frame cut short may have stopped inside a sequence: CAN ends it.
         std::string bytes = cutShort_ ? "\x18" : "";
         bytes += leaveScreenBytes(caps_, cutShort_);
-        if (writeOut(out_, bytes, false, kEndingWriteSeconds) != Written::Done) outputDead_ = true;
+        const Written w = writeOut(out_, bytes, false, kEndingWriteSeconds);
+        // Bytes that could not wait go out later, after whatever the terminal has yet to
+        // read: CAN ends a sequence that was cut short there.
+        if (w == Written::Stuck && final) handOver(out_, "\x18" + leaveScreenBytes(caps_, true));
+        if (w != Written::Done) outputDead_ = true;
         cutShort_ = false;
     }
     // The modes go back at once, never waiting for the terminal to read what was sent (it
