@@ -192,11 +192,11 @@ TEST(EndToEnd, InTmuxTheStartUpQuestionsLeaveThePaneTitleAlone) {
         pclose(p);
         return out;
     };
-    ASSERT_EQ(std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 'cd " +
-                           fixture.dir.string() + " && LC_ALL=C.UTF-8 " KR_GAME_BINARY
-                           "' >/dev/null 2>&1")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 'cd " + fixture.dir.string() +
+                     " && LC_ALL=C.UTF-8 " KR_GAME_BINARY "' >/dev/null 2>&1")
+                        .c_str()),
+        0);
     std::string screen;
     for (int i = 0; i < 200 && screen.find("(U) Uusi peli") == std::string::npos; ++i) {
         usleep(50000);

@@ -717,9 +717,9 @@ TEST(TerminalCaps, EachTerminalIsAskedOnlyWhatItParses) {
         bool modes, graphics;
     };
     const Case cases[] = {
-        {"xterm-256color", false, true, true},  {"xterm-kitty", false, true, true},
-        {"st-256color", false, false, false},   {"st", false, false, false},
-        {"tmux-256color", false, true, false},  {"screen.xterm-256color", false, true, false},
+        {"xterm-256color", false, true, true}, {"xterm-kitty", false, true, true},
+        {"st-256color", false, false, false},  {"st", false, false, false},
+        {"tmux-256color", false, true, false}, {"screen.xterm-256color", false, true, false},
         {"xterm-256color", true, true, false},  // TMUX or STY set
     };
     for (const Case& c : cases) {

@@ -173,8 +173,8 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
     // server someone else runs is never the one looked at.
     int numberPipe[2];
     ASSERT_EQ(pipe(numberPipe), 0);
-    Process xvfb({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0",
-                  "800x600x24", "-nolisten", "tcp"});
+    Process xvfb({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "800x600x24",
+                  "-nolisten", "tcp"});
     close(numberPipe[1]);
     std::string number;
     for (char c; number.find('\n') == std::string::npos && read(numberPipe[0], &c, 1) == 1;)

@@ -111,8 +111,7 @@ void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer) {
     const bool st = term == "st" || term.starts_with("st-");
     // tmux and GNU screen name themselves in TERM even where their variables are not passed
     // on (over SSH), and neither passes an APC string on to the terminal.
-    const bool between =
-        multiplexer || term.starts_with("screen") || term.starts_with("tmux");
+    const bool between = multiplexer || term.starts_with("screen") || term.starts_with("tmux");
     caps.askModes = !st;
     caps.askGraphics = !st && !between;
 }

@@ -57,8 +57,10 @@ void handOver(int fd, const std::string& bytes) {
             if (ready <= 0) continue;
             if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
             const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (n > 0) done += static_cast<std::size_t>(n);
-            else if (n < 0 && errno != EINTR && errno != EAGAIN) break;
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                break;
         }
         ::_exit(0);
     }
