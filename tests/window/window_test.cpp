@@ -290,6 +290,38 @@ TEST_F(WindowOnX, HeldKeyRepeats) {
     game.waitExit();
 }
 
+// SDL sends a key's text even while Ctrl or Alt is held. At a prompt a key held with Ctrl or
+// the left Alt has said all it means by its press and types nothing; the right Alt is AltGr,
+// and what it types is typed. Each modifier is held a while, as a hand holds it.
+TEST_F(WindowOnX, KeysHeldWithCtrlOrTheLeftAltTypeNothingAtAPrompt) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    game.tap("u");
+    const auto typed = [](const std::string& letters) {
+        return [letters](HeadlessPlatform& p) {
+            p.press("u");
+            for (char c : letters) p.press(std::string(1, c));
+        };
+    };
+    EXPECT_PICTURE(game, headlessPicture(typed("")), "name prompt");
+    const struct {
+        const char *modifier, *key;
+    } held[] = {{"Alt_L", "x"}, {"Control_L", "1"}, {"Alt_R", "w"}};
+    for (const auto& h : held) {
+        game.press(h.modifier, true);
+        std::this_thread::sleep_for(100ms);
+        game.tap(h.key);
+        std::this_thread::sleep_for(100ms);
+        game.press(h.modifier, false);
+        std::this_thread::sleep_for(100ms);
+    }
+    game.tap("v");
+    EXPECT_PICTURE(game, headlessPicture(typed("wv")), "after Alt+x, Ctrl+1, AltGr+w and v");
+    game.close();
+    game.waitExit();
+}
+
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
 // at once with the status --help names.
 TEST_F(WindowOnX, ClosingOrCtrlCEndsTheRunAtOnce) {
