@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "emulator.h"
@@ -626,6 +629,96 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
     EXPECT_EQ(latin9, "\xA4+");
 }
 
+// Sets or unsets variables for the test's length.
+class EnvVars {
+  public:
+    void set(const char* name, const char* value) {
+        if (std::none_of(saved_.begin(), saved_.end(),
+                         [&](const auto& s) { return s.first == name; })) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVars() {
+        for (const auto& [name, old] : saved_) set(name.c_str(), old ? old->c_str() : nullptr);
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// An installed locale says its set through nl_langinfo; one that is named but not installed
+// by the codeset in its name, without the @modifier; the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty decides.
+TEST(TerminalCaps, TheLocaleInstalledOrOnlyNamed) {
+    struct Row {
+        const char *lcAll, *lcCtype, *lang;
+        Charset kind;
+        std::uint8_t byte;
+        char32_t shows;
+    };
+    const Row rows[] = {
+        {"fi_FI.ISO-8859-15@euro", nullptr, nullptr, Charset::EightBit, 0xA4, U'€'},
+        {"fi_FI.ISO-8859-1", nullptr, nullptr, Charset::EightBit, 0xE4, U'ä'},
+        {"fi_FI.UTF-8@euro", nullptr, nullptr, Charset::Utf8, 0, 0},
+        {"fi_FI@euro", nullptr, nullptr, Charset::Ascii, 0, 0},  // no codeset named
+        {"", "ru_RU.KOI8-R", "fi_FI.ISO-8859-1", Charset::EightBit, 0xC1, U'а'},
+        {nullptr, "", "ru_RU.KOI8-R", Charset::EightBit, 0xC1, U'а'},
+        {"C.UTF-8", "fi_FI.ISO-8859-1", nullptr, Charset::Utf8, 0, 0},  // installed
+        {nullptr, "C", "fi_FI.UTF-8", Charset::Ascii, 0, 0},
+        {nullptr, nullptr, nullptr, Charset::Ascii, 0, 0},
+    };
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const Row& r : rows) {
+        const std::string what = std::string("LC_ALL=") + (r.lcAll ? r.lcAll : "(unset)") +
+                                 " LC_CTYPE=" + (r.lcCtype ? r.lcCtype : "(unset)") +
+                                 " LANG=" + (r.lang ? r.lang : "(unset)");
+        EnvVars env;
+        env.set("LC_ALL", r.lcAll);
+        env.set("LC_CTYPE", r.lcCtype);
+        env.set("LANG", r.lang);
+        const GlyphSet g = localeGlyphSet();
+        EXPECT_EQ(g.kind(), r.kind) << what;
+        if (r.byte) {
+            EXPECT_EQ(g.upper(r.byte), r.shows) << what;
+        }
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before) << what << ": the locale is put back";
+    }
+}
+
+TEST(TerminalCaps, ColourDepthFromTheEntryAndCOLORTERM) {
+    const struct {
+        int colours;
+        bool rgbFlag;
+        const char* colorterm;
+        ColourDepth depth;
+    } cases[] = {
+        {256, false, "truecolor", ColourDepth::Direct},
+        {256, false, "24bit", ColourDepth::Direct},
+        {16, false, "24bit", ColourDepth::Direct},
+        {256, false, "yes", ColourDepth::Palette256},
+        {256, false, "", ColourDepth::Palette256},
+        {256, false, nullptr, ColourDepth::Palette256},
+        {256, true, nullptr, ColourDepth::Direct},  // the entry's RGB flag
+        {0x1000000, false, nullptr, ColourDepth::Direct},
+        {0xFFFFFF, false, nullptr, ColourDepth::Palette256},
+        {255, false, nullptr, ColourDepth::Ansi16},
+        {16, false, nullptr, ColourDepth::Ansi16},
+        {15, false, nullptr, ColourDepth::Ansi8},
+        {8, false, nullptr, ColourDepth::Ansi8},
+        {7, false, nullptr, ColourDepth::None},
+        {-1, false, nullptr, ColourDepth::None},  // no colours in the entry
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colourDepthFor(c.colours, c.rgbFlag, c.colorterm), c.depth)
+            << c.colours << " colours, RGB " << c.rgbFlag << ", COLORTERM "
+            << (c.colorterm ? c.colorterm : "(unset)");
+}
+
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
     struct Case {
         const char* term;
@@ -639,6 +732,10 @@ TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
         {"tmux-256color", nullptr, ColourDepth::Palette256, false, true},
         {"screen", nullptr, ColourDepth::Ansi8, false, true},
         {"linux", nullptr, ColourDepth::Ansi8, true, false},
+        // No entry: the common ground, 16 colours, and what COLORTERM adds.
+        {"no-such-terminal", nullptr, ColourDepth::Ansi16, false, false},
+        {"no-such-terminal", "24bit", ColourDepth::Direct, false, false},
+        {"", "truecolor", ColourDepth::Direct, false, false},
     };
     const char* oldTerm = getenv("TERM");
     const std::string savedTerm = oldTerm ? oldTerm : "";
