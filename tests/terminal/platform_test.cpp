@@ -205,9 +205,19 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
         {"sixel only", "\x1b[?63;1;4c", false, false, ImageProtocol::Sixel},
         {"sixel too small", "\x1b[?2;0;256;256S\x1b[?63;4c", false, false, ImageProtocol::None},
+        // The surface's 640 x 200 pixels with their rows doubled: 640 x 400 at the least.
+        {"sixel just large enough", "\x1b[?2;0;640;400S\x1b[?63;4c", false, false,
+         ImageProtocol::Sixel},
+        {"sixel a row too short", "\x1b[?2;0;640;399S\x1b[?63;4c", false, false,
+         ImageProtocol::None},
+        {"sixel a column too narrow", "\x1b[?2;0;639;400S\x1b[?63;4c", false, false,
+         ImageProtocol::None},
+        {"sixel and synchronized output", "\x1b[?2026;2$y\x1b[?63;4c", true, false,
+         ImageProtocol::Sixel},
         {"only DA1", "\x1b[?1;2c", false, false, ImageProtocol::None},
         {"nothing", "", false, false, ImageProtocol::None},
     };
+    const auto hub = firstHub();
     for (const Answering& t : terminals) {
         Pty pty;
         pty.answerWith(t.answer);
@@ -216,14 +226,15 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         caps.ask = true;
         caps.askSeconds = t.answer.empty() ? 0.1 : 20;  // an answer ends the wait at once
         auto p = open(pty, caps);
-        p->present(firstHub()->frame(), {});
+        p->present(hub->frame(), {});
         const std::string out = pty.settle();
         EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
         EXPECT_EQ(out.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
         EXPECT_EQ(keyOf(*p, 0), "<timeout>") << t.what << ": an answer reached the game";
-        EXPECT_EQ(
-            differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
+        EXPECT_EQ(differences(pty.emu, layoutView(canvasOf(hub->frame(), caps.depth), 25, 80)), "")
             << t.what;
+        p->present(hub->frame(), {});
+        EXPECT_EQ(pty.settle(), "") << t.what << ": an unchanged frame sends nothing";
         // The exit picture: an image where the terminal shows them, glyphs elsewhere.
         FrameCopy exit;
         exit.mode = DisplayMode::Graphics;
@@ -238,6 +249,14 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         const char32_t glyph = pty.emu.cell(6, 0).ch;  // the cell over the dotted row
         EXPECT_EQ(glyph >= 0x2800 && glyph <= 0x28FF, t.images == ImageProtocol::None)
             << t.what << ": braille";
+        if (t.sync) {  // the cells and the picture in one frame, its marks around both
+            EXPECT_EQ(picture.rfind("\x1b[?2026h", 0), 0u) << t.what;
+            EXPECT_EQ(count(picture, "\x1b[?2026h"), 1u) << t.what;
+            EXPECT_EQ(count(picture, "\x1b[?2026l"), 1u) << t.what;
+            EXPECT_EQ(picture.find("\x1b[?2026l"), picture.size() - 8) << t.what;
+        }
+        p->present(exit.frame(), {});
+        EXPECT_EQ(pty.settle(), "") << t.what << ": an unchanged picture sends nothing";
     }
 }
 
