@@ -380,13 +380,31 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
 }
 
 // Not a window test as such: without a terminal and without a display, the error says
-// where the game can be played.
+// where the game can be played. A variable set empty names no display; either one that
+// names a display has the game try its window.
 TEST(WindowChoice, NoTerminalAndNoDisplayIsAClearError) {
-    std::string out, err;
-    const int status = runProgram({KR_GAME_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"}, out, err);
-    EXPECT_EQ(status, kExitUsage);
-    EXPECT_NE(err.find("--window"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const struct {
+        std::vector<std::string> env;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"DISPLAY", "WAYLAND_DISPLAY"}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY"}, kExitUsage, "--window"},
+        {{"DISPLAY", "WAYLAND_DISPLAY="}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY="}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=kr-no-such-display", "SDL_VIDEODRIVER",
+          "XDG_RUNTIME_DIR=/tmp"},
+         kExitFailure,
+         "no display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env[0] + " " + c.env[1]);
+        std::string out, err;
+        const int status = runProgram({KR_GAME_BINARY}, c.env, out, err);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 // Asked for the window where no display can be reached, the game ends at once with status 1
