@@ -214,6 +214,9 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
          ImageProtocol::None},
         {"sixel and synchronized output", "\x1b[?2026;2$y\x1b[?63;4c", true, false,
          ImageProtocol::Sixel},
+        {"kitty graphics refused, sixel", "\x1b_Gi=31;ENOENT:no such\x1b\\\x1b[?62;4c", false,
+         false, ImageProtocol::Sixel},
+        {"mode 2026 not recognised", "\x1b[?2026;0$y\x1b[?1;2c", false, false, ImageProtocol::None},
         {"only DA1", "\x1b[?1;2c", false, false, ImageProtocol::None},
         {"nothing", "", false, false, ImageProtocol::None},
     };
