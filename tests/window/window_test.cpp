@@ -292,7 +292,8 @@ TEST_F(WindowOnX, HeldKeyRepeats) {
 
 // SDL sends a key's text even while Ctrl or Alt is held. At a prompt a key held with Ctrl or
 // the left Alt has said all it means by its press and types nothing; the right Alt is AltGr,
-// and what it types is typed. Each modifier is held a while, as a hand holds it.
+// and what it types is typed. Each modifier is held a while, as a hand holds it, and then
+// for no time at all: the game may read the press, its text and the release in one go.
 TEST_F(WindowOnX, KeysHeldWithCtrlOrTheLeftAltTypeNothingAtAPrompt) {
     Game game(*server_, {"--window", "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow()) << game.errors();
@@ -308,16 +309,19 @@ TEST_F(WindowOnX, KeysHeldWithCtrlOrTheLeftAltTypeNothingAtAPrompt) {
     const struct {
         const char *modifier, *key;
     } held[] = {{"Alt_L", "x"}, {"Control_L", "1"}, {"Alt_R", "w"}};
-    for (const auto& h : held) {
-        game.press(h.modifier, true);
-        std::this_thread::sleep_for(100ms);
-        game.tap(h.key);
-        std::this_thread::sleep_for(100ms);
-        game.press(h.modifier, false);
-        std::this_thread::sleep_for(100ms);
+    for (const auto hold : {100ms, 0ms}) {
+        for (const auto& h : held) {
+            game.press(h.modifier, true);
+            std::this_thread::sleep_for(hold);
+            game.tap(h.key);
+            std::this_thread::sleep_for(hold);
+            game.press(h.modifier, false);
+            std::this_thread::sleep_for(100ms);
+        }
+        game.tap("v");
     }
-    game.tap("v");
-    EXPECT_PICTURE(game, headlessPicture(typed("wv")), "after Alt+x, Ctrl+1, AltGr+w and v");
+    EXPECT_PICTURE(game, headlessPicture(typed("wvwv")),
+                   "after Alt+x, Ctrl+1, AltGr+w and v, held long and short");
     game.close();
     game.waitExit();
 }
