@@ -263,6 +263,25 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
     }
 }
 
+// The picture takes the game's whole 80 x 25 cells: in a terminal a row short of that it is
+// drawn in glyphs like the text, whatever pixels the terminal can show.
+TEST(TerminalPlatform, APictureNeedsTheWholeScreen) {
+    for (const auto& [rows, cols] : {std::pair{24, 80}, std::pair{25, 79}, std::pair{25, 80}}) {
+        const bool fits = rows == 25 && cols == 80;
+        Pty pty(rows, cols);
+        pty.answerWith("\x1b[?63;4c");
+        TermCaps caps = xtermCaps();
+        caps.ask = true;
+        caps.askSeconds = 20;
+        auto p = open(pty, caps);
+        FrameCopy exit;
+        exit.mode = DisplayMode::Graphics;
+        for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
+        p->present(exit.frame(), {});
+        EXPECT_EQ(pty.settle().find("\x1bP") != std::string::npos, fits) << rows << "x" << cols;
+    }
+}
+
 TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
     enum class End { Quit, CtrlC, Term };
     for (End end : {End::Quit, End::CtrlC, End::Term}) {
@@ -630,6 +649,8 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
         {"UTF-8", Charset::Utf8, 0, 0},
         {"utf8", Charset::Utf8, 0, 0},
         {"ANSI_X3.4-1968", Charset::Ascii, 0, 0},
+        {"US-ASCII", Charset::Ascii, 0, 0},
+        {"646", Charset::Ascii, 0, 0},
         {"", Charset::Ascii, 0, 0},
         {"no-such-set", Charset::Ascii, 0, 0},
         {"ISO-8859-1", Charset::EightBit, 0xE4, U'ä'},
