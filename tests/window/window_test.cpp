@@ -290,11 +290,12 @@ TEST_F(WindowOnX, HeldKeyRepeats) {
     game.waitExit();
 }
 
-// SDL sends a key's text even while Ctrl or Alt is held. At a prompt a key held with Ctrl or
-// the left Alt has said all it means by its press and types nothing; the right Alt is AltGr,
-// and what it types is typed. Each modifier is held a while, as a hand holds it, and then
-// for no time at all: the game may read the press, its text and the release in one go.
-TEST_F(WindowOnX, KeysHeldWithCtrlOrTheLeftAltTypeNothingAtAPrompt) {
+// A prompt's cursor blinks by itself. SDL sends a key's text even while Ctrl or Alt is held;
+// at a prompt a key held with Ctrl or the left Alt has said all it means by its press and
+// types nothing. The right Alt is AltGr, and what it types is typed. Each modifier is held a
+// while, as a hand holds it, and then for no time at all: the game may read the press, its
+// text and the release in one go.
+TEST_F(WindowOnX, APromptsCursorBlinksAndKeysHeldWithCtrlOrTheLeftAltTypeNothing) {
     Game game(*server_, {"--window", "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow()) << game.errors();
     EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
@@ -306,6 +307,8 @@ TEST_F(WindowOnX, KeysHeldWithCtrlOrTheLeftAltTypeNothingAtAPrompt) {
         };
     };
     EXPECT_PICTURE(game, headlessPicture(typed("")), "name prompt");
+    // With no key the cursor blinks: its other phase shows by itself.
+    EXPECT_PICTURE(game, headlessPicture(typed(""), false), "name prompt, cursor hidden");
     const struct {
         const char *modifier, *key;
     } held[] = {{"Alt_L", "x"}, {"Control_L", "1"}, {"Alt_R", "w"}};
