@@ -41,10 +41,20 @@ TEST(PsfFont, WithoutTableGlyphsAreInCodePageOrder) {
 }
 
 // A font in its own order: the table, not the position, says which glyph a byte shows.
+// A PSF1 font says it has a table by either mode bit; a PSF2 header may be longer than 32.
 TEST(PsfFont, UnicodeTableMapsCodePageBytesToGlyphs) {
-    for (int version : {1, 2}) {
+    const struct {
+        int version, psf1TableMode, psf2HeaderSize;
+    } kinds[] = {{1, 0x02, 32}, {1, 0x04, 32}, {1, 0x06, 32}, {2, 0x02, 32}, {2, 0x02, 48}};
+    for (const auto& kind : kinds) {
+        const int version = kind.version;
+        SCOPED_TRACE("version " + std::to_string(version) + ", mode " +
+                     std::to_string(kind.psf1TableMode) + ", header " +
+                     std::to_string(kind.psf2HeaderSize));
         PsfRecipe recipe;
         recipe.version = version;
+        recipe.psf1TableMode = kind.psf1TableMode;
+        recipe.psf2HeaderSize = kind.psf2HeaderSize;
         recipe.glyphs = 512;
         recipe.table.resize(512);
         recipe.sequences.resize(512);

@@ -159,6 +159,29 @@ TEST(Sixel, EachPatchOfChangeIsABoxOfItsOwn) {
     EXPECT_EQ(changedBoxes(a, b), (std::vector<CellBox>{{1, 1, 1, 1}, {75, 22, 1, 1}}));
 }
 
+// In a row, changed cells up to two apart share a box (a box costs more to start than a few
+// cells to send); a box grows down while the next row's changes overlap it.
+TEST(Sixel, ChangesCloseInARowShareABoxAndABoxGrowsDownWhileItOverlaps) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> cells;  // column, row
+        std::vector<CellBox> boxes;
+    } cases[] = {
+        {"a gap of one cell", {{10, 5}, {12, 5}}, {{10, 5, 3, 1}}},
+        {"a gap of two cells", {{10, 5}, {13, 5}}, {{10, 5, 4, 1}}},
+        {"a gap of three cells", {{10, 5}, {14, 5}}, {{10, 5, 1, 1}, {14, 5, 1, 1}}},
+        {"the next row overlapping", {{10, 5}, {11, 5}, {11, 6}, {12, 6}}, {{10, 5, 3, 2}}},
+        {"a row between", {{10, 5}, {10, 7}}, {{10, 5, 1, 1}, {10, 7, 1, 1}}},
+        {"the next row far aside", {{10, 5}, {30, 6}}, {{10, 5, 1, 1}, {30, 6, 1, 1}}},
+    };
+    const Surface a = randomSurface(5);
+    for (const auto& c : cases) {
+        Surface b = a;
+        for (const auto& [col, row] : c.cells) pixelAt(b, col * 8 + 3, row * 8 + 4) ^= 1;
+        EXPECT_EQ(changedBoxes(a, b), c.boxes) << c.what;
+    }
+}
+
 // What a kitty terminal shows of the picture after the commands: the image's 640 x 400
 // pixels (0 or 255), from a whole transmission and the frame edits after it.
 struct KittyScreen {

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "emulator.h"
@@ -204,9 +207,22 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
         {"sixel only", "\x1b[?63;1;4c", false, false, ImageProtocol::Sixel},
         {"sixel too small", "\x1b[?2;0;256;256S\x1b[?63;4c", false, false, ImageProtocol::None},
+        // The surface's 640 x 200 pixels with their rows doubled: 640 x 400 at the least.
+        {"sixel just large enough", "\x1b[?2;0;640;400S\x1b[?63;4c", false, false,
+         ImageProtocol::Sixel},
+        {"sixel a row too short", "\x1b[?2;0;640;399S\x1b[?63;4c", false, false,
+         ImageProtocol::None},
+        {"sixel a column too narrow", "\x1b[?2;0;639;400S\x1b[?63;4c", false, false,
+         ImageProtocol::None},
+        {"sixel and synchronized output", "\x1b[?2026;2$y\x1b[?63;4c", true, false,
+         ImageProtocol::Sixel},
+        {"kitty graphics refused, sixel", "\x1b_Gi=31;ENOENT:no such\x1b\\\x1b[?62;4c", false,
+         false, ImageProtocol::Sixel},
+        {"mode 2026 not recognised", "\x1b[?2026;0$y\x1b[?1;2c", false, false, ImageProtocol::None},
         {"only DA1", "\x1b[?1;2c", false, false, ImageProtocol::None},
         {"nothing", "", false, false, ImageProtocol::None},
     };
+    const auto hub = firstHub();
     for (const Answering& t : terminals) {
         Pty pty;
         pty.answerWith(t.answer);
@@ -215,14 +231,15 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         caps.ask = true;
         caps.askSeconds = t.answer.empty() ? 0.1 : 20;  // an answer ends the wait at once
         auto p = open(pty, caps);
-        p->present(firstHub()->frame(), {});
+        p->present(hub->frame(), {});
         const std::string out = pty.settle();
         EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
         EXPECT_EQ(out.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
         EXPECT_EQ(keyOf(*p, 0), "<timeout>") << t.what << ": an answer reached the game";
-        EXPECT_EQ(
-            differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
+        EXPECT_EQ(differences(pty.emu, layoutView(canvasOf(hub->frame(), caps.depth), 25, 80)), "")
             << t.what;
+        p->present(hub->frame(), {});
+        EXPECT_EQ(pty.settle(), "") << t.what << ": an unchanged frame sends nothing";
         // The exit picture: an image where the terminal shows them, glyphs elsewhere.
         FrameCopy exit;
         exit.mode = DisplayMode::Graphics;
@@ -237,6 +254,33 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         const char32_t glyph = pty.emu.cell(6, 0).ch;  // the cell over the dotted row
         EXPECT_EQ(glyph >= 0x2800 && glyph <= 0x28FF, t.images == ImageProtocol::None)
             << t.what << ": braille";
+        if (t.sync) {  // the cells and the picture in one frame, its marks around both
+            EXPECT_EQ(picture.rfind("\x1b[?2026h", 0), 0u) << t.what;
+            EXPECT_EQ(count(picture, "\x1b[?2026h"), 1u) << t.what;
+            EXPECT_EQ(count(picture, "\x1b[?2026l"), 1u) << t.what;
+            EXPECT_EQ(picture.find("\x1b[?2026l"), picture.size() - 8) << t.what;
+        }
+        p->present(exit.frame(), {});
+        EXPECT_EQ(pty.settle(), "") << t.what << ": an unchanged picture sends nothing";
+    }
+}
+
+// The picture takes the game's whole 80 x 25 cells: in a terminal a row short of that it is
+// drawn in glyphs like the text, whatever pixels the terminal can show.
+TEST(TerminalPlatform, APictureNeedsTheWholeScreen) {
+    for (const auto& [rows, cols] : {std::pair{24, 80}, std::pair{25, 79}, std::pair{25, 80}}) {
+        const bool fits = rows == 25 && cols == 80;
+        Pty pty(rows, cols);
+        pty.answerWith("\x1b[?63;4c");
+        TermCaps caps = xtermCaps();
+        caps.ask = true;
+        caps.askSeconds = 20;
+        auto p = open(pty, caps);
+        FrameCopy exit;
+        exit.mode = DisplayMode::Graphics;
+        for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
+        p->present(exit.frame(), {});
+        EXPECT_EQ(pty.settle().find("\x1bP") != std::string::npos, fits) << rows << "x" << cols;
     }
 }
 
@@ -688,6 +732,8 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
         {"UTF-8", Charset::Utf8, 0, 0},
         {"utf8", Charset::Utf8, 0, 0},
         {"ANSI_X3.4-1968", Charset::Ascii, 0, 0},
+        {"US-ASCII", Charset::Ascii, 0, 0},
+        {"646", Charset::Ascii, 0, 0},
         {"", Charset::Ascii, 0, 0},
         {"no-such-set", Charset::Ascii, 0, 0},
         {"ISO-8859-1", Charset::EightBit, 0xE4, U'ä'},
@@ -734,6 +780,96 @@ TEST(TerminalCaps, EachTerminalIsAskedOnlyWhatItParses) {
     }
 }
 
+// Sets or unsets variables for the test's length.
+class EnvVars {
+  public:
+    void set(const char* name, const char* value) {
+        if (std::none_of(saved_.begin(), saved_.end(),
+                         [&](const auto& s) { return s.first == name; })) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVars() {
+        for (const auto& [name, old] : saved_) set(name.c_str(), old ? old->c_str() : nullptr);
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// An installed locale says its set through nl_langinfo; one that is named but not installed
+// by the codeset in its name, without the @modifier; the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty decides.
+TEST(TerminalCaps, TheLocaleInstalledOrOnlyNamed) {
+    struct Row {
+        const char *lcAll, *lcCtype, *lang;
+        Charset kind;
+        std::uint8_t byte;
+        char32_t shows;
+    };
+    const Row rows[] = {
+        {"fi_FI.ISO-8859-15@euro", nullptr, nullptr, Charset::EightBit, 0xA4, U'€'},
+        {"fi_FI.ISO-8859-1", nullptr, nullptr, Charset::EightBit, 0xE4, U'ä'},
+        {"fi_FI.UTF-8@euro", nullptr, nullptr, Charset::Utf8, 0, 0},
+        {"fi_FI@euro", nullptr, nullptr, Charset::Ascii, 0, 0},  // no codeset named
+        {"", "ru_RU.KOI8-R", "fi_FI.ISO-8859-1", Charset::EightBit, 0xC1, U'а'},
+        {nullptr, "", "ru_RU.KOI8-R", Charset::EightBit, 0xC1, U'а'},
+        {"C.UTF-8", "fi_FI.ISO-8859-1", nullptr, Charset::Utf8, 0, 0},  // installed
+        {nullptr, "C", "fi_FI.UTF-8", Charset::Ascii, 0, 0},
+        {nullptr, nullptr, nullptr, Charset::Ascii, 0, 0},
+    };
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const Row& r : rows) {
+        const std::string what = std::string("LC_ALL=") + (r.lcAll ? r.lcAll : "(unset)") +
+                                 " LC_CTYPE=" + (r.lcCtype ? r.lcCtype : "(unset)") +
+                                 " LANG=" + (r.lang ? r.lang : "(unset)");
+        EnvVars env;
+        env.set("LC_ALL", r.lcAll);
+        env.set("LC_CTYPE", r.lcCtype);
+        env.set("LANG", r.lang);
+        const GlyphSet g = localeGlyphSet();
+        EXPECT_EQ(g.kind(), r.kind) << what;
+        if (r.byte) {
+            EXPECT_EQ(g.upper(r.byte), r.shows) << what;
+        }
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before) << what << ": the locale is put back";
+    }
+}
+
+TEST(TerminalCaps, ColourDepthFromTheEntryAndCOLORTERM) {
+    const struct {
+        int colours;
+        bool rgbFlag;
+        const char* colorterm;
+        ColourDepth depth;
+    } cases[] = {
+        {256, false, "truecolor", ColourDepth::Direct},
+        {256, false, "24bit", ColourDepth::Direct},
+        {16, false, "24bit", ColourDepth::Direct},
+        {256, false, "yes", ColourDepth::Palette256},
+        {256, false, "", ColourDepth::Palette256},
+        {256, false, nullptr, ColourDepth::Palette256},
+        {256, true, nullptr, ColourDepth::Direct},  // the entry's RGB flag
+        {0x1000000, false, nullptr, ColourDepth::Direct},
+        {0xFFFFFF, false, nullptr, ColourDepth::Palette256},
+        {255, false, nullptr, ColourDepth::Ansi16},
+        {16, false, nullptr, ColourDepth::Ansi16},
+        {15, false, nullptr, ColourDepth::Ansi8},
+        {8, false, nullptr, ColourDepth::Ansi8},
+        {7, false, nullptr, ColourDepth::None},
+        {-1, false, nullptr, ColourDepth::None},  // no colours in the entry
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colourDepthFor(c.colours, c.rgbFlag, c.colorterm), c.depth)
+            << c.colours << " colours, RGB " << c.rgbFlag << ", COLORTERM "
+            << (c.colorterm ? c.colorterm : "(unset)");
+}
+
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
     struct Case {
         const char* term;
@@ -747,6 +883,10 @@ TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
         {"tmux-256color", nullptr, ColourDepth::Palette256, false, true},
         {"screen", nullptr, ColourDepth::Ansi8, false, true},
         {"linux", nullptr, ColourDepth::Ansi8, true, false},
+        // No entry: the common ground, 16 colours, and what COLORTERM adds.
+        {"no-such-terminal", nullptr, ColourDepth::Ansi16, false, false},
+        {"no-such-terminal", "24bit", ColourDepth::Direct, false, false},
+        {"", "truecolor", ColourDepth::Direct, false, false},
     };
     const char* oldTerm = getenv("TERM");
     const std::string savedTerm = oldTerm ? oldTerm : "";

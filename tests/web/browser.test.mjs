@@ -27,6 +27,17 @@ async function assertPicture(page, expected, what) {
   assert.equal(difference, '', `${what}: ${difference}`);
 }
 
+// Waits for the canvas to show `expected`, which the page draws in its own time.
+async function assertPictureSoon(page, expected, what) {
+  let difference = '';
+  for (const end = Date.now() + 5000; Date.now() < end;) {
+    difference = h.pictureDifference(await h.canvasPicture(page), expected);
+    if (!difference) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.equal(difference, '', `${what}: ${difference}`);
+}
+
 const kName = ['T', 'e', 's', 't', 'i', 'Enter'];
 // A month: the easy dealer's contract, the month end, and a key the redrawn hub ignores.
 const kMonth = ['D', 'H', 'K', 'S', 'x'];
@@ -98,6 +109,23 @@ describe('a game in the page', () => {
     await new Promise((resolve) => setTimeout(resolve, 500));
     assert.equal(await game.page.evaluate(() => KRPage.runs), 1);
     await assertPicture(game.page, pictures.end, 'the bankruptcy line after more keys');
+    await game.context.close();
+  });
+
+  test('the typed line\'s cursor blinks as the clock turns its phase, with no key', async () => {
+    // The frozen 12:34:56.78 is in the shown half of the cursor's quarter second; 0.13 s on,
+    // in the hidden half, and 0.125 s later shown again.
+    const typed = ['U', 'T', { shot: 'prompt' }];
+    const shown = h.referencePictures(typed).prompt;
+    const hidden = h.referencePictures(typed, { clock: h.clockHundredths + 13 }).prompt;
+    assert.notEqual(h.pictureDifference(shown, hidden), '', 'the cursor must blink');
+    const game = await h.openGame(chromium.browser, server.url);
+    await h.steps(game, ['U', 'T']);
+    await assertPicture(game.page, shown, 'cursor shown');
+    await h.advanceClock(game.page, 130);
+    await assertPictureSoon(game.page, hidden, 'cursor hidden 0.13 s later');
+    await h.advanceClock(game.page, 125);
+    await assertPictureSoon(game.page, shown, 'cursor shown again 0.125 s later');
     await game.context.close();
   });
 

@@ -15,14 +15,15 @@ export const pageDir = process.env.KR_WEB_DIR || path.join(root, 'build/web');
 const reference = process.env.KR_WEB_REFERENCE ||
   path.join(root, 'build/test/tests/web/kr_web_reference');
 
-// The page's clock is frozen at this local time, before the game starts.
+// The page's clock is frozen at this local time, before the game starts; only the test moves
+// it on (advanceClock).
 export const frozen = { hours: 12, minutes: 34, seconds: 56, milliseconds: 780 };
 export const clockHundredths =
   ((frozen.hours * 60 + frozen.minutes) * 60 + frozen.seconds) * 100 + frozen.milliseconds / 10;
 
 function freezeDate({ hours, minutes, seconds, milliseconds }) {
   const RealDate = Date;
-  const instant = new RealDate(2026, 0, 15, hours, minutes, seconds, milliseconds).getTime();
+  let instant = new RealDate(2026, 0, 15, hours, minutes, seconds, milliseconds).getTime();
   class FrozenDate extends RealDate {
     constructor(...args) {
       if (args.length) super(...args);
@@ -33,6 +34,13 @@ function freezeDate({ hours, minutes, seconds, milliseconds }) {
     }
   }
   window.Date = FrozenDate;
+  window.krAdvanceClock = (milliseconds) => {
+    instant += milliseconds;
+  };
+}
+
+export function advanceClock(page, milliseconds) {
+  return page.evaluate((ms) => window.krAdvanceClock(ms), milliseconds);
 }
 
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
@@ -153,10 +161,10 @@ export async function canvasPicture(page) {
 }
 
 // The native pictures: `script` is a list of key names and {shot: NAME}; resolves to
-// { NAME: picture }.
-export function referencePictures(script, { lists = [] } = {}) {
+// { NAME: picture }. `clock` is the time of day they are taken at, in hundredths.
+export function referencePictures(script, { lists = [], clock = clockHundredths } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-reference-'));
-  const args = ['--clock', String(clockHundredths), '--out', out];
+  const args = ['--clock', String(clock), '--out', out];
   for (const dir of lists) args.push('--lists', dir);
   for (const item of script) {
     if (item.shot) args.push('shot:' + item.shot);

@@ -290,6 +290,45 @@ TEST_F(WindowOnX, HeldKeyRepeats) {
     game.waitExit();
 }
 
+// A prompt's cursor blinks by itself. SDL sends a key's text even while Ctrl or Alt is held;
+// at a prompt a key held with Ctrl or the left Alt has said all it means by its press and
+// types nothing. The right Alt is AltGr, and what it types is typed. Each modifier is held a
+// while, as a hand holds it, and then for no time at all: the game may read the press, its
+// text and the release in one go.
+TEST_F(WindowOnX, APromptsCursorBlinksAndKeysHeldWithCtrlOrTheLeftAltTypeNothing) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    game.tap("u");
+    const auto typed = [](const std::string& letters) {
+        return [letters](HeadlessPlatform& p) {
+            p.press("u");
+            for (char c : letters) p.press(std::string(1, c));
+        };
+    };
+    EXPECT_PICTURE(game, headlessPicture(typed("")), "name prompt");
+    // With no key the cursor blinks: its other phase shows by itself.
+    EXPECT_PICTURE(game, headlessPicture(typed(""), false), "name prompt, cursor hidden");
+    const struct {
+        const char *modifier, *key;
+    } held[] = {{"Alt_L", "x"}, {"Control_L", "1"}, {"Alt_R", "w"}};
+    for (const auto hold : {100ms, 0ms}) {
+        for (const auto& h : held) {
+            game.press(h.modifier, true);
+            std::this_thread::sleep_for(hold);
+            game.tap(h.key);
+            std::this_thread::sleep_for(hold);
+            game.press(h.modifier, false);
+            std::this_thread::sleep_for(100ms);
+        }
+        game.tap("v");
+    }
+    EXPECT_PICTURE(game, headlessPicture(typed("wvwv")),
+                   "after Alt+x, Ctrl+1, AltGr+w and v, held long and short");
+    game.close();
+    game.waitExit();
+}
+
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
 // at once with the status --help names.
 TEST_F(WindowOnX, ClosingOrCtrlCEndsTheRunAtOnce) {
@@ -348,13 +387,31 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
 }
 
 // Not a window test as such: without a terminal and without a display, the error says
-// where the game can be played.
+// where the game can be played. A variable set empty names no display; either one that
+// names a display has the game try its window.
 TEST(WindowChoice, NoTerminalAndNoDisplayIsAClearError) {
-    std::string out, err;
-    const int status = runProgram({KR_GAME_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"}, out, err);
-    EXPECT_EQ(status, kExitUsage);
-    EXPECT_NE(err.find("--window"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const struct {
+        std::vector<std::string> env;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"DISPLAY", "WAYLAND_DISPLAY"}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY"}, kExitUsage, "--window"},
+        {{"DISPLAY", "WAYLAND_DISPLAY="}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY="}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=kr-no-such-display", "SDL_VIDEODRIVER",
+          "XDG_RUNTIME_DIR=/tmp"},
+         kExitFailure,
+         "no display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env[0] + " " + c.env[1]);
+        std::string out, err;
+        const int status = runProgram({KR_GAME_BINARY}, c.env, out, err);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 // Asked for the window where no display can be reached, the game ends at once with status 1

@@ -116,6 +116,7 @@ class WindowPlatform final : public Platform {
     int closedStatus_ = -1;
     bool finishing_ = false;
     bool finishPressed_ = false;
+    bool pressHeldCtrlOrAlt_ = false;  // the last key press, whose text comes after it
 };
 
 WindowPlatform::~WindowPlatform() {
@@ -306,6 +307,7 @@ void WindowPlatform::handle(const SDL_Event& ev) {
             }
             break;
         case SDL_KEYDOWN: {
+            pressHeldCtrlOrAlt_ = (ev.key.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
             const window::KeyResult k = window::keyDown(ev.key.keysym, ev.key.repeat != 0);
             switch (k.action) {
                 case window::KeyAction::None:
@@ -332,8 +334,9 @@ void WindowPlatform::handle(const SDL_Event& ev) {
             break;
         }
         case SDL_TEXTINPUT:
-            // With Ctrl or the left Alt held the key press has said it all.
-            if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+            // With Ctrl or the left Alt held the key press has said it all. Held at the press,
+            // not now: events read in one go carry the modifier's release too.
+            if (pressHeldCtrlOrAlt_) break;
             for (std::string& key : window::typedKeys(ev.text.text))
                 push({InputKind::Key, std::move(key), 0});
             break;
