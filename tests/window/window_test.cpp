@@ -157,6 +157,37 @@ TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
     EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
 }
 
+// The melt lasts its own time (3000 passes held 1.5 ms each) whatever the display's refresh:
+// the passes the pacer drops are not drawn by the reads of keys between them. With the GL
+// renderer, whose every present waits for the vertical sync, it used to take 30 s.
+TEST_F(WindowOnX, MeltTakesItsOwnTimeWithEveryRenderer) {
+    const Image farewell = inWindow(headlessPicture(toFarewell));
+    for (const char* renderer : {"", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        Game game(*server_, {"--window", "--scale", "1"},
+                  {*renderer ? std::string("SDL_RENDER_DRIVER=") + renderer : "SDL_RENDER_DRIVER"});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        titleToNewGame(game);
+        EXPECT_PICTURE(game, headlessPicture(toHub), "hub");
+        game.tap("p");
+        game.tap("k");
+        game.tap("Return");
+        EXPECT_PICTURE(game, farewell, "farewell");
+        // Keys during the melt are read and ignored; the first after it ends the game.
+        const auto start = std::chrono::steady_clock::now();
+        game.tap("x");
+        while (!game.exited() && std::chrono::steady_clock::now() - start < 60s) {
+            std::this_thread::sleep_for(50ms);
+            game.tap("space");
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GT(seconds, 4.0);
+        EXPECT_LT(seconds, 6.5) << game.errors();
+        EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+    }
+}
+
 TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
     Game game(*server_, {"--window", "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow()) << game.errors();

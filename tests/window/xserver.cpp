@@ -330,6 +330,12 @@ int Game::waitExit(std::chrono::milliseconds timeout) {
     return -1;
 }
 
+bool Game::exited() {
+    int raw;
+    if (status_ < 0 && ::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = statusOf(raw);
+    return status_ >= 0;
+}
+
 std::string Game::output() const {
     return readFile(dir_ + "/stdout");
 }

@@ -61,6 +61,8 @@ class Game {
 
     // Waits for the process to end; its exit status, or -1 after `timeout` (it is killed).
     int waitExit(std::chrono::milliseconds timeout = 30s);
+    // Whether the process has ended, without waiting.
+    bool exited();
     std::string output() const;  // what it wrote on stdout
     std::string errors() const;  // and on stderr
     const std::string& dir() const { return dir_; }

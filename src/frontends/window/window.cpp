@@ -214,10 +214,12 @@ InputEvent WindowPlatform::waitInput(double timeoutSeconds) {
             inputs_.pop_front();
             return ev;
         }
-        renderIfNeeded();
         return std::nullopt;
     };
     auto sleep = [&](const Deadline& deadline) {
+        // Drawn only before a real wait: a look for keys between an effect's steps must not
+        // show the steps the pacer dropped, each present waiting for the vertical sync.
+        if (!deadline.passed()) renderIfNeeded();
         // Wake for the cursor's next change of phase while it blinks.
         Clock::time_point until = deadline.at;
         bool timed = deadline.limited;
