@@ -188,6 +188,29 @@ TEST_F(WindowOnX, MeltTakesItsOwnTimeWithEveryRenderer) {
     }
 }
 
+// Xvfb's only GL is Mesa's llvmpipe, a thread per core and a hundred megabytes: where the GL
+// could only be a software one the window draws with SDL's software renderer, and the
+// picture is the same.
+TEST_F(WindowOnX, NoSoftwareGlWhereThereIsNoGraphicsDevice) {
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/dri", ec)) GTEST_SKIP() << "a graphics device is here";
+    Game game(*server_, {"--window", "--scale", "1"}, {"SDL_RENDER_DRIVER"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    std::vector<std::string> threads;
+    for (const auto& t :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(game.pid()) + "/task")) {
+        std::ifstream comm(t.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.find("llvmpipe") != std::string::npos) threads.push_back(name);
+    }
+    EXPECT_TRUE(threads.empty()) << threads.size() << " threads, the first "
+                                 << (threads.empty() ? "" : threads[0]);
+    game.close();
+    EXPECT_EQ(game.waitExit(), kExitHangUp) << game.errors();
+}
+
 TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
     Game game(*server_, {"--window", "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow()) << game.errors();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -65,6 +66,53 @@ bool startVideo(std::string& error) {
     }
     error = kNoDisplay;
     return false;
+}
+
+// Whether the renderer draws through a GL that runs on the CPU (Mesa's llvmpipe and its
+// kin): there it costs a hundred megabytes and a thread per core to do what SDL's own
+// software renderer does in a few.
+bool onSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0)  // opengl, opengles2
+        return false;
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+// Whether the system has a device a GL could draw on: Mesa's drivers open /dev/dri, the
+// proprietary ones their own devices. Without one, any GL is a software one, and loading it
+// only to find that out would keep its threads and memory for the whole run.
+bool graphicsDevicePresent() {
+    std::error_code ec;
+    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/dxg"})
+        if (std::filesystem::exists(device, ec)) return true;
+    return false;
+}
+
+// The accelerated renderer, or SDL's software one where that cannot be made or where the
+// only GL is a software one. SDL_RENDER_DRIVER still picks any renderer.
+SDL_Renderer* makeRenderer(SDL_Window* window) {
+    const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    const bool choose = !(asked && *asked);
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (choose && (!graphicsDevicePresent() || (forced && *forced && *forced != '0')))
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer && choose && onSoftwareGl(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (renderer) return renderer;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
 class WindowPlatform final : public Platform {
@@ -132,6 +180,9 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     // otherwise turn them into a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The software renderer draws in the window's own pixels, not in a texture of yet another
+    // renderer (SDL's default on X).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
     if (!startVideo(error)) return false;
 
@@ -155,9 +206,7 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kTextPixelWidth / 4, kTextPixelHeight / 4);
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = makeRenderer(window_);
     if (!renderer_) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
