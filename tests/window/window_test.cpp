@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/raster/font_file.h"
@@ -398,6 +399,51 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
             EXPECT_PICTURE(game, scaled(title, c.width / kTextPixelWidth), "scaled title");
         game.close();
         game.waitExit();
+    }
+}
+
+// On a screen smaller than one multiple the window fits the screen, and the picture is
+// shrunk sharply: every pixel one of the picture's own colours, nothing blended. The player
+// is told once.
+TEST(SmallScreen, WindowFitsAndThePictureIsShrunkWithoutBlending) {
+    XServer x("640x480x24");
+    if (!x.ok()) GTEST_SKIP() << x.error;
+    const Image title = headlessPicture(toTitle);
+    const auto key = [](const std::uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; };
+    std::set<int> colours;
+    for (std::size_t i = 0; i < title.rgba.size(); i += 4) colours.insert(key(&title.rgba[i]));
+
+    for (const char* renderer : {"SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=opengl"}) {
+        SCOPED_TRACE(renderer);
+        Game game(x, {"--window"}, {renderer});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        Image seen;
+        for (int i = 0; i < 100 && (seen = game.capture()).width != 640; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(seen.width, 640);
+        EXPECT_EQ(seen.height, 355);
+        int left, top;
+        game.position(left, top);
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        // The title's colours come in a moment; then none other.
+        long foreign = 0;
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+            seen = game.capture();
+            std::set<int> shown;
+            foreign = 0;
+            for (std::size_t p = 0; p < seen.rgba.size(); p += 4) {
+                shown.insert(key(&seen.rgba[p]));
+                foreign += !colours.count(key(&seen.rgba[p]));
+            }
+            if (shown.size() > 2) break;
+        }
+        EXPECT_EQ(foreign, 0);
+        game.close();
+        game.waitExit();
+        const std::string err = game.errors();
+        EXPECT_NE(err.find("shown shrunk to 6"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
 

@@ -21,8 +21,9 @@ using XWindow = unsigned long;
 
 class XServer {
   public:
-    // Starts Xvfb on a display number of its own choosing; check ok() (false: no Xvfb).
-    XServer();
+    // Starts Xvfb with a screen of `screen` (width x height x depth) on a display number of
+    // its own choosing; check ok() (false: no Xvfb).
+    explicit XServer(const std::string& screen = "2000x1200x24");
     ~XServer();
     bool ok() const { return display_ != nullptr; }
     const std::string& name() const { return name_; }
@@ -49,6 +50,8 @@ class Game {
     // picture seen last.
     bool waitForPicture(const Image& want, Image& last,
                         std::chrono::milliseconds timeout = 30s) const;
+    // Where the window's inside is on the screen.
+    void position(int& x, int& y) const;
     // Waits until the picture differs from `from`.
     bool waitForChange(const Image& from, std::chrono::milliseconds timeout = 30s) const;
 

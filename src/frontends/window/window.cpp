@@ -157,6 +157,7 @@ class WindowPlatform final : public Platform {
     bool stale_ = true;           // shown_ has not been drawn yet
     bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
     bool fullscreen_ = false;
+    bool saidShrunk_ = false;
     Clock::time_point blinkEpoch_ = Clock::now();
 
     Pacer pacer_;
@@ -413,6 +414,13 @@ void WindowPlatform::render() {
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const window::Rect r =
         window::pictureRect(outW, outH, image_.width, image_.height, options_.aspect);
+    if (r.w < (options_.aspect ? window::kAspectWidth : image_.width) && !saidShrunk_) {
+        std::fprintf(stderr,
+                     "kalmaritari: the window is smaller than the picture: shown shrunk to %d x "
+                     "%d, some rows and columns of pixels left out\n",
+                     r.w, r.h);
+        saidShrunk_ = true;
+    }
     const SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
