@@ -402,6 +402,21 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
     }
 }
 
+// F11 on a display without a window manager: the window covers the screen with the picture
+// centred on it, and a second F11 gives back the window and its picture as they were.
+TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
+    const Image title = headlessPicture(toTitle);
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, title, "title");
+    game.tap("F11");
+    EXPECT_PICTURE(game, inWindow(scaled(title, 2), 2000, 1200), "full screen");
+    game.tap("F11");
+    EXPECT_PICTURE(game, title, "title again");
+    game.close();
+    game.waitExit();
+}
+
 // On a screen smaller than one multiple the window fits the screen, and the picture is
 // shrunk sharply: every pixel one of the picture's own colours, nothing blended. The player
 // is told once.

@@ -23,6 +23,7 @@
 #include "frontends/window/keymap.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/screenshot.h"
+#include "frontends/window/window_manager.h"
 #include "platform/os/os.h"
 #include "platform/pacer/clock.h"
 #include "platform/pacer/pacer.h"
@@ -157,6 +158,8 @@ class WindowPlatform final : public Platform {
     bool stale_ = true;           // shown_ has not been drawn yet
     bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
     bool fullscreen_ = false;
+    bool coverScreen_ = false;  // full screen by the window's own size, for want of a manager
+    window::Rect windowed_;     // the window's place before that
     bool saidShrunk_ = false;
     Clock::time_point blinkEpoch_ = Clock::now();
 
@@ -431,7 +434,21 @@ void WindowPlatform::render() {
 
 void WindowPlatform::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullscreen_) coverScreen_ = !window::windowManagerRuns(window_);
+    if (!coverScreen_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (fullscreen_) {
+        // Nobody would give the window the screen: it takes the screen's place and size itself.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
     stale_ = true;
 }
 
