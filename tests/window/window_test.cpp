@@ -417,6 +417,30 @@ TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
     game.waitExit();
 }
 
+// F12 says in the title bar, for a moment, which file the picture went to, and on stderr.
+TEST_F(WindowOnX, ScreenshotIsNotedInTheTitleBar) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    EXPECT_EQ(game.title(), "KalmaRitari");
+    game.tap("F12");
+    std::string shot;
+    for (int i = 0; i < 100 && (shot = onlyPng(game.dir())).empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(shot.empty()) << game.errors();
+    const std::string name = std::filesystem::path(shot).filename().string();
+    std::string title;
+    for (int i = 0; i < 40 && (title = game.title()).find(name) == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(title.find("picture saved as " + name), std::string::npos) << title;
+    EXPECT_NE(game.errors().find("picture saved as " + name), std::string::npos) << game.errors();
+    for (int i = 0; i < 100 && (title = game.title()) != "KalmaRitari"; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(title, "KalmaRitari");
+    game.close();
+    game.waitExit();
+}
+
 // On a screen smaller than one multiple the window fits the screen, and the picture is
 // shrunk sharply: every pixel one of the picture's own colours, nothing blended. The player
 // is told once.

@@ -330,6 +330,20 @@ int Game::waitExit(std::chrono::milliseconds timeout) {
     return -1;
 }
 
+std::string Game::title() const {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(dpy_, window_, XInternAtom(dpy_, "_NET_WM_NAME", False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
 void Game::position(int& x, int& y) const {
     XWindow child;
     x = y = 0;

@@ -50,6 +50,8 @@ class Game {
     // picture seen last.
     bool waitForPicture(const Image& want, Image& last,
                         std::chrono::milliseconds timeout = 30s) const;
+    // The window's title, as the window manager would show it.
+    std::string title() const;
     // Where the window's inside is on the screen.
     void position(int& x, int& y) const;
     // Waits until the picture differs from `from`.

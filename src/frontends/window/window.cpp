@@ -38,6 +38,10 @@ namespace {
 // the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingInputs = 1024;
 
+constexpr const char* kTitle = "KalmaRitari";
+// How long a note stays in the title bar.
+constexpr double kNoteSeconds = 3;
+
 constexpr const char* kNoDisplay =
     "no display to open a window on: play in a terminal (./scripts/play, or kalmaritari "
     "--terminal), or set DISPLAY or WAYLAND_DISPLAY to a running display";
@@ -142,6 +146,7 @@ class WindowPlatform final : public Platform {
     void toggleFullscreen();
     void screenshot();
     bool closed() const { return closedStatus_ >= 0; }
+    void endNoteIfDue();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -161,6 +166,7 @@ class WindowPlatform final : public Platform {
     bool coverScreen_ = false;  // full screen by the window's own size, for want of a manager
     window::Rect windowed_;     // the window's place before that
     bool saidShrunk_ = false;
+    std::optional<Clock::time_point> noteUntil_;  // the title bar's note goes then
     Clock::time_point blinkEpoch_ = Clock::now();
 
     Pacer pacer_;
@@ -202,9 +208,9 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const window::Rect size =
         window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
-    window_ = SDL_CreateWindow("KalmaRitari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    window_ =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -312,9 +318,14 @@ void WindowPlatform::finish(const Frame& last) {
 void WindowPlatform::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    endNoteIfDue();
 }
 
 void WindowPlatform::waitEvent(const Clock::time_point* until) {
+    // Woken as well when the title bar's note is to go.
+    endNoteIfDue();
+    Clock::time_point woken;
+    if (noteUntil_ && (!until || *noteUntil_ < *until)) woken = *noteUntil_, until = &woken;
     SDL_Event ev;
     int got;
     if (until) {
@@ -326,10 +337,8 @@ void WindowPlatform::waitEvent(const Clock::time_point* until) {
     } else {
         got = SDL_WaitEvent(&ev);
     }
-    if (got) {
-        handle(ev);
-        pump();
-    }
+    if (got) handle(ev);
+    pump();
 }
 
 void WindowPlatform::push(InputEvent ev) {
@@ -464,10 +473,23 @@ void WindowPlatform::screenshot() {
     Image picture;
     rasterize(shown_.frame(), font_, cursorOn(), picture);
     std::string error;
-    if (window::writePng(name, picture, error))
+    std::string note;
+    if (window::writePng(name, picture, error)) {
         std::fprintf(stderr, "kalmaritari: picture saved as %s\n", name.c_str());
-    else
+        note = "picture saved as " + name;
+    } else {
         std::fprintf(stderr, "kalmaritari: cannot save the picture: %s\n", error.c_str());
+        note = "cannot save the picture";
+    }
+    // Said in the title bar for a moment, outside the game's own cells.
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
+    noteUntil_ = Clock::now() + fromSeconds(kNoteSeconds);
+}
+
+void WindowPlatform::endNoteIfDue() {
+    if (!noteUntil_ || Clock::now() < *noteUntil_) return;
+    SDL_SetWindowTitle(window_, kTitle);
+    noteUntil_.reset();
 }
 
 }  // namespace
