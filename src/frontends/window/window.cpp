@@ -114,7 +114,10 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer && choose && onSoftwareGl(renderer)) {
         SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
+        if (SDL_Renderer* software = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE))
+            return software;
+        renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     }
     if (renderer) return renderer;
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
