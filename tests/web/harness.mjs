@@ -1,7 +1,7 @@
 // What the browser tests stand on: a static server for build/web, Debian's headless Chromium
 // over the DevTools protocol, keys through Input.dispatchKeyEvent, the canvas read back, and
 // the native reference pictures of the same keys.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -65,6 +65,33 @@ export function serve() {
   });
 }
 
+// The page's own server (what ./scripts/web runs) on build/web, on a port of its choosing.
+export function servePage() {
+  const child = spawn('python3', [path.join(root, 'src/frontends/web/page/serve.py'), pageDir, '0'],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stderr.on('data', (d) => {
+      said += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
+      if (m) resolve({ url: m[0], close: () => child.kill() });
+    });
+    child.on('exit', () => reject(new Error('serve.py ended: ' + said)));
+  });
+}
+
+// One GET as it comes, undecoded: status, headers and body bytes.
+export function fetchRaw(url, headers) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers,
+        body: Buffer.concat(chunks) }));
+    }).on('error', reject);
+  });
+}
+
 function findChromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const dir of (process.env.PATH || '').split(path.delimiter)) {
@@ -96,9 +123,11 @@ export async function launch() {
 }
 
 // A page of its own storage, its clock frozen, on `url`; resolves when the title waits.
-export async function openGame(browser, url) {
+// `onPage` sees the page before it loads.
+export async function openGame(browser, url, { onPage } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (onPage) onPage(page);
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.evaluateOnNewDocument(freezeDate, frozen);
   const cdp = await page.createCDPSession();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/raster/font_file.h"
@@ -155,6 +156,60 @@ TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
     game.tap("x");
     game.tap("Escape");
     EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+}
+
+// The melt lasts its own time (3000 passes held 1.5 ms each) whatever the display's refresh:
+// the passes the pacer drops are not drawn by the reads of keys between them. With the GL
+// renderer, whose every present waits for the vertical sync, it used to take 30 s.
+TEST_F(WindowOnX, MeltTakesItsOwnTimeWithEveryRenderer) {
+    const Image farewell = inWindow(headlessPicture(toFarewell));
+    for (const char* renderer : {"", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        Game game(*server_, {"--window", "--scale", "1"},
+                  {*renderer ? std::string("SDL_RENDER_DRIVER=") + renderer : "SDL_RENDER_DRIVER"});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        titleToNewGame(game);
+        EXPECT_PICTURE(game, headlessPicture(toHub), "hub");
+        game.tap("p");
+        game.tap("k");
+        game.tap("Return");
+        EXPECT_PICTURE(game, farewell, "farewell");
+        // Keys during the melt are read and ignored; the first after it ends the game.
+        const auto start = std::chrono::steady_clock::now();
+        game.tap("x");
+        while (!game.exited() && std::chrono::steady_clock::now() - start < 60s) {
+            std::this_thread::sleep_for(50ms);
+            game.tap("space");
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GT(seconds, 4.0);
+        EXPECT_LT(seconds, 6.5) << game.errors();
+        EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+    }
+}
+
+// Xvfb's only GL is Mesa's llvmpipe, a thread per core and a hundred megabytes: where the GL
+// could only be a software one the window draws with SDL's software renderer, and the
+// picture is the same.
+TEST_F(WindowOnX, NoSoftwareGlWhereThereIsNoGraphicsDevice) {
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/dri", ec)) GTEST_SKIP() << "a graphics device is here";
+    Game game(*server_, {"--window", "--scale", "1"}, {"SDL_RENDER_DRIVER"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    std::vector<std::string> threads;
+    for (const auto& t :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(game.pid()) + "/task")) {
+        std::ifstream comm(t.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.find("llvmpipe") != std::string::npos) threads.push_back(name);
+    }
+    EXPECT_TRUE(threads.empty()) << threads.size() << " threads, the first "
+                                 << (threads.empty() ? "" : threads[0]);
+    game.close();
+    EXPECT_EQ(game.waitExit(), kExitHangUp) << game.errors();
 }
 
 TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
@@ -383,6 +438,90 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
             EXPECT_PICTURE(game, scaled(title, c.width / kTextPixelWidth), "scaled title");
         game.close();
         game.waitExit();
+    }
+}
+
+// F11 on a display without a window manager: the window covers the screen with the picture
+// centred on it, and a second F11 gives back the window and its picture as they were.
+TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
+    const Image title = headlessPicture(toTitle);
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, title, "title");
+    game.tap("F11");
+    EXPECT_PICTURE(game, inWindow(scaled(title, 2), 2000, 1200), "full screen");
+    game.tap("F11");
+    EXPECT_PICTURE(game, title, "title again");
+    game.close();
+    game.waitExit();
+}
+
+// F12 says in the title bar, for a moment, which file the picture went to, and on stderr.
+TEST_F(WindowOnX, ScreenshotIsNotedInTheTitleBar) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    EXPECT_EQ(game.title(), "KalmaRitari");
+    game.tap("F12");
+    std::string shot;
+    for (int i = 0; i < 100 && (shot = onlyPng(game.dir())).empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(shot.empty()) << game.errors();
+    const std::string name = std::filesystem::path(shot).filename().string();
+    std::string title;
+    for (int i = 0; i < 40 && (title = game.title()).find(name) == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(title.find("picture saved as " + name), std::string::npos) << title;
+    EXPECT_NE(game.errors().find("picture saved as " + name), std::string::npos) << game.errors();
+    for (int i = 0; i < 100 && (title = game.title()) != "KalmaRitari"; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(title, "KalmaRitari");
+    game.close();
+    game.waitExit();
+}
+
+// On a screen smaller than one multiple the window fits the screen, and the picture is
+// shrunk sharply: every pixel one of the picture's own colours, nothing blended. The player
+// is told once.
+TEST(SmallScreen, WindowFitsAndThePictureIsShrunkWithoutBlending) {
+    XServer x("640x480x24");
+    if (!x.ok()) GTEST_SKIP() << x.error;
+    const Image title = headlessPicture(toTitle);
+    const auto key = [](const std::uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; };
+    std::set<int> colours;
+    for (std::size_t i = 0; i < title.rgba.size(); i += 4) colours.insert(key(&title.rgba[i]));
+
+    for (const char* renderer : {"SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=opengl"}) {
+        SCOPED_TRACE(renderer);
+        Game game(x, {"--window"}, {renderer});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        Image seen;
+        for (int i = 0; i < 100 && (seen = game.capture()).width != 640; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(seen.width, 640);
+        EXPECT_EQ(seen.height, 355);
+        int left, top;
+        game.position(left, top);
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        // The title's colours come in a moment; then none other.
+        long foreign = 0;
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+            seen = game.capture();
+            std::set<int> shown;
+            foreign = 0;
+            for (std::size_t p = 0; p < seen.rgba.size(); p += 4) {
+                shown.insert(key(&seen.rgba[p]));
+                foreign += !colours.count(key(&seen.rgba[p]));
+            }
+            if (shown.size() > 2) break;
+        }
+        EXPECT_EQ(foreign, 0);
+        game.close();
+        game.waitExit();
+        const std::string err = game.errors();
+        EXPECT_NE(err.find("shown shrunk to 6"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
 }
 
