@@ -135,8 +135,9 @@ std::string helpText(std::string_view quitLine) {
            "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
            "Recordings:\n"
            "  --record FILE    write every key and clock reading of the run to FILE\n"
-           "  --replay FILE    play a recording back and print its final screen; with\n"
-           "                   --terminal or --window, show the whole run there\n"
+           "  --replay FILE    play a recording back and print its final screen (its 25\n"
+           "                   rows, without trailing blanks); with --terminal or\n"
+           "                   --window, show the whole run there\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +
