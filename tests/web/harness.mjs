@@ -108,6 +108,8 @@ export async function launch() {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${profile}`, '--window-size=1024,768',
+    // The page follows the browser's language: the tests' browser is a Finnish one.
+    '--lang=fi', '--accept-lang=fi',
     // Timers of a page in the background are not slowed down in a loaded CI machine.
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
