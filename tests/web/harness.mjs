@@ -193,10 +193,16 @@ export async function canvasPicture(page) {
 
 // The native pictures: `script` is a list of key names and {shot: NAME}; resolves to
 // { NAME: picture }. `clock` is the time of day they are taken at, in hundredths.
-export function referencePictures(script, { lists = [], clock = clockHundredths } = {}) {
+// The English catalog as the native build made it, beside the reference tool's build tree.
+export const englishCatalog = path.resolve(path.dirname(reference), '../..',
+  'share/locale/en/LC_MESSAGES/kalmaritari.mo');
+
+export function referencePictures(script, { lists = [], clock = clockHundredths,
+  catalog = '' } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-reference-'));
   const args = ['--clock', String(clock), '--out', out];
   for (const dir of lists) args.push('--lists', dir);
+  if (catalog) args.push('--catalog', catalog);
   for (const item of script) {
     if (item.shot) args.push('shot:' + item.shot);
     else if (item === 'Shift') args.push('mod');
