@@ -228,6 +228,9 @@ TEST(Language, OptionThenLanguageThenTheLocaleAsGettextReadsThem) {
         {"", {"de:en_AU:fi", nullptr, nullptr, "fi_FI"}, "en"},
         {"", {"sv:de", nullptr, nullptr, "en_IE"}, "en"},
         {"", {"fi", nullptr, nullptr, "en_GB.UTF-8"}, "fi"},
+        {"", {"en", nullptr, nullptr, "C.UTF-8"}, "fi"},
+        {"", {"en", "POSIX", nullptr, "fi_FI"}, "fi"},
+        {"", {"en", nullptr, nullptr, nullptr}, "fi"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(chooseLanguage(c.option, c.env, built), c.chosen)

@@ -28,7 +28,12 @@ std::string chooseLanguage(std::string_view option, const LanguageEnvironment& e
                std::find(available.begin(), available.end(), lang) != available.end();
     };
     if (!option.empty()) return std::string(option);
-    if (env.language) {
+    const char* locale = nullptr;  // the first set one, as gettext takes it
+    for (const char* each : {env.lcAll, env.lcMessages, env.lang})
+        if (!locale && each && *each) locale = each;
+    // As gettext does, LANGUAGE counts only where the locale is not C (or POSIX).
+    const std::string localeLang = locale ? localeLanguage(locale) : "";
+    if (env.language && !localeLang.empty()) {
         std::string_view list = env.language;
         while (!list.empty()) {
             const std::size_t colon = list.find(':');
@@ -37,12 +42,7 @@ std::string chooseLanguage(std::string_view option, const LanguageEnvironment& e
             list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
         }
     }
-    for (const char* locale : {env.lcAll, env.lcMessages, env.lang}) {
-        if (!locale || !*locale) continue;
-        const std::string lang = localeLanguage(locale);
-        return known(lang) ? lang : std::string(kNativeLanguage);
-    }
-    return std::string(kNativeLanguage);
+    return known(localeLang) ? localeLang : std::string(kNativeLanguage);
 }
 
 std::vector<fs::path> catalogDirs(const fs::path& executable) {

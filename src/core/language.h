@@ -27,7 +27,8 @@ std::string localeLanguage(std::string_view locale);
 
 // The language to speak: `option` (--lang) when given, else the first entry of LANGUAGE that
 // is native or `available`, else that of the first set one of LC_ALL, LC_MESSAGES and LANG
-// when it is; otherwise the native language.
+// when it is; otherwise the native language. LANGUAGE counts only when that locale is set and
+// is not C or POSIX, as gettext has it.
 std::string chooseLanguage(std::string_view option, const LanguageEnvironment& env,
                            std::span<const std::string_view> available);
 

@@ -112,6 +112,32 @@ TEST(EndToEnd, APlayerStartsAGameUsesKeysAndQuits) {
     expectRestored(c);
 }
 
+// The locale's language as gettext reads it picks English; its menus' letters play.
+TEST(EndToEnd, InAnEnglishLocaleTheEnglishLettersPlay) {
+    Fixture fixture;
+    PtyChild c(kRowsE2e, kColsE2e, {KR_GAME_BINARY}, fixture.dir.string(),
+               {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=en_GB.UTF-8"});
+    ASSERT_TRUE(c.waitForText("(N) New game")) << c.emu.text();
+    c.send("n");
+    ASSERT_TRUE(c.waitForText("Your name:")) << c.emu.text();
+    c.send("Tester\r");
+    ASSERT_TRUE(c.waitForText("(W) Weapon shop")) << c.emu.text();
+    c.send("w");
+    ASSERT_TRUE(c.waitForText("Welcome to the biggest gun shop in the land!")) << c.emu.text();
+    c.send("q");
+    ASSERT_TRUE(c.waitForText("|money:")) << c.emu.text();
+    c.send("q");
+    ASSERT_TRUE(c.waitForText("Are you sure?")) << c.emu.text();
+    c.send("y\r");
+    ASSERT_TRUE(c.waitForText("Thank you for playing")) << c.emu.text();
+    EXPECT_FALSE(c.emu.shows("Kiitos"));
+    c.send(" ");
+    c.send("\x1b");
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
     struct Case {
         const char* what;
