@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "core/language.h"
 #include "platform/raster/font_file.h"
 #include "support.h"
 #include "xserver.h"
@@ -43,8 +44,10 @@ const Font8x16& gameFont() {
 }
 
 // The picture of the screen the game waits on after `script` on the headless platform.
-Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true) {
+Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true,
+                      const Catalog* catalog = nullptr) {
     Rig rig;
+    rig.con.catalog = catalog;
     script(rig.platform);
     runGame(rig.state, rig.con, ScreenId::Title);
     Image img;
@@ -153,6 +156,36 @@ TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
     EXPECT_PICTURE(game, inWindow(farewell), "farewell");
 
     // A key starts the melt, Esc ends it and the game.
+    game.tap("x");
+    game.tap("Escape");
+    EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+}
+
+// With --lang en the window shows the English screens, chosen by the English letters.
+TEST_F(WindowOnX, InEnglishTheEnglishScreensAndLetters) {
+    Catalog english;
+    ASSERT_EQ(loadCatalog("en", catalogDirs(KR_GAME_BINARY), english), "");
+    Game game(*server_, {"--window", "--scale", "1", "--lang", "en"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle, true, &english), "English title");
+    game.tap("n");
+    game.type("testi");
+    game.tap("Return");
+    const auto toEnglishHub = [](HeadlessPlatform& p) {
+        p.press("n");
+        p.type("testi");
+    };
+    EXPECT_PICTURE(game, headlessPicture(toEnglishHub, true, &english), "English hub");
+    game.tap("q");
+    game.tap("y");
+    game.tap("Return");
+    const auto toEnglishFarewell = [&](HeadlessPlatform& p) {
+        toEnglishHub(p);
+        p.press("q");
+        p.type("y");
+    };
+    EXPECT_PICTURE(game, inWindow(headlessPicture(toEnglishFarewell, true, &english)),
+                   "English farewell");
     game.tap("x");
     game.tap("Escape");
     EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
