@@ -257,7 +257,8 @@ TEST(EnglishCatalog, IsComplete) {
 
 // A translation stands where its Finnish stands: a text of one row stays within 80 columns
 // (and one that filled its row may fill it), a longer one takes no more rows, the blanks
-// that line it up under another are kept, and a menu line "(X) ..." stays one with a letter.
+// that line it up under another or start a row's text are kept, and a menu line "(X) ..."
+// stays one with a letter.
 TEST(EnglishCatalog, EveryTranslationFitsWhereTheFinnishStands) {
     auto rows = [](std::size_t n) { return (n + 79) / 80; };
     for (const auto& [idUtf8, strUtf8] : readPo(kPo / "en.po")) {
@@ -270,6 +271,12 @@ TEST(EnglishCatalog, EveryTranslationFitsWhereTheFinnishStands) {
             EXPECT_LE(rows(str.size()), rows(id.size()));
         }
         const auto lead = [](const std::string& s) { return s.find_first_not_of(' '); };
+        // Blanks inside that start the rest on a row's column keep it on that column.
+        const auto afterPadding = [](const std::string& s) {
+            const std::size_t run = s.find("   ", s.find_first_not_of(' '));
+            return run == std::string::npos ? run : s.find_first_not_of(' ', run) % 80;
+        };
+        EXPECT_EQ(afterPadding(str), afterPadding(id)) << "the padding's column";
         if (lead(id) > 1) {
             EXPECT_GT(lead(str), 1u);
         }
