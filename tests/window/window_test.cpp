@@ -216,8 +216,11 @@ TEST_F(WindowOnX, MeltTakesItsOwnTimeWithEveryRenderer) {
         }
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Not a measure of speed (the window's benchmark times it): the passes are held for
+        // their time, and no present waits for the display's refresh (30 s at 60 Hz), with
+        // room for a loaded machine and the sanitizers.
         EXPECT_GT(seconds, 4.0);
-        EXPECT_LT(seconds, 6.5) << game.errors();
+        EXPECT_LT(seconds, 20.0) << game.errors();
         EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
     }
 }
