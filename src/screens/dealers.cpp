@@ -92,8 +92,10 @@ ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
     drawOffer(offer, state, con);
 
     printLine(con, compose(offer.line, state, con));
-    // Yes and no are the first and the second letter of the question.
-    const std::string_view question = tr(con, "(K/E)"_cp);
+    // Yes and no are the letters the question shows, "(K/E)" in Finnish.
+    constexpr std::string_view kQuestion = "(K/E)"_cp;
+    std::string_view question = tr(con, kQuestion);
+    if (question.size() != kQuestion.size()) question = kQuestion;
     printLine(con, question);
     const char yes = upperCase(question.substr(1, 1))[0], no = upperCase(question.substr(3, 1))[0];
 
