@@ -281,6 +281,15 @@ TEST(EnglishCatalog, EveryTranslationFitsWhereTheFinnishStands) {
             EXPECT_GT(lead(str), 1u);
         }
         EXPECT_EQ(id.ends_with(' '), str.ends_with(' ')) << "a piece joined to what follows";
+        // A question's two letters stay two different letters in the same form, "(K/E)".
+        const auto question = [](const std::string& s) {
+            return s.size() == 5 && s[0] == '(' && s[2] == '/' && s[4] == ')' &&
+                   std::isupper(static_cast<unsigned char>(s[1])) &&
+                   std::isupper(static_cast<unsigned char>(s[3])) && s[1] != s[3];
+        };
+        if (question(id)) {
+            EXPECT_TRUE(question(str));
+        }
         const bool menu = id.size() > 3 && id[0] == '(' && id[2] == ')';
         if (menu) {
             ASSERT_GT(str.size(), 3u);
