@@ -238,8 +238,20 @@ TEST(Language, OptionThenLanguageThenTheLocaleAsGettextReadsThem) {
             << (c.env.lang ? c.env.lang : "-");
 }
 
+// Whether a text is names only, which a translation may keep: after a menu letter, every word
+// starts with a capital or a digit ("(A) Tauno Pölhö", "(F) Fada: 10000", "Mk").
+bool onlyNames(std::string_view text) {
+    if (text.size() > 4 && text[0] == '(' && text[2] == ')') text.remove_prefix(4);
+    std::istringstream words{std::string(text)};
+    for (std::string word; words >> word;)
+        if (!std::isupper(static_cast<unsigned char>(word[0])) &&
+            !std::isdigit(static_cast<unsigned char>(word[0])))
+            return false;
+    return true;
+}
+
 // The catalog template is what the sources say; every one of its texts has an English
-// translation, and po/en.po holds nothing else.
+// translation (the same text only where it is names), and po/en.po holds nothing else.
 TEST(EnglishCatalog, IsComplete) {
     const auto pot = readPo(kPo / "kalmaritari.pot");
     const auto en = readPo(kPo / "en.po");
@@ -251,6 +263,8 @@ TEST(EnglishCatalog, IsComplete) {
             ADD_FAILURE() << "not in po/en.po: " << id;
         else if (it->second.empty())
             ADD_FAILURE() << "untranslated (or fuzzy): " << id;
+        else if (it->second == id && !onlyNames(id))
+            ADD_FAILURE() << "the Finnish kept as it is (only names may be): " << id;
     }
     EXPECT_EQ(en.size(), pot.size()) << "po/en.po holds texts the game no longer shows";
 }
