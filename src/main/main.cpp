@@ -1,10 +1,14 @@
 // Start-up: read the command line, load the word lists, open a front end and run the screens.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
 #include "core/word_lists.h"
@@ -71,7 +75,8 @@ std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::stri
     }
     auto platform = kr::openTerminalPlatform(error, status);
 #ifdef KR_WITH_WINDOW
-    if (!platform && options.frontEnd == kr::FrontEnd::Auto)
+    // Only where the trouble is that there is no terminal is the window the way out.
+    if (!platform && options.frontEnd == kr::FrontEnd::Auto && status == kr::kExitUsage)
         error += ", or in a window with --window";
 #endif
     return platform;
@@ -95,9 +100,7 @@ int replay(const kr::Options& options, kr::GameState& state) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     kr::Options options;
     std::string error;
     if (!kr::parseOptions(argc, argv, options, error)) {
@@ -117,8 +120,10 @@ int main(int argc, char** argv) {
 
     // Six lists of 1000 texts: too large for the stack.
     auto state = std::make_unique<kr::GameState>();
+    std::vector<std::filesystem::path> lists;
     const std::string failure = kr::loadWordLists(
-        *state, kr::defaultWordListSource(kr::os::executablePath(argc > 0 ? argv[0] : nullptr)));
+        *state, kr::defaultWordListSource(kr::os::executablePath(argc > 0 ? argv[0] : nullptr)),
+        &lists);
     if (!failure.empty()) {
         report(failure);
         return kr::kExitFailure;
@@ -126,7 +131,7 @@ int main(int argc, char** argv) {
 
     if (!options.replay.empty()) return replay(options, *state);
     kr::RunRecorder recorder;  // --record FILE
-    if (!recorder.open(options.record, *state, error)) {
+    if (!recorder.open(options.record, *state, options.force, lists, error)) {
         report(error);
         return kr::kExitFailure;
     }
@@ -134,9 +139,41 @@ int main(int argc, char** argv) {
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
     if (!platform) {
+        recorder.abandon();
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
-    return kr::runGame(*state, *con, kr::ScreenId::Title);
+    kr::Platform* played = recorder.wrap(
+        *platform, options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue,
+        error);
+    if (!played) {
+        platform.reset();
+        report(error);
+        return kr::kExitFailure;
+    }
+    auto con = std::make_unique<kr::Console>(*played);
+    status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    con.reset();
+    platform.reset();  // the terminal is given back before the message
+    if (const std::string lost = recorder.writeError(); !lost.empty()) {
+        report(lost);
+        if (options.recordErrorsStop && status == kr::kExitOk) status = kr::kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe or a file size limit makes a write fail, which is said, rather than end
+    // the program with the terminal still taken and the recording cut.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Unwound: the front end has given the terminal back and the recording is ended.
+        report("out of memory");
+        return kr::kExitFailure;
+    }
 }

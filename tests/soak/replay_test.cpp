@@ -161,16 +161,22 @@ TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
     ASSERT_TRUE(WIFEXITED(exit));
     EXPECT_EQ(WEXITSTATUS(exit), 130);  // as the recorded run ended: Ctrl-C
 
-    // Cut short, the same recording is refused with one line naming the file and the line.
+    // Cut short (killed before its end line, the last line half written), the same recording
+    // plays to the same screen, and one line on stderr says where it stops.
     std::ifstream in(rec);
     std::stringstream all;
     all << in.rdbuf();
     std::string text = all.str();
     text.erase(text.rfind("e\n"));
-    const fs::path cut = s.dir / "cut.rec";
-    std::ofstream(cut) << text;
-    const std::string error = run(
-        "cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + cut.string() + " 2>&1", exit);
+    const fs::path cut = s.dir / "cut.rec", note = s.dir / "note.txt";
+    std::ofstream(cut) << text << "c 12";
+    const std::string cutScreen = run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " +
+                                          cut.string() + " 2>" + note.string(),
+                                      exit);
+    EXPECT_EQ(trimmed(cutScreen), trimmed(screen));
+    std::stringstream noted;
+    noted << std::ifstream(note).rdbuf();
+    const std::string error = noted.str();
     EXPECT_EQ(error.rfind("kalmaritari: " + cut.string() + ": line ", 0), 0u) << error;
     EXPECT_NE(error.find("without its end line"), std::string::npos) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;

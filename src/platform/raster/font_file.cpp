@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace kr {
 
@@ -15,7 +17,15 @@ constexpr std::size_t kMaxFontBytes = 1 << 20;
 }  // namespace
 
 bool loadFontFile(const std::string& path, Font8x16& font, std::string& error) {
+    // A FIFO or a device would hold the start waiting for bytes that may never come.
+    if (std::error_code ec;
+        std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        error = path + ": " +
+                (std::filesystem::is_directory(path, ec) ? "Is a directory" : "Not a regular file");
+        return false;
+    }
     // gzread passes plain files through unchanged, so one path reads both.
+    errno = 0;
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) {
         error = path + ": " + (errno ? std::strerror(errno) : "cannot open");
@@ -62,12 +72,23 @@ Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
         warning = "font " + error + "; using the game's own 8x8 characters";
         return fallbackFont();
     }
+    // A font that is there but could not be read (too many open files, a damaged file) is
+    // named with what failed; only when none is there is the package to install the answer.
+    std::string failed;
+    auto tryLoad = [&](const std::string& path) {
+        if (loadFontFile(path, font, error)) return true;
+        if (std::error_code ec; failed.empty() && std::filesystem::exists(path, ec)) failed = error;
+        return false;
+    };
     for (const char* path : kDefaultFontPaths)
-        if (loadFontFile(path, font, error)) return font;
+        if (tryLoad(path)) return font;
     for (const std::string& path : carried)
-        if (loadFontFile(path, font, error)) return font;
-    warning = std::string("no console font found (install console-data for ") +
-              kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
+        if (tryLoad(path)) return font;
+    if (!failed.empty())
+        warning = "console font " + failed + "; using the game's own 8x8 characters";
+    else
+        warning = std::string("no console font found (install console-data for ") +
+                  kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
     return fallbackFont();
 }
 
