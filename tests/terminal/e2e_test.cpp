@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "emulator.h"
 #include "fd_reading.h"
@@ -38,10 +41,22 @@ struct Fixture {
 struct Game {
     Fixture fixture;
     PtyChild child;
-    explicit Game(int rows = kRowsE2e, int cols = kColsE2e)
-        : child(rows, cols, {KR_GAME_BINARY}, fixture.dir.string(),
+    explicit Game(int rows = kRowsE2e, int cols = kColsE2e,
+                  const std::vector<std::string>& argv = {KR_GAME_BINARY})
+        : child(rows, cols, argv, fixture.dir.string(),
                 {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C.UTF-8"}) {}
 };
+
+// `--replay FILE` in `dir`: its exit status, and what it said on stderr.
+int replayStatus(const fs::path& dir, const std::string& file, std::string& said) {
+    const fs::path err = dir / "replay.err";
+    const int st = std::system(("cd " + dir.string() + " && " KR_GAME_BINARY " --replay " + file +
+                                " >/dev/null 2>" + err.string())
+                                   .c_str());
+    std::ifstream in(err);
+    said.assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
 
 TermView expectedHub(int rows, int cols) {
     return layoutView(canvasOf(firstHub()->frame(), ColourDepth::Direct), rows, cols);
@@ -133,6 +148,92 @@ TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
         EXPECT_EQ(WEXITSTATUS(status), k.status) << k.what;
         expectRestored(g.child);
     }
+}
+
+// Every signal whose default action ends the program, sent at the hub: an end request ends the
+// run as Ctrl-C does, with 128 + N and a whole recording; a fault gives the terminal back and
+// takes its default action, leaving a recording that replays up to its last line; SIGPIPE and
+// SIGXFSZ are ignored (a write fails instead) and the game plays on.
+TEST(EndToEnd, EverySignalThatWouldEndTheProgramRestoresTheTerminalAndKeepsTheRecording) {
+    enum What { End, Fault, Ignored };
+    const struct {
+        int sig;
+        What what;
+    } cases[] = {
+        {SIGHUP, End},       {SIGINT, End},    {SIGTERM, End},   {SIGUSR1, End},
+        {SIGUSR2, End},      {SIGALRM, End},   {SIGVTALRM, End}, {SIGPROF, End},
+        {SIGIO, End},        {SIGPWR, End},    {SIGSTKFLT, End}, {SIGRTMIN, End},
+        {SIGRTMIN + 5, End}, {SIGRTMAX, End},  {SIGQUIT, Fault}, {SIGILL, Fault},
+        {SIGTRAP, Fault},    {SIGABRT, Fault}, {SIGBUS, Fault},  {SIGFPE, Fault},
+        {SIGSEGV, Fault},    {SIGSYS, Fault},  {SIGXCPU, Fault}, {SIGPIPE, Ignored},
+        {SIGXFSZ, Ignored},
+    };
+    // Each case takes a game to its hub: they run side by side, a few at a time.
+    auto check = [](int sig, What what) {
+        const std::string name = strsignal(sig);
+        Game g(kRowsE2e, kColsE2e, {KR_GAME_BINARY, "--record", "run.rec"});
+        PtyChild& c = g.child;
+        playToHub(c);
+        if (HasFatalFailure()) return;
+        kill(c.pid, sig);
+        if (what == Ignored) {
+            c.pump(0.3);
+            EXPECT_FALSE(c.exited) << name;
+            c.send("p");  // still playing
+            EXPECT_TRUE(c.waitForText("Oletko varma?")) << name << "\n" << c.emu.text();
+            kill(c.pid, SIGTERM);
+        }
+        const int status = c.waitExit();
+        const int expected = what == Ignored ? 128 + SIGTERM : 128 + sig;
+        if (what == Fault) {
+            // The default action, or a sanitizer's report and its exit status.
+            EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+                << name << " " << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << name << " " << status;
+            EXPECT_EQ(WEXITSTATUS(status), expected) << name;
+        }
+        expectRestored(c);
+        std::string said;
+        const int replayed = replayStatus(g.fixture.dir, "run.rec", said);
+        if (what == Fault) {
+            EXPECT_EQ(replayed, 1) << name << ": " << said;
+            EXPECT_NE(said.find("without its end line"), std::string::npos) << name << ": " << said;
+        } else {
+            EXPECT_EQ(replayed, expected) << name << ": " << said;
+            EXPECT_EQ(said, "") << name;
+        }
+    };
+    constexpr std::size_t kAtOnce = 9;
+    for (std::size_t first = 0; first < std::size(cases); first += kAtOnce) {
+        std::vector<std::thread> running;
+        for (std::size_t i = first; i < std::min(first + kAtOnce, std::size(cases)); ++i)
+            running.emplace_back(check, cases[i].sig, cases[i].what);
+        for (std::thread& t : running) t.join();
+    }
+}
+
+// A recording that cannot be written (here a file size limit of 1 kB) is said at once: the run
+// ends with status 1, the terminal is given back, and the file replays up to where it stops.
+TEST(EndToEnd, ARecordingThatCannotBeWrittenEndsTheRunAndStaysReplayable) {
+    Game g(kRowsE2e, kColsE2e,
+           {"/bin/sh", "-c", "ulimit -f 1 && exec " KR_GAME_BINARY " --record run.rec"});
+    PtyChild& c = g.child;
+    playToHub(c);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 400 && !c.exited; ++i) {
+        c.send("x");  // no choice at the hub: each is one more line in the recording
+        c.pump(0.01);
+    }
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expectRestored(c);
+    EXPECT_TRUE(c.emu.shows("run.rec: cannot write the recording: File too large")) << c.emu.text();
+    EXPECT_GT(fs::file_size(g.fixture.dir / "run.rec"), 0u);
+    std::string said;
+    EXPECT_EQ(replayStatus(g.fixture.dir, "run.rec", said), 1);
+    EXPECT_NE(said.find("without its end line"), std::string::npos) << said;
 }
 
 TEST(EndToEnd, TheTerminalGoingAwayEndsTheProgram) {
