@@ -18,9 +18,15 @@ RecordingPlatform::RecordingPlatform(Platform& inner, std::ostream& out,
 
 bool RecordingPlatform::flushed() {
     if (!writeError_.empty()) return false;
-    errno = 0;
-    out_.flush();
-    if (out_) return true;
+    if (out_) {
+        errno = 0;
+        out_.flush();
+    }
+    return written();
+}
+
+bool RecordingPlatform::written() {
+    if (out_ || !writeError_.empty()) return writeError_.empty();
     // Whatever reached the file stays a recording up to its last whole line; nothing more is
     // written, so that a later write cannot land after a gap.
     writeError_ = "cannot write the recording";
@@ -81,6 +87,7 @@ InputEvent RecordingPlatform::waitInput(double timeoutSeconds) {
             end();
             break;
     }
+    written();
     return ev;
 }
 
@@ -89,6 +96,7 @@ int RecordingPlatform::clockHundredths() {
     if (!ended_) {
         flushPolls();
         out_ << "c " << h << '\n';
+        written();
     }
     return h;
 }

@@ -63,6 +63,7 @@ class RecordingPlatform : public Platform {
   private:
     void flushPolls();
     bool flushed();  // flushes; false once a write failed
+    bool written();  // false once a write failed, noting why
     Platform& inner_;
     std::ostream& out_;
     OnWriteError onError_;
