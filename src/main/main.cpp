@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -54,14 +55,17 @@ bool wantsWindow(const kr::Options& options) {
 #endif
 }
 
-std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::string& error,
-                                           int& status) {
+// `displayLost` is called when the window's display goes away under it, before the end.
+std::unique_ptr<kr::Platform> openFrontEnd(
+    const kr::Options& options, std::string& error, int& status,
+    [[maybe_unused]] std::function<void()> displayLost = {}) {
     if (wantsWindow(options)) {
 #ifdef KR_WITH_WINDOW
         kr::WindowOptions window;
         window.scale = options.scale;
         window.aspect = options.aspect;
         window.font = options.font;
+        window.displayLost = std::move(displayLost);
         std::string warning;
         auto platform = kr::openWindowPlatform(window, error, warning);
         if (!warning.empty()) report(warning);
@@ -137,7 +141,10 @@ int run(int argc, char** argv) {
     }
 
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&recorder] {
+        recorder.endNow(kr::kExitHangUp);
+        report("the display went away");
+    });
     if (!platform) {
         recorder.abandon();
         report(error);

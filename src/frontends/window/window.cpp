@@ -4,6 +4,9 @@
 #include "frontends/window/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/frame_copy.h"
@@ -65,6 +69,71 @@ bool startVideo(std::string& error) {
     }
     error = kNoDisplay;
     return false;
+}
+
+// The end signals, as the terminal takes them: the run ends through its usual path (the
+// recording's end written) with 128 + N. A second one ends the program at once. The faults keep
+// their default action: there is no terminal to give back.
+volatile sig_atomic_t gEndSignal = 0;
+
+void onEndSignal(int sig) {
+    if (gEndSignal) ::_exit(kExitSignalBase + sig);
+    gEndSignal = sig;
+}
+
+bool isEndSignal(int sig) {
+    constexpr int kEnd[] = {
+        SIGINT,    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+    };
+    for (int s : kEnd)
+        if (s == sig) return true;
+    return sig >= SIGRTMIN && sig <= SIGRTMAX;
+}
+
+struct sigaction gOldActions[NSIG];
+bool gHandled[NSIG];
+
+void handleEndSignals() {
+    gEndSignal = 0;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!isEndSignal(sig)) continue;
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = onEndSignal;
+        sigemptyset(&sa.sa_mask);
+        gHandled[sig] = ::sigaction(sig, &sa, &gOldActions[sig]) == 0;
+    }
+}
+
+void restoreEndSignals() {
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gHandled[sig]) ::sigaction(sig, &gOldActions[sig], nullptr), gHandled[sig] = false;
+}
+
+// Xlib ends the program with its own message and status 1 when the X server goes away. Its
+// handler is replaced (looked up in the Xlib that SDL brought, so the window links no Xlib of
+// its own), and the program ends as when the window is closed, after the caller's last words.
+std::function<void()> gDisplayLost;
+
+int onDisplayLost(void*) {
+    if (gDisplayLost) gDisplayLost();
+    std::fflush(stdout);
+    ::_exit(kExitWindowClosed);
+}
+
+void catchDisplayLoss(const std::function<void()>& lost) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11") return;
+    using Handler = int (*)(void*);
+    using Setter = Handler (*)(Handler);
+    auto set = reinterpret_cast<Setter>(::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"));
+    if (!set) return;
+    gDisplayLost = lost;
+    set(onDisplayLost);
 }
 
 class WindowPlatform final : public Platform {
@@ -119,6 +188,7 @@ class WindowPlatform final : public Platform {
 };
 
 WindowPlatform::~WindowPlatform() {
+    restoreEndSignals();
     beep_.close();
     if (textTexture_) SDL_DestroyTexture(textTexture_);
     if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
@@ -128,12 +198,14 @@ WindowPlatform::~WindowPlatform() {
 }
 
 bool WindowPlatform::open(std::string& error, std::string& warning) {
-    // Ctrl-C in the starting terminal and other signals keep their usual meaning; SDL would
-    // otherwise turn them into a close of the window.
+    // SDL would turn SIGINT and SIGTERM into a close of the window; the window takes the end
+    // signals itself (handleEndSignals), each with its own status.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
     if (!startVideo(error)) return false;
+    catchDisplayLoss(options_.displayLost);
+    handleEndSignals();
 
     // The installed game's copy of the font: <exe dir>/../share/kalmaritari, or beside the
     // program in a build tree.
@@ -257,24 +329,23 @@ void WindowPlatform::finish(const Frame& last) {
 void WindowPlatform::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    if (gEndSignal && closedStatus_ < 0) closedStatus_ = kExitSignalBase + gEndSignal;
 }
 
 void WindowPlatform::waitEvent(const Clock::time_point* until) {
+    // SDL's wait does not end for a signal: it is looked at this often.
+    constexpr long long kSignalLookMs = 100;
     SDL_Event ev;
-    int got;
+    long long ms = kSignalLookMs;
     if (until) {
         const auto left = *until - Clock::now();
         if (left <= Clock::duration::zero()) return;
         // Rounded up, so a wait never ends just short of its time and spins.
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<long long>(ms, 1000000)));
-    } else {
-        got = SDL_WaitEvent(&ev);
+        ms = std::min(
+            ms, static_cast<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
-    if (got) {
-        handle(ev);
-        pump();
-    }
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>(ms))) handle(ev);
+    pump();
 }
 
 void WindowPlatform::push(InputEvent ev) {
