@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -183,6 +184,12 @@ TEST(FontFile, UnusableFilesGiveOneLineNamingTheFile) {
         dir.write("big.psf", std::string(3 << 20, 'x'), false),
         dir.write("small.psf.gz",
                   makePsf({.version = 1, .height = 8, .table = {}, .sequences = {}}), true),
+        // Opening a FIFO would hold the start until someone writes to it.
+        [&] {
+            const std::string p = (dir.path / "fifo.psf").string();
+            EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+            return p;
+        }(),
     };
     for (const std::string& path : cases) {
         Font8x16 font;
