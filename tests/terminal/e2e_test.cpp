@@ -150,7 +150,8 @@ TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
     }
 }
 
-// Every signal whose default action ends the program, sent at the hub: an end request ends the
+// Every signal whose default action ends the program, sent at the hub and again in the middle of
+// a flash: an end request ends the
 // run as Ctrl-C does, with 128 + N and a whole recording; a fault gives the terminal back and
 // takes its default action, leaving a recording that replays up to its last line; SIGPIPE and
 // SIGXFSZ are ignored (a write fails instead) and the game plays on.
@@ -169,17 +170,21 @@ TEST(EndToEnd, EverySignalThatWouldEndTheProgramRestoresTheTerminalAndKeepsTheRe
         {SIGXFSZ, Ignored},
     };
     // Each case takes a game to its hub: they run side by side, a few at a time.
-    auto check = [](int sig, What what) {
-        const std::string name = strsignal(sig);
+    auto check = [](int sig, What what, bool midFlash) {
+        const std::string name = std::string(strsignal(sig)) + (midFlash ? " mid-flash" : "");
         Game g(kRowsE2e, kColsE2e, {KR_GAME_BINARY, "--record", "run.rec"});
         PtyChild& c = g.child;
         playToHub(c);
         if (HasFatalFailure()) return;
+        if (midFlash) {
+            c.send("p");  // the quit question's flash comes first
+            c.pump(0.05);
+        }
         kill(c.pid, sig);
         if (what == Ignored) {
             c.pump(0.3);
             EXPECT_FALSE(c.exited) << name;
-            c.send("p");  // still playing
+            if (!midFlash) c.send("p");  // still playing
             EXPECT_TRUE(c.waitForText("Oletko varma?")) << name << "\n" << c.emu.text();
             kill(c.pid, SIGTERM);
         }
@@ -204,11 +209,14 @@ TEST(EndToEnd, EverySignalThatWouldEndTheProgramRestoresTheTerminalAndKeepsTheRe
             EXPECT_EQ(said, "") << name;
         }
     };
-    constexpr std::size_t kAtOnce = 9;
-    for (std::size_t first = 0; first < std::size(cases); first += kAtOnce) {
+    constexpr std::size_t kAtOnce = 10;
+    const std::size_t runs = 2 * std::size(cases);
+    for (std::size_t first = 0; first < runs; first += kAtOnce) {
         std::vector<std::thread> running;
-        for (std::size_t i = first; i < std::min(first + kAtOnce, std::size(cases)); ++i)
-            running.emplace_back(check, cases[i].sig, cases[i].what);
+        for (std::size_t i = first; i < std::min(first + kAtOnce, runs); ++i) {
+            const auto& k = cases[i / 2];
+            running.emplace_back(check, k.sig, k.what, i % 2 == 1);
+        }
         for (std::thread& t : running) t.join();
     }
 }
