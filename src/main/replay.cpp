@@ -95,9 +95,7 @@ std::string RunRecorder::writeError() const {
 }
 
 void RunRecorder::endNow(int status) {
-    if (!recorder_) return;
-    out_ << "x " << status << '\n';
-    recorder_->end();
+    if (recorder_) recorder_->endClosed(status);
 }
 
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error) {

@@ -50,8 +50,7 @@ InputEvent RecordingPlatform::waitInput(double timeoutSeconds) {
     // and a write that failed is known before the player plays on.
     if (timeoutSeconds != 0 && !ended_) {
         flushPolls();
-        if (!flushed() && onError_ == OnWriteError::Stop)
-            return InputEvent{InputKind::Closed, {}, kExitFailure};
+        flushed();
     }
     if (!writeError_.empty() && onError_ == OnWriteError::Stop)
         return InputEvent{InputKind::Closed, {}, kExitFailure};
@@ -82,9 +81,7 @@ InputEvent RecordingPlatform::waitInput(double timeoutSeconds) {
             out_ << "m\n";
             break;
         case InputKind::Closed:
-            flushPolls();
-            out_ << "x " << ev.exitStatus << '\n';
-            end();
+            endClosed(ev.exitStatus);
             break;
     }
     written();
@@ -104,6 +101,13 @@ int RecordingPlatform::clockHundredths() {
 void RecordingPlatform::finish(const Frame& last) {
     end();
     inner_.finish(last);
+}
+
+void RecordingPlatform::endClosed(int status) {
+    if (ended_) return;
+    flushPolls();
+    out_ << "x " << status << '\n';
+    end();
 }
 
 void RecordingPlatform::end() {

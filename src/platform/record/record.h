@@ -56,6 +56,8 @@ class RecordingPlatform : public Platform {
 
     // Writes the end line (once) and flushes.
     void end();
+    // Ends the recording as a run whose input closed with `status`, unless it has ended.
+    void endClosed(int status);
     // "" while every write went through, else what went wrong ("cannot write the recording:
     // No space left on device"). Nothing is written after a failure.
     const std::string& writeError() const { return writeError_; }
