@@ -76,21 +76,8 @@ void onStop(int) {
 // through its usual path: the terminal given back, the recording's end written) or, for the
 // faults, an emergency restore before the default action. SIGPIPE is the program's: ignored,
 // so that a write fails instead.
-constexpr int kEndSignals[] = {
-    SIGINT,    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
 constexpr int kFatalSignals[] = {SIGQUIT, SIGILL, SIGABRT, SIGBUS,  SIGFPE,
                                  SIGSEGV, SIGSYS, SIGXCPU, SIGXFSZ, SIGTRAP};
-
-bool isEndSignal(int sig) {
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX) return true;
-    for (int s : kEndSignals)
-        if (s == sig) return true;
-    return false;
-}
 
 struct sigaction gOldActions[NSIG];
 bool gInstalled[NSIG];
@@ -145,8 +132,8 @@ bool installSignals() {
     if (!atExitSet) std::atexit(atExitRestore), atExitSet = true;
 
     setAlternateStack();
-    for (int sig : kEndSignals) install(sig, onEndRequest, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, onEndRequest, true);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (os::isEndRequestSignal(sig)) install(sig, onEndRequest, true);
     install(SIGWINCH, onResize, false);
     install(SIGCONT, onContinue, false);
     install(SIGTSTP, onStop, true);
@@ -171,7 +158,7 @@ void endSignalsDefault(bool on) {
     sa.sa_handler = on ? SIG_DFL : onEndRequest;
     sa.sa_flags = SA_ONSTACK;
     for (int sig = 1; sig < NSIG; ++sig)
-        if (gInstalled[sig] && isEndSignal(sig)) ::sigaction(sig, &sa, nullptr);
+        if (gInstalled[sig] && os::isEndRequestSignal(sig)) ::sigaction(sig, &sa, nullptr);
 }
 
 namespace {
@@ -203,7 +190,7 @@ int startStopWatcher() {
         if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
     sa.sa_handler = onWatchedEnd;
     for (int sig = 1; sig < NSIG; ++sig)
-        if (gInstalled[sig] && isEndSignal(sig)) ::sigaction(sig, &sa, nullptr);
+        if (gInstalled[sig] && os::isEndRequestSignal(sig)) ::sigaction(sig, &sa, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -81,25 +81,13 @@ void onEndSignal(int sig) {
     gEndSignal = sig;
 }
 
-bool isEndSignal(int sig) {
-    constexpr int kEnd[] = {
-        SIGINT,    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-#ifdef SIGSTKFLT
-        SIGSTKFLT,
-#endif
-    };
-    for (int s : kEnd)
-        if (s == sig) return true;
-    return sig >= SIGRTMIN && sig <= SIGRTMAX;
-}
-
 struct sigaction gOldActions[NSIG];
 bool gHandled[NSIG];
 
 void handleEndSignals() {
     gEndSignal = 0;
     for (int sig = 1; sig < NSIG; ++sig) {
-        if (!isEndSignal(sig)) continue;
+        if (!os::isEndRequestSignal(sig)) continue;
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction sa {};
