@@ -1,5 +1,6 @@
 // The real program in a pseudo-terminal, driven through a terminal emulator as a player would.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +243,56 @@ TEST(EndToEnd, ARecordingThatCannotBeWrittenEndsTheRunAndStaysReplayable) {
     std::string said;
     EXPECT_EQ(replayStatus(g.fixture.dir, "run.rec", said), 1);
     EXPECT_NE(said.find("without its end line"), std::string::npos) << said;
+}
+
+// --replay plays a recording as it reads it: a long one (here four million keys at the hub,
+// 20 MB) costs no more memory than a short one.
+TEST(EndToEnd, AReplayTakesTheMemoryOfALineNotOfTheRecording) {
+    Game g(kRowsE2e, kColsE2e, {KR_GAME_BINARY, "--record", "run.rec"});
+    playToHub(g.child);
+    if (HasFatalFailure()) return;
+    kill(g.child.pid, SIGTERM);
+    const int recorded = g.child.waitExit();
+    ASSERT_TRUE(WIFEXITED(recorded) && WEXITSTATUS(recorded) == 143) << recorded;
+    const fs::path rec = g.fixture.dir / "run.rec";
+    std::string text;
+    {
+        std::ifstream in(rec);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t end = text.rfind("x 143\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    {
+        std::ofstream out(rec, std::ios::binary);
+        out << text.substr(0, end);
+        const std::string keys = [] {
+            std::string k;
+            for (int i = 0; i < 100000; ++i) k += "k 78\n";  // x: no choice at the hub
+            return k;
+        }();
+        for (int i = 0; i < 40; ++i) out << keys;
+        out << text.substr(end);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(g.fixture.dir.c_str()) != 0) _exit(120);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        // Under AddressSanitizer freed memory waits in its quarantine (256 MB): that is not the
+        // replay's to count.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=1").c_str(),
+                 1);
+        execl(KR_GAME_BINARY, KR_GAME_BINARY, "--replay", "run.rec", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 143);  // played to the recorded end
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "kB at most";
 }
 
 TEST(EndToEnd, TheTerminalGoingAwayEndsTheProgram) {
