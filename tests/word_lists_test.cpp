@@ -308,6 +308,8 @@ TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
         if (line.find("Too many open files") == std::string::npos) continue;
         ++failures;
         EXPECT_NE(line, "kalmaritari: Too many open files") << "with " << limit << " descriptors";
+        // A window would not mend that: it is no answer to a terminal that could not start.
+        EXPECT_EQ(line.find("in a window"), std::string::npos) << line;
     }
     EXPECT_GT(failures, 0) << "no descriptor limit made the program fail";
 }
