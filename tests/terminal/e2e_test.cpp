@@ -222,27 +222,44 @@ TEST(EndToEnd, EverySignalThatWouldEndTheProgramRestoresTheTerminalAndKeepsTheRe
     }
 }
 
-// A recording that cannot be written (here a file size limit of 1 kB) is said at once: the run
-// ends with status 1, the terminal is given back, and the file replays up to where it stops.
+// A recording that cannot be written (a file size limit of 1 kB, a full disk: a 4 kB tmpfs
+// where the test may mount one) is said at once: the run ends with status 1, the terminal is
+// given back, and the file replays up to where it stops.
 TEST(EndToEnd, ARecordingThatCannotBeWrittenEndsTheRunAndStaysReplayable) {
-    Game g(kRowsE2e, kColsE2e,
-           {"/bin/sh", "-c", "ulimit -f 1 && exec " KR_GAME_BINARY " --record run.rec"});
-    PtyChild& c = g.child;
-    playToHub(c);
-    if (HasFatalFailure()) return;
-    for (int i = 0; i < 400 && !c.exited; ++i) {
-        c.send("x");  // no choice at the hub: each is one more line in the recording
-        c.pump(0.01);
+    const bool mayMount =
+        std::system("unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>/dev/null") == 0;
+    const struct {
+        const char* what;
+        std::string script;  // run in the fixture's folder; leaves the recording as run.rec
+        std::string said;
+    } cases[] = {
+        {"a file size limit", "ulimit -f 1 && exec " KR_GAME_BINARY " --record run.rec",
+         "run.rec: cannot write the recording: File too large"},
+        {"a full disk",
+         "mkdir full && exec unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs full "
+         "&& " KR_GAME_BINARY " --record full/run.rec; s=$?; cp full/run.rec run.rec; exit $s'",
+         "full/run.rec: cannot write the recording: No space left on device"},
+    };
+    for (const auto& k : cases) {
+        if (k.script.find("tmpfs") != std::string::npos && !mayMount) continue;
+        Game g(kRowsE2e, kColsE2e, {"/bin/sh", "-c", k.script});
+        PtyChild& c = g.child;
+        playToHub(c);
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < 400 && !c.exited && c.emu.altScreen(); ++i) {
+            c.send("xxxxxxxxxx");  // no choice at the hub: each is one more line recorded
+            c.pump(0.01);
+        }
+        const int status = c.waitExit();
+        ASSERT_TRUE(WIFEXITED(status)) << k.what << " " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << k.what;
+        expectRestored(c);
+        EXPECT_TRUE(c.emu.shows(k.said)) << k.what << "\n" << c.emu.text();
+        EXPECT_GT(fs::file_size(g.fixture.dir / "run.rec"), 0u) << k.what;
+        std::string said;
+        EXPECT_EQ(replayStatus(g.fixture.dir, "run.rec", said), 1) << k.what;
+        EXPECT_NE(said.find("without its end line"), std::string::npos) << k.what << ": " << said;
     }
-    const int status = c.waitExit();
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    expectRestored(c);
-    EXPECT_TRUE(c.emu.shows("run.rec: cannot write the recording: File too large")) << c.emu.text();
-    EXPECT_GT(fs::file_size(g.fixture.dir / "run.rec"), 0u);
-    std::string said;
-    EXPECT_EQ(replayStatus(g.fixture.dir, "run.rec", said), 1);
-    EXPECT_NE(said.find("without its end line"), std::string::npos) << said;
 }
 
 // --replay plays a recording as it reads it: a long one (here four million keys at the hub,
