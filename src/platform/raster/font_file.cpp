@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace kr {
@@ -62,34 +63,38 @@ bool loadFontFile(const std::string& path, Font8x16& font, std::string& error) {
     return true;
 }
 
-Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
-                         const std::vector<std::string>& carried) {
+Font8x16 chooseFont(const std::string& fontOption, const std::vector<std::string>& defaults,
+                    std::string& warning) {
     warning.clear();
     Font8x16 font;
     std::string error;
     if (!fontOption.empty()) {
         if (loadFontFile(fontOption, font, error)) return font;
-        warning = "font " + error + "; using the game's own 8x8 characters";
-        return fallbackFont();
+        warning = "font " + error + "; ";
     }
     // A font that is there but could not be read (too many open files, a damaged file) is
     // named with what failed; only when none is there is the package to install the answer.
     std::string failed;
-    auto tryLoad = [&](const std::string& path) {
-        if (loadFontFile(path, font, error)) return true;
+    for (const std::string& path : defaults) {
+        if (loadFontFile(path, font, error)) {
+            if (!warning.empty()) warning += "using the default font " + path;
+            return font;
+        }
         if (std::error_code ec; failed.empty() && std::filesystem::exists(path, ec)) failed = error;
-        return false;
-    };
-    for (const char* path : kDefaultFontPaths)
-        if (tryLoad(path)) return font;
-    for (const std::string& path : carried)
-        if (tryLoad(path)) return font;
-    if (!failed.empty())
-        warning = "console font " + failed + "; using the game's own 8x8 characters";
-    else
-        warning = std::string("no console font found (install console-data for ") +
-                  kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
+    }
+    if (warning.empty())
+        warning = failed.empty() ? std::string("no console font found (install console-data for ") +
+                                       kDefaultFontPaths[0] + "); "
+                                 : "console font " + failed + "; ";
+    warning += "using the game's own 8x8 characters";
     return fallbackFont();
+}
+
+Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
+                         const std::vector<std::string>& carried) {
+    std::vector<std::string> defaults(std::begin(kDefaultFontPaths), std::end(kDefaultFontPaths));
+    defaults.insert(defaults.end(), carried.begin(), carried.end());
+    return chooseFont(fontOption, defaults, warning);
 }
 
 }  // namespace kr
