@@ -14,7 +14,11 @@ KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb a
 # system to start from.
 KR_PKGS_PACKAGE_CHECK=(lintian mandoc man-db desktop-file-utils appstream tmux xvfb xdotool)
 KR_PKGS_X=(xvfb libx11-dev libxtst-dev xterm x11-apps x11-utils xdotool xfonts-base)
-KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium nodejs npm debootstrap)
+KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium debootstrap)
+# Debian's nodejs and npm for the page's tests, unless an npm is there already: another Node.js
+# (such as NodeSource's) brings its own npm and conflicts with Debian's.
+KR_PKGS_NPM=()
+command -v npm >/dev/null 2>&1 || KR_PKGS_NPM=(nodejs npm)
 
 # Usage: ensure_packages pkg...   Installs the missing ones with apt-get when run as root;
 # otherwise prints the one line that installs them and stops.

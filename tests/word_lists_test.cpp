@@ -227,6 +227,14 @@ TEST(WordListLoad, HostileFilesInAListsPlace) {
              fs::create_symlink(dir.path / "real.txt", autot);
          },
          "loaded, 1000 cars, the last auto1000"},
+        // A huge file without line ends fills no list: it is refused at the cap, not read to
+        // its end.
+        {"a huge file without line ends",
+         [&] {
+             dir.write("autot.txt", "");
+             fs::resize_file(autot, std::uintmax_t{1} << 34);
+         },
+         autot.string() + ": more than 64 MB without a full list of lines: not a word list"},
     };
     for (auto& c : cases) {
         fs::remove_all(autot);
@@ -300,6 +308,8 @@ TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
         if (line.find("Too many open files") == std::string::npos) continue;
         ++failures;
         EXPECT_NE(line, "kalmaritari: Too many open files") << "with " << limit << " descriptors";
+        // A window would not mend that: it is no answer to a terminal that could not start.
+        EXPECT_EQ(line.find("in a window"), std::string::npos) << line;
     }
     EXPECT_GT(failures, 0) << "no descriptor limit made the program fail";
 }

@@ -113,15 +113,24 @@ fs::path findIn(const fs::path& dir, std::string_view name, std::string& failure
 // by the OS layer without waiting for it.
 std::string readList(const fs::path& path, WordList& list) {
     WordListParser parser(list);
-    std::string failure =
-        os::readRegularFile(path, [&](std::string_view piece) { return parser.feed(piece); });
+    std::uintmax_t read = 0;
+    bool tooLarge = false;
+    std::string failure = os::readRegularFile(path, [&](std::string_view piece) {
+        read += piece.size();
+        if (read > kMaxWordListBytes) return !(tooLarge = true);
+        return parser.feed(piece);
+    });
     parser.finish();
+    if (tooLarge && failure.empty())
+        failure = "more than " + std::to_string(kMaxWordListBytes >> 20) +
+                  " MB without a full list of lines: not a word list";
     return failure;
 }
 
 }  // namespace
 
-std::string loadWordLists(GameState& state, const WordListSource& source) {
+std::string loadWordLists(GameState& state, const WordListSource& source,
+                          std::vector<fs::path>* used) {
     for (const WordListSlot& slot : kWordListSlots) state.*slot.pick = 1000;
     for (const WordListSlot& slot : kWordListSlots) {
         const std::string_view name = slot.file;
@@ -141,6 +150,7 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
             failure = "Out of memory";
         }
         if (!failure.empty()) return found.string() + ": " + failure;
+        if (used) used->push_back(found);
     }
     return "";
 }

@@ -1,6 +1,7 @@
 // Loading the six word lists at start-up.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,8 +45,15 @@ struct WordListSource {
 };
 
 // Sets the six picks to 1000 and loads the six lists. Returns "" on success, otherwise the one
-// line to report (which file, why, and where it was looked for).
-std::string loadWordLists(GameState& state, const WordListSource& source);
+// line to report (which file, why, and where it was looked for). `used`, when given, gets the
+// files read.
+std::string loadWordLists(GameState& state, const WordListSource& source,
+                          std::vector<std::filesystem::path>* used = nullptr);
+
+// A list file is read no further than this when its lines have not filled the list by then:
+// far beyond any real list, and soon enough that a huge file without line ends is refused at
+// once rather than read to its end.
+inline constexpr std::uintmax_t kMaxWordListBytes = 64u << 20;
 
 // The whole of a regular file (a catalog), refusing anything else without waiting on it.
 // Returns "" or the reason.

@@ -1,10 +1,15 @@
 // Start-up: read the command line, load the word lists, open a front end and run the screens.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
 #include "core/language.h"
@@ -51,14 +56,17 @@ bool wantsWindow(const kr::Options& options) {
 #endif
 }
 
-std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::string& error,
-                                           int& status) {
+// `displayLost` is called when the window's display goes away under it, before the end.
+std::unique_ptr<kr::Platform> openFrontEnd(
+    const kr::Options& options, std::string& error, int& status,
+    [[maybe_unused]] std::function<void()> displayLost = {}) {
     if (wantsWindow(options)) {
 #ifdef KR_WITH_WINDOW
         kr::WindowOptions window;
         window.scale = options.scale;
         window.aspect = options.aspect;
         window.font = options.font;
+        window.displayLost = std::move(displayLost);
         std::string warning;
         auto platform = kr::openWindowPlatform(window, error, warning);
         if (!warning.empty()) report(warning);
@@ -72,7 +80,8 @@ std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::stri
     }
     auto platform = kr::openTerminalPlatform(error, status);
 #ifdef KR_WITH_WINDOW
-    if (!platform && options.frontEnd == kr::FrontEnd::Auto)
+    // Only where the trouble is that there is no terminal is the window the way out.
+    if (!platform && options.frontEnd == kr::FrontEnd::Auto && status == kr::kExitUsage)
         error += ", or in a window with --window";
 #endif
     return platform;
@@ -96,9 +105,7 @@ int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* 
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     kr::Options options;
     std::string error;
     if (!kr::parseOptions(argc, argv, options, error)) {
@@ -137,8 +144,9 @@ int main(int argc, char** argv) {
 
     // Six lists of 1000 texts: too large for the stack; the language's own where it has them.
     auto state = std::make_unique<kr::GameState>();
+    std::vector<std::filesystem::path> lists;
     const std::string failure = kr::loadWordLists(
-        *state, kr::defaultWordListSource(self, catalog ? std::string_view(lang) : ""));
+        *state, kr::defaultWordListSource(self, catalog ? std::string_view(lang) : ""), &lists);
     if (!failure.empty()) {
         report(failure);
         return kr::kExitFailure;
@@ -146,18 +154,53 @@ int main(int argc, char** argv) {
 
     if (!options.replay.empty()) return replay(options, *state, catalog);
     kr::RunRecorder recorder;  // --record FILE
-    if (!recorder.open(options.record, *state, error)) {
+    if (!recorder.open(options.record, *state, options.force, lists, error)) {
         report(error);
         return kr::kExitFailure;
     }
 
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&recorder] {
+        recorder.endNow(kr::kExitHangUp);
+        report("the display went away");
+    });
     if (!platform) {
+        recorder.abandon();
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
+    kr::Platform* played = recorder.wrap(
+        *platform, options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue,
+        error);
+    if (!played) {
+        platform.reset();
+        report(error);
+        return kr::kExitFailure;
+    }
+    auto con = std::make_unique<kr::Console>(*played);
     con->catalog = catalog;
-    return kr::runGame(*state, *con, kr::ScreenId::Title);
+    status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    con.reset();
+    platform.reset();  // the terminal is given back before the message
+    if (const std::string lost = recorder.writeError(); !lost.empty()) {
+        report(lost);
+        if (options.recordErrorsStop && status == kr::kExitOk) status = kr::kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe or a file size limit makes a write fail, which is said, rather than end
+    // the program with the terminal still taken and the recording cut.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Unwound: the front end has given the terminal back and the recording is ended.
+        report("out of memory");
+        return kr::kExitFailure;
+    }
 }

@@ -46,6 +46,7 @@ std::span<const std::string_view> builtLanguages() {
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+    bool terminal = false, window = false, windowLook = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -78,17 +79,22 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--window") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Window;
+            window = true;
         } else if (arg == "--terminal") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Terminal;
+            terminal = true;
         } else if (arg == "--aspect") {
             if (!noValue()) return false;
             o.aspect = true;
+            windowLook = true;
         } else if (arg == "--font") {
             if (!takeValue(arg)) return false;
             o.font = std::string(value);
+            windowLook = true;
         } else if (arg == "--scale") {
             if (!takeValue(arg)) return false;
+            windowLook = true;
             if (!parseScale(value, o.scale)) {
                 error = "option --scale needs a whole number from 1 to 16, not \"" +
                         std::string(value) + "\"; see --help";
@@ -109,6 +115,17 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             o.lang = std::string(value);
+        } else if (arg == "--force") {
+            if (!noValue()) return false;
+            o.force = true;
+        } else if (arg == "--record-errors") {
+            if (!takeValue(arg)) return false;
+            if (value != "stop" && value != "continue") {
+                error = "option --record-errors needs \"stop\" or \"continue\", not \"" +
+                        std::string(value) + "\"; see --help";
+                return false;
+            }
+            o.recordErrorsStop = value == "stop";
         } else {
             error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
             return false;
@@ -117,6 +134,18 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "option " + std::string(arg) + " needs a file name; see --help";
             return false;
         }
+    }
+    // Options that cannot all be followed are refused rather than some of them dropped.
+    const char* conflict = nullptr;
+    if (terminal && window)
+        conflict = "--terminal and --window cannot go together";
+    else if (terminal && windowLook)
+        conflict = "--font, --scale and --aspect are for the window, not with --terminal";
+    else if (!o.replay.empty() && !o.record.empty())
+        conflict = "--replay and --record cannot go together";
+    if (conflict) {
+        error = std::string(conflict) + "; see --help";
+        return false;
     }
     return true;
 }
@@ -134,10 +163,18 @@ std::string helpText(std::string_view quitLine) {
            "  --scale N        its picture N times 720x400 (1-16)\n"
            "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
            "Recordings:\n"
-           "  --record FILE    write every key and clock reading of the run to FILE\n"
+           "  --record FILE    write every key and clock reading of the run to FILE, a new\n"
+           "                   file (not a word list in use)\n"
+           "  --force          with --record, replace FILE when it is there\n"
+           "  --record-errors=stop\n"
+           "                   when FILE cannot be written (a full disk), say so and end\n"
+           "                   the game with status 1, keeping what was written (default)\n"
+           "  --record-errors=continue\n"
+           "                   ... or play on without recording, and say so at the end\n"
            "  --replay FILE    play a recording back and print its final screen (its 25\n"
-           "                   rows, without trailing blanks); with --terminal or\n"
-           "                   --window, show the whole run there\n"
+           "                   rows, without trailing blanks; one cut short: up to its last\n"
+           "                   whole line, status 1); with --terminal or --window, show the\n"
+           "                   whole run there\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +
@@ -169,9 +206,9 @@ std::string helpText(std::string_view quitLine) {
            "of the language's name (en/) is looked in just before the folder itself.\n"
            "\n"
            "Exit status: 0 when the game ends; 1 when it cannot start (a word list, the\n"
-           "terminal, the window); 2 for a wrong command line or no terminal; 129 when\n"
-           "the terminal went away or the window was closed; 130 after Ctrl-C; 128+N\n"
-           "after signal N.\n";
+           "terminal, the window) or its recording cannot be written; 2 for a wrong\n"
+           "command line or no terminal; 129 when the terminal went away or the window\n"
+           "was closed; 130 after Ctrl-C; 128+N after signal N.\n";
 }
 
 // The front ends this build can open (the window's library defines KR_WITH_WINDOW on the

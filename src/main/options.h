@@ -20,14 +20,18 @@ struct Options {
     int scale = 0;        // --scale N: the window's whole multiple; 0 picks one
     bool aspect = false;  // --aspect: the window stretched to 4:3
     std::string record;   // --record FILE
-    std::string replay;   // --replay FILE
-    std::string lang;     // --lang LANG: empty, the environment chooses
+    bool force = false;   // --force: --record may replace a file that is there
+    // --record-errors=stop|continue: whether a recording that cannot be written ends the run
+    // or the run plays on without it.
+    bool recordErrorsStop = true;
+    std::string replay;  // --replay FILE
+    std::string lang;    // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;
 };
 
 // False with a one-line message (without the program's name) for an unknown option, a
-// missing or malformed value.
+// missing or malformed value, or options that cannot go together.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The languages built in, the native one first.

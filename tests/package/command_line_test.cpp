@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,13 +180,10 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
 // A value goes after the option or after an equals sign; --scale takes 1 to 16.
 TEST_F(CommandLine, ValuesAtTheirBoundsAndAfterAnEqualsSignAreTaken) {
     const std::vector<std::vector<std::string>> accepted = {
-        {"--scale", "1"},
-        {"--scale", "16"},
-        {"--scale=16"},
-        {"--font=x.psf"},
-        {"--record=x.rec"},
-        {"--replay=x.rec"},
-        {"--window", "--terminal", "--aspect"},
+        {"--scale", "1"},   {"--scale", "16"},  {"--scale=16"},           {"--font=x.psf"},
+        {"--record=x.rec"}, {"--replay=x.rec"}, {"--window", "--aspect"},  // --window with
+                                                                           // --terminal is refused:
+                                                                           // they conflict
     };
     for (std::vector<std::string> args : accepted) {
         const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
@@ -216,6 +214,14 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         {{"--lang"}, "--lang"},
         {{"--lang", "de"}, "\"de\""},
         {{"--lang=EN"}, "\"EN\""},
+        {{"--record="}, "--record"},
+        {{"--replay="}, "--replay"},
+        {{"--record-errors=maybe"}, "--record-errors"},
+        // Options that cannot all be followed.
+        {{"--replay", "a.rec", "--record", "b.rec"}, "--record"},
+        {{"--window", "--terminal"}, "--window"},
+        {{"--terminal", "--font", "f.psf"}, "--font"},
+        {{"--terminal", "--scale", "2"}, "--scale"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -227,6 +233,39 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         EXPECT_TRUE(errLines[0].starts_with("kalmaritari: ")) << errLines[0];
         EXPECT_NE(errLines[0].find(c.named), std::string::npos) << errLines[0];
         EXPECT_NE(errLines[0].find("--help"), std::string::npos) << errLines[0];
+    }
+}
+
+// --record never costs the player a file: one that is there, a word list in use or a FIFO is
+// refused before anything is written, and a new one is not left behind when the game cannot
+// start (here: no terminal to play in).
+TEST_F(CommandLine, ARecordingNeverReplacesAFileItWasNotAskedTo) {
+    for (const char* list :
+         {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
+        std::ofstream(dir.path / list, std::ios::binary) << "Matti\r\nTeppo\r\n";
+    std::ofstream(dir.path / "keep.rec") << "precious\n";
+    ASSERT_EQ(mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // in the one line on stderr
+    };
+    const Case cases[] = {
+        {{"--record", "keep.rec"}, 1, "keep.rec: is there already"},
+        {{"--record", "keep.rec", "--force", "--terminal"}, 2, "not a terminal"},
+        {{"--record", "Nimet.txt", "--force"}, 1, "Nimet.txt: is a word list the game uses"},
+        {{"--record", "pipe"}, 1, "pipe: cannot write the recording there: Not a regular file"},
+        {{"--record", "new.rec", "--terminal"}, 2, "not a terminal"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        const std::vector<std::string> errLines = lines(r.err);
+        ASSERT_EQ(errLines.size(), 1u) << c.args[1] << ":\n" << r.err;
+        EXPECT_NE(errLines[0].find(c.said), std::string::npos) << errLines[0];
+        EXPECT_EQ(slurp(dir.path / "keep.rec"), "precious\n");
+        EXPECT_EQ(slurp(dir.path / "Nimet.txt"), "Matti\r\nTeppo\r\n");
+        EXPECT_FALSE(fs::exists(dir.path / "new.rec"));
     }
 }
 
