@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "emulator.h"
 #include "fd_reading.h"
@@ -133,18 +134,16 @@ TEST(EndToEnd, InAnEnglishLocaleTheEnglishLettersPlay) {
     Fixture fixture;
     PtyChild c(kRowsE2e, kColsE2e, {KR_GAME_BINARY}, fixture.dir.string(),
                {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=en_GB.UTF-8"});
-    ASSERT_TRUE(c.waitForText("(N) New game")) << c.emu.text();
-    c.send("n");
-    ASSERT_TRUE(c.waitForText("Your name:")) << c.emu.text();
-    c.send("Tester\r");
-    ASSERT_TRUE(c.waitForText("(W) Weapon shop")) << c.emu.text();
-    c.send("w");
-    ASSERT_TRUE(c.waitForText("Welcome to the biggest gun shop in the land!")) << c.emu.text();
-    c.send("q");
-    ASSERT_TRUE(c.waitForText("|money:")) << c.emu.text();
-    c.send("q");
-    ASSERT_TRUE(c.waitForText("Are you sure?")) << c.emu.text();
-    c.send("y\r");
+    // What shows, then what the player types there.
+    const std::pair<const char*, const char*> steps[] = {
+        {"(N) New game", "n"},    {"Your name:", "Tester\r"},
+        {"(W) Weapon shop", "w"}, {"Welcome to the biggest gun shop in the land!", "q"},
+        {"|money:", "q"},         {"Are you sure?", "y\r"},
+    };
+    for (const auto& [shown, typed] : steps) {
+        ASSERT_TRUE(c.waitForText(shown)) << c.emu.text();
+        c.send(typed);
+    }
     ASSERT_TRUE(c.waitForText("Thank you for playing")) << c.emu.text();
     EXPECT_FALSE(c.emu.shows("Kiitos"));
     c.send(" ");

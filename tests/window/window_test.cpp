@@ -125,6 +125,12 @@ void toInfo(HeadlessPlatform& p) {
             << (game).errors();                                                               \
     } while (0)
 
+// The game's window opens on the title.
+void expectWindowOnTitle(Game& game) {
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+}
+
 // From the title to the first hub: the title shows, then a new game for "testi" starts.
 void titleToNewGame(Game& game) {
     EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
@@ -235,8 +241,7 @@ TEST_F(WindowOnX, NoSoftwareGlWhereThereIsNoGraphicsDevice) {
     std::error_code ec;
     if (std::filesystem::exists("/dev/dri", ec)) GTEST_SKIP() << "a graphics device is here";
     Game game(*server_, {"--window", "--scale", "1"}, {"SDL_RENDER_DRIVER"});
-    ASSERT_TRUE(game.waitForWindow()) << game.errors();
-    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    expectWindowOnTitle(game);
     std::vector<std::string> threads;
     for (const auto& t :
          std::filesystem::directory_iterator("/proc/" + std::to_string(game.pid()) + "/task")) {
@@ -329,8 +334,7 @@ TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
 TEST_F(WindowOnX, BellIsASquareWave) {
     Game game(*server_, {"--window", "--scale", "1"},
               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=bell.raw"});
-    ASSERT_TRUE(game.waitForWindow()) << game.errors();
-    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    expectWindowOnTitle(game);
     for (int i = 0; i < 40; ++i) game.tap("x");  // the title ignores x: the queue overflows
     std::this_thread::sleep_for(1500ms);
     game.close();
@@ -360,8 +364,7 @@ TEST_F(WindowOnX, BellIsASquareWave) {
 // repeats it.
 TEST_F(WindowOnX, HeldKeyRepeats) {
     Game game(*server_, {"--window", "--scale", "1"});
-    ASSERT_TRUE(game.waitForWindow()) << game.errors();
-    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    expectWindowOnTitle(game);
     game.tap("u");
     const auto typed = [](int n) {
         return [n](HeadlessPlatform& p) {
@@ -391,8 +394,7 @@ TEST_F(WindowOnX, HeldKeyRepeats) {
 // text and the release in one go.
 TEST_F(WindowOnX, APromptsCursorBlinksAndKeysHeldWithCtrlOrTheLeftAltTypeNothing) {
     Game game(*server_, {"--window", "--scale", "1"});
-    ASSERT_TRUE(game.waitForWindow()) << game.errors();
-    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    expectWindowOnTitle(game);
     game.tap("u");
     const auto typed = [](const std::string& letters) {
         return [letters](HeadlessPlatform& p) {
@@ -535,8 +537,7 @@ TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
 // F12 says in the title bar, for a moment, which file the picture went to, and on stderr.
 TEST_F(WindowOnX, ScreenshotIsNotedInTheTitleBar) {
     Game game(*server_, {"--window", "--scale", "1"});
-    ASSERT_TRUE(game.waitForWindow()) << game.errors();
-    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    expectWindowOnTitle(game);
     EXPECT_EQ(game.title(), "KalmaRitari");
     game.tap("F12");
     std::string shot;
