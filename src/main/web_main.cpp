@@ -85,6 +85,17 @@ EMSCRIPTEN_KEEPALIVE void kr_close_input() {
     kr::webCloseInput();
 }
 
+// The screen's text rows and whether a typed line is open: what a tap on the page means.
+EMSCRIPTEN_KEEPALIVE const char* kr_screen_text() {
+    static std::string text;
+    text = kr::webScreenText();
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int kr_line_open() {
+    return kr::webLineOpen() ? 1 : 0;
+}
+
 // The six list names, one a line, for the page's file picker.
 EMSCRIPTEN_KEEPALIVE const char* kr_word_list_names() {
     static const std::string names = [] {

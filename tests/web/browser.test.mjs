@@ -410,3 +410,167 @@ describe('the page\'s own server', () => {
       await game.context.close();
     });
 });
+
+describe('the page on a phone', () => {
+  // Where `text` begins on the screen the page shows: its row and column, from 0.
+  async function find(page, text) {
+    const rows = await page.evaluate(() =>
+      Module.UTF8ToString(Module._kr_screen_text()).split('\n'));
+    const row = rows.findIndex((r) => r.includes(text));
+    assert.ok(row >= 0, `"${text}" not on the screen:\n${rows.join('\n')}`);
+    return { row, column: Array.from(rows[row].slice(0, rows[row].indexOf(text))).length };
+  }
+
+  async function tapCell(game, row, column, holdMs) {
+    const { x, y } = await h.cellMiddle(game.page, row, column);
+    await h.tap(game.cdp, x, y, holdMs);
+  }
+
+  async function tapButton(game, selector) {
+    const { x, y } = await h.middleOf(game.page, selector);
+    await h.tap(game.cdp, x, y);
+  }
+
+  // Taps until the game waits again: the next wait for a key.
+  async function tapStep(game, tapIt) {
+    const waits = await game.page.evaluate(() => KRPage.waits);
+    await tapIt();
+    await h.waitFor(game.page, (n) => KRPage.waits > n || !KRPage.running, waits);
+  }
+
+  test('taps play: an option\'s text presses its letter, the soft keyboard types the name, ' +
+    'a tap passes a wait and a long press is Esc', async () => {
+    const pictures = h.referencePictures([{ shot: 'title' }, 'U', { shot: 'name' },
+      'M', 'ä', 'k', 'i', 'Enter', { shot: 'named' }, ...kMonth, ...kQuit, { shot: 'exit' }]);
+    const game = await h.openPhone(chromium.browser, server.url);
+    const { page, cdp } = game;
+    assert.ok(await page.$eval('#touch-keys', (row) => !row.hidden && row.offsetHeight > 0));
+    await assertPicture(page, pictures.title, 'title');
+
+    // On the option's words, not on its letter.
+    const option = await find(page, '(U) Uusi peli');
+    await tapStep(game, () => tapCell(game, option.row, option.column + 6));
+    await assertPicture(page, pictures.name, 'name prompt');
+
+    // The line takes the soft keyboard: text arrives as input, not as keys.
+    await tapCell(game, 12, 40);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+    await cdp.send('Input.insertText', { text: 'Mäkix' });
+    await tapButton(game, '#touch-keys [data-key="Backspace"]');
+    await tapStep(game, () => tapButton(game, '#touch-keys [data-key="Enter"]'));
+    await assertPicture(page, pictures.named, 'the game started with the name typed');
+
+    await h.steps(game, [...kMonth, ...kQuit]);
+    await assertPicture(page, pictures.exit, 'exit screen, waiting for a key');
+    // A tap anywhere passes the wait: the melt begins.
+    const tapped = Date.now();
+    await tapCell(game, 2, 2);
+    let melting = '';
+    for (const end = Date.now() + 3000; !melting && Date.now() < end;) {
+      melting = h.pictureDifference(await h.canvasPicture(page), pictures.exit);
+    }
+    assert.notEqual(melting, '', 'the melt did not begin');
+    assert.ok(await page.evaluate(() => KRPage.running));
+    // A long press is Esc: the run ends before the melt would.
+    await tapCell(game, 2, 2, 800);
+    await h.waitFor(page, () => !KRPage.running);
+    assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
+    assert.ok(Date.now() - tapped < 4000, `${Date.now() - tapped} ms`);
+    await game.context.close();
+  });
+
+  test('the picture fills the phone\'s width or height, crisp, with no scroll', async () => {
+    for (const [width, height, filled] of [[390, 844, 'width'], [844, 390, 'height']]) {
+      const game = await h.openPhone(chromium.browser, server.url, { width, height });
+      const got = await game.page.evaluate(() => {
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        const keys = document.getElementById('touch-keys').getBoundingClientRect();
+        const root = document.documentElement;
+        return { canvas: { left: canvas.left, right: canvas.right, top: canvas.top,
+          bottom: canvas.bottom, width: canvas.width, height: canvas.height },
+        keysTop: keys.top, innerWidth, innerHeight, scrollWidth: root.scrollWidth,
+        scrollHeight: root.scrollHeight,
+        rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+      });
+      const what = `${width} x ${height}: ${JSON.stringify(got)}`;
+      assert.ok(got.scrollWidth <= got.innerWidth && got.scrollHeight <= got.innerHeight, what);
+      assert.ok(got.canvas.left >= 0 && got.canvas.right <= got.innerWidth, what);
+      assert.ok(got.canvas.top >= 0 && got.canvas.bottom <= got.keysTop + 0.5, what);
+      assert.ok(Math.abs(got.canvas.width / got.canvas.height - 720 / 400) < 0.01, what);
+      if (filled === 'width') assert.ok(got.canvas.width >= 0.99 * width, what);
+      else assert.ok(got.canvas.bottom >= 0.85 * got.keysTop, what);
+      assert.equal(got.rendering, 'pixelated', what);
+      await game.context.close();
+    }
+  });
+
+  test('a desktop shows no row of keys and the same picture', async () => {
+    const pictures = h.referencePictures([{ shot: 'title' }]);
+    const game = await h.openGame(chromium.browser, server.url);
+    await game.page.setViewport({ width: 1280, height: 720 });
+    assert.equal(await game.page.evaluate(() => navigator.maxTouchPoints), 0);
+    assert.ok(await game.page.$eval('#touch-keys', (row) => row.hidden && row.offsetHeight === 0));
+    const width = await game.page.$eval('#screen', (c) => c.getBoundingClientRect().width);
+    assert.equal(width, 720);
+    await assertPicture(game.page, pictures.title, 'title');
+    await game.context.close();
+  });
+});
+
+describe('the installed page', () => {
+  test('opens offline after one visit; the manifest parses and its icons are the game\'s',
+    async () => {
+      const pictures = h.referencePictures([{ shot: 'title' }]);
+      const own = await h.serve();
+      const game = await h.openGame(chromium.browser, own.url);
+      const { page, cdp } = game;
+      const manifest = await page.evaluate(async () => {
+        const link = document.querySelector('link[rel="manifest"]');
+        return (await fetch(link.href)).json();
+      });
+      assert.equal(manifest.name, 'KalmaRitari');
+      assert.equal(manifest.short_name, 'KalmaRitari');
+      assert.equal(manifest.display, 'standalone');
+      assert.ok(manifest.start_url && manifest.theme_color);
+      // Each icon is the tab's icon, every pixel scaled by a whole number.
+      const icons = await page.evaluate(async (list) => {
+        const small = Module.HEAPU8.slice(Module._kr_icon_rgba(), Module._kr_icon_rgba() + 1024);
+        const out = [];
+        for (const icon of list) {
+          const image = new Image();
+          image.src = icon.src;
+          await image.decode();
+          const canvas = document.createElement('canvas');
+          canvas.width = image.naturalWidth;
+          canvas.height = image.naturalHeight;
+          const context = canvas.getContext('2d');
+          context.drawImage(image, 0, 0);
+          const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+          const factor = canvas.width / 16;
+          let wrong = 0;
+          for (let i = 0; i < pixels.length; i++) {
+            const p = i >> 2;
+            const x = Math.floor((p % canvas.width) / factor);
+            const y = Math.floor(Math.floor(p / canvas.width) / factor);
+            if (pixels[i] !== small[(y * 16 + x) * 4 + (i & 3)]) wrong++;
+          }
+          out.push({ sizes: icon.sizes, got: `${canvas.width}x${canvas.height}`, wrong });
+        }
+        return out;
+      }, manifest.icons);
+      assert.deepEqual(icons.map((i) => i.sizes), ['192x192', '512x512']);
+      for (const icon of icons) assert.deepEqual([icon.got, icon.wrong], [icon.sizes, 0]);
+
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      // No network at all: the server gone, and the browser offline.
+      await own.close();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', { offline: true, latency: 0,
+        downloadThroughput: -1, uploadThroughput: -1 });
+      await page.reload();
+      await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+      await assertPicture(page, pictures.title, 'title offline');
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+      await game.context.close();
+    });
+});

@@ -44,7 +44,8 @@ export function advanceClock(page, milliseconds) {
 }
 
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
-  '.wasm': 'application/wasm' };
+  '.wasm': 'application/wasm', '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json' };
 
 export function serve() {
   const server = http.createServer((req, res) => {
@@ -60,7 +61,10 @@ export function serve() {
   return new Promise((resolve) => {
     server.listen(0, '127.0.0.1', () => resolve({
       url: `http://127.0.0.1:${server.address().port}/`,
-      close: () => new Promise((done) => server.close(done)),
+      close: () => new Promise((done) => {
+        server.close(done);
+        server.closeAllConnections?.();
+      }),
     }));
   });
 }
@@ -136,6 +140,46 @@ export async function openGame(browser, url, { onPage } = {}) {
   await page.goto(url);
   await waitFor(page, () => window.KRPage && KRPage.waits >= 1);
   return { page, cdp, context };
+}
+
+// The same on a phone: `width` x `height` CSS pixels at three device pixels each, touch
+// emulated with five touch points, before the page loads.
+export async function openPhone(browser, url, { width = 390, height = 844 } = {}) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  page.on('pageerror', (e) => console.error('page error:', e.message));
+  await page.evaluateOnNewDocument(freezeDate, frozen);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3,
+    mobile: true, screenOrientation: width < height
+      ? { type: 'portraitPrimary', angle: 0 } : { type: 'landscapePrimary', angle: 90 } });
+  await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  await page.goto(url);
+  await waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+  return { page, cdp, context };
+}
+
+// A finger on (x, y) in CSS pixels, lifted after `holdMs`.
+export async function tap(cdp, x, y, holdMs = 0) {
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  if (holdMs) await new Promise((resolve) => setTimeout(resolve, holdMs));
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The middle of an element, in CSS pixels.
+export function middleOf(page, selector) {
+  return page.$eval(selector, (e) => {
+    const box = e.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  });
+}
+
+// Where the text cell (row, column), from 0, of the 80 x 25 screen is on the page.
+export function cellMiddle(page, row, column) {
+  return page.$eval('#screen', (canvas, r, c) => {
+    const box = canvas.getBoundingClientRect();
+    return { x: box.left + ((c + 0.5) * box.width) / 80, y: box.top + ((r + 0.5) * box.height) / 25 };
+  }, row, column);
 }
 
 export function waitFor(page, fn, arg) {

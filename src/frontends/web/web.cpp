@@ -1,5 +1,7 @@
 #include "frontends/web/web.h"
 
+#include "console/screen_text.h"
+
 #include "frontends/web/web_keys.h"
 #include "frontends/web/web_platform.h"
 
@@ -20,6 +22,16 @@ void webCloseInput() {
 void webOpenInput() {
     webInput().clear();
     webInput().reopen();
+}
+
+std::string webScreenText() {
+    const WebPlatform* platform = WebPlatform::current();
+    return platform ? screenText(platform->shownFrame().frame(), BlankRows::Keep) : std::string();
+}
+
+bool webLineOpen() {
+    const WebPlatform* platform = WebPlatform::current();
+    return platform && platform->shownFrame().blinking();
 }
 
 }  // namespace kr

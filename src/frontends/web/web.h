@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "console/platform.h"
@@ -22,5 +23,11 @@ bool webPress(std::string_view key, std::string_view code, unsigned modifiers);
 void webCloseInput();
 // Before a run: drops the keys left from the run before and opens the input again.
 void webOpenInput();
+
+// What the picture on the page says, its 25 rows in UTF-8 each ended by a newline (empty
+// between runs), so that a tap can find the option under it.
+std::string webScreenText();
+// A typed line is being read (its cursor shows): a tap then raises the soft keyboard.
+bool webLineOpen();
 
 }  // namespace kr

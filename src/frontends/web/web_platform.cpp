@@ -64,7 +64,21 @@ WebInput& webInput() {
     return input;
 }
 
-WebPlatform::WebPlatform(const Font8x16& font) : font_(font), pacer_(kDisplayInterval) {}
+namespace {
+const WebPlatform* running = nullptr;
+}  // namespace
+
+WebPlatform::WebPlatform(const Font8x16& font) : font_(font), pacer_(kDisplayInterval) {
+    running = this;
+}
+
+WebPlatform::~WebPlatform() {
+    if (running == this) running = nullptr;
+}
+
+const WebPlatform* WebPlatform::current() {
+    return running;
+}
 
 bool WebPlatform::cursorPhase() {
     return cursorPhaseOn(clockHundredths() / 100.0);

@@ -36,6 +36,14 @@ WebInput& webInput();
 class WebPlatform : public Platform {
   public:
     explicit WebPlatform(const Font8x16& font);
+    ~WebPlatform() override;
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    // The run's platform, if one is running: the page asks it what the screen shows.
+    static const WebPlatform* current();
+    // The frame last drawn on the page.
+    const FrameCopy& shownFrame() const { return *drawn_; }
 
     void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;

@@ -18,6 +18,11 @@ var Module = {};
   const fillButton = document.getElementById('fill');
   const listLabel = document.getElementById('lists-label');
   const langButton = document.getElementById('lang');
+  const touchKeys = document.getElementById('touch-keys');
+  const typing = document.getElementById('typing');
+  const keyboardButton = document.getElementById('keyboard');
+  // A phone or a tablet: the picture takes taps, and a row of keys a soft keyboard lacks.
+  const touch = navigator.maxTouchPoints > 0;
 
   const kStorageKey = 'kalmaritari.wordlists';
   const kFillKey = 'kalmaritari.fill';
@@ -63,6 +68,9 @@ var Module = {};
       'selain ei hae tiedostosta ohjelmaa kalmaritari.wasm':
         'the browser does not fetch the program kalmaritari.wasm from a file',
       'In English': 'Suomeksi',
+      'Näppäimistö': 'Keyboard',
+      'Askelpalautin': 'Backspace',
+      'Pelin rivi': 'The game\'s line',
     },
   };
   const kLanguages = ['fi', 'en'];
@@ -91,7 +99,8 @@ var Module = {};
   // The page's static words, and the switch to the other language: the page loads anew in
   // it (an address's ?lang= comes first, then the choice kept, then the browser's).
   document.documentElement.lang = language;
-  for (const element of document.querySelectorAll('#bar button, #bar label, #focus-note')) {
+  for (const element of document.querySelectorAll(
+    '#bar button, #bar label, #focus-note, #touch-keys button')) {
     for (const node of element.childNodes) {
       if (node.nodeType === Node.TEXT_NODE && node.textContent.trim()) {
         node.textContent = t(node.textContent);
@@ -99,7 +108,9 @@ var Module = {};
     }
     if (element.title) element.title = t(element.title);
   }
-  canvas.setAttribute('aria-label', t(canvas.getAttribute('aria-label')));
+  for (const element of document.querySelectorAll('[aria-label]')) {
+    element.setAttribute('aria-label', t(element.getAttribute('aria-label')));
+  }
   const otherLanguage = language === 'fi' ? 'en' : 'fi';
   langButton.lang = otherLanguage;
   langButton.addEventListener('click', () => {
@@ -203,13 +214,27 @@ var Module = {};
     }
   }
 
+  // The notch's and the rounded corners' margins (the body's padding; none on a desktop).
+  function safeArea() {
+    const style = getComputedStyle(document.body);
+    return {
+      width: parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) || 0,
+      height: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0,
+    };
+  }
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const room = Math.max(0, window.innerHeight - bar.offsetHeight - focusNote.offsetHeight -
-      message.offsetHeight);
-    const fit = Math.min((window.innerWidth * ratio) / canvas.width, (room * ratio) / canvas.height);
-    // Smaller than the picture, or when asked: fit, not crisp (still without blending).
-    const scale = fit >= 1 && !filling() ? Math.floor(fit) : fit;
+    const safe = safeArea();
+    const room = Math.max(0, window.innerHeight - safe.height - bar.offsetHeight -
+      focusNote.offsetHeight - message.offsetHeight - touchKeys.offsetHeight);
+    const fit = Math.min(((window.innerWidth - safe.width) * ratio) / canvas.width,
+      (room * ratio) / canvas.height);
+    // Smaller than the picture, or when asked: fit, not crisp (still without blending). A
+    // phone's screen is small for its pixels: a whole multiple only when it wastes little.
+    const whole = Math.floor(fit);
+    const crisp = fit >= 1 && !filling() && (!touch || whole / fit >= 0.85);
+    const scale = crisp ? whole : fit;
     canvas.style.width = (canvas.width * scale) / ratio + 'px';
     canvas.style.height = (canvas.height * scale) / ratio + 'px';
     fillButton.setAttribute('aria-pressed', filling() ? 'true' : 'false');
@@ -248,7 +273,18 @@ var Module = {};
     }
   }
 
-  canvas.addEventListener('keydown', (event) => {
+  // One key to the game (KeyboardEvent's key, code and flags); true when the game takes it.
+  function pressKey(key, code, modifiers) {
+    if (!KRPage.running) return false;
+    Module.stringToUTF8(key, keyBuffer, 64);
+    Module.stringToUTF8(code, codeBuffer, 64);
+    // Called directly, not through ccall: ccall would wait for the sleeping run to finish.
+    if (!Module._kr_key(keyBuffer, codeBuffer, modifiers)) return false;
+    wake();
+    return true;
+  }
+
+  function onKeyDown(event) {
     startAudio(); // browsers allow sound only after the player has done something
     // Tab and Shift+Tab are the browser's, to reach the buttons: the game asks for no Tab.
     if (event.key === 'Tab') return;
@@ -256,14 +292,136 @@ var Module = {};
     if (!KRPage.running) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
       (event.altKey ? 4 : 0) | (event.metaKey ? 8 : 0) | (event.repeat ? 16 : 0);
-    Module.stringToUTF8(event.key, keyBuffer, 64);
-    Module.stringToUTF8(event.code, codeBuffer, 64);
-    // Called directly, not through ccall: ccall would wait for the sleeping run to finish.
-    if (!Module._kr_key(keyBuffer, codeBuffer, modifiers)) return;
+    if (!pressKey(event.key, event.code, modifiers)) return;
     // With Ctrl the browser acts too, so that its reload and other shortcuts keep working.
     if (!kBrowserKeys.has(event.key) && !event.ctrlKey) event.preventDefault();
-    wake();
+  }
+  canvas.addEventListener('keydown', onKeyDown);
+
+  // --- touch: a tap presses the option under it, a typed line takes the soft keyboard ---
+
+  const kColumns = 80;
+  const kRows = 25;
+  const kLongPressMs = 600;
+
+  // The letter of the option at (row, column) of the screen's text, or ''. An option is its
+  // "(X)" and the words after it, up to the next option or a wider gap.
+  function optionAt(rows, row, column) {
+    const line = Array.from(rows[row] || '');
+    const text = line.join('');
+    const marks = [];
+    for (const m of text.matchAll(/\(([^\s()])\)/g)) {
+      marks.push({ at: Array.from(text.slice(0, m.index)).length, letter: m[1] });
+    }
+    for (let i = 0; i < marks.length; i++) {
+      const next = i + 1 < marks.length ? marks[i + 1].at : line.length;
+      let end = marks[i].at + 3;
+      while (end < next && !(line[end] === ' ' && (line[end + 1] === ' ' || end + 1 >= next))) {
+        end++;
+      }
+      if (column >= marks[i].at && column < end) return marks[i].letter;
+    }
+    return '';
+  }
+
+  function showTap() {
+    canvas.classList.add('tapped');
+    setTimeout(() => canvas.classList.remove('tapped'), 150);
+  }
+
+  // The soft keyboard comes up for a field focused from the player's tap.
+  function raiseKeyboard() {
+    typing.value = '';
+    typing.focus({ preventScroll: true });
+  }
+
+  function tap(clientX, clientY) {
+    startAudio();
+    if (!KRPage.running) return;
+    if (Module._kr_line_open()) {
+      raiseKeyboard();
+      return;
+    }
+    const box = canvas.getBoundingClientRect();
+    const column = Math.floor(((clientX - box.left) / box.width) * kColumns);
+    const row = Math.floor(((clientY - box.top) / box.height) * kRows);
+    const rows = Module.UTF8ToString(Module._kr_screen_text()).split('\n');
+    const letter = optionAt(rows, row, column);
+    if (letter) {
+      const upper = letter.toUpperCase();
+      if (pressKey(letter.toLowerCase(), /^[A-Z]$/.test(upper) ? 'Key' + upper : '', 0)) showTap();
+    } else {
+      // A wait for any key, or the melt: a tap is a key.
+      pressKey(' ', 'Space', 0);
+    }
+    if (document.activeElement === typing) canvas.focus();
+  }
+
+  let touchStart = null;
+  canvas.addEventListener('touchstart', (event) => {
+    // No mouse events after it (the mousedown would take the focus from the soft keyboard),
+    // no scroll and no zoom.
+    event.preventDefault();
+    const point = event.changedTouches[0];
+    const start = { x: point.clientX, y: point.clientY, long: false, timer: 0 };
+    start.timer = setTimeout(() => {
+      start.long = true;
+      pressKey('Escape', 'Escape', 0);
+    }, kLongPressMs);
+    touchStart = start;
+  }, { passive: false });
+  canvas.addEventListener('touchmove', (event) => event.preventDefault(), { passive: false });
+  canvas.addEventListener('touchend', (event) => {
+    event.preventDefault();
+    const start = touchStart;
+    touchStart = null;
+    if (!start) return;
+    clearTimeout(start.timer);
+    if (!start.long) tap(start.x, start.y);
+  }, { passive: false });
+  canvas.addEventListener('touchcancel', () => {
+    if (touchStart) clearTimeout(touchStart.timer);
+    touchStart = null;
   });
+
+  // The soft keyboard's text arrives as input events (its keydowns say "Unidentified"): each
+  // character is a key; the field is emptied after each so that it never holds a line.
+  function typeText(text) {
+    for (const c of text) {
+      if (c === '\n' || c === '\r') pressKey('Enter', 'Enter', 0);
+      else pressKey(c, '', 0);
+    }
+  }
+  typing.addEventListener('input', (event) => {
+    if (event.isComposing) return;
+    if (event.inputType === 'deleteContentBackward') pressKey('Backspace', 'Backspace', 0);
+    else if (event.inputType === 'insertLineBreak') pressKey('Enter', 'Enter', 0);
+    else typeText(typing.value);
+    typing.value = '';
+  });
+  typing.addEventListener('compositionend', () => {
+    typeText(typing.value);
+    typing.value = '';
+  });
+  // Named keys (a tablet's keyboard, Enter and Backspace of some soft ones) as on the canvas;
+  // characters come through the input events.
+  typing.addEventListener('keydown', (event) => {
+    if (event.key === 'Unidentified' || event.isComposing || event.keyCode === 229) return;
+    if ([...event.key].length === 1 && !event.ctrlKey && !event.altKey && !event.metaKey) return;
+    onKeyDown(event);
+  });
+
+  // The row of keys a soft keyboard lacks; a press keeps the focus where it is, so the soft
+  // keyboard stays up.
+  if (touch) touchKeys.hidden = false;
+  for (const button of touchKeys.querySelectorAll('button')) {
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      startAudio();
+      if (button === keyboardButton) raiseKeyboard();
+      else pressKey(button.dataset.key, button.dataset.key, 0);
+    });
+  }
 
   canvas.addEventListener('mousedown', () => canvas.focus());
   canvas.addEventListener('blur', () => focusNote.classList.remove('away'));
@@ -450,6 +608,12 @@ var Module = {};
     say(describeOwnLists());
     startRun();
   };
+
+  // Installed, the page opens without a network: the worker keeps this version's files. The
+  // single file from disk needs none.
+  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }
 
   layout();
   canvas.focus();

@@ -15,6 +15,7 @@ TYPES = {
     '.wasm': 'application/wasm',
     '.ico': 'image/x-icon',
     '.png': 'image/png',
+    '.webmanifest': 'application/manifest+json',
 }
 
 
