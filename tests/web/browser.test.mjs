@@ -441,7 +441,8 @@ describe('the page on a phone', () => {
   test('taps play: an option\'s text presses its letter, the soft keyboard types the name, ' +
     'a tap passes a wait and a long press is Esc', async () => {
     const pictures = h.referencePictures([{ shot: 'title' }, 'U', { shot: 'name' },
-      'M', 'ä', 'k', 'i', 'Enter', { shot: 'named' }, ...kMonth, ...kQuit, { shot: 'exit' }]);
+      'M', 'ä', 'k', 'i', 'x', 'Backspace', { shot: 'typed' }, 'Enter', { shot: 'named' },
+      ...kMonth, ...kQuit, { shot: 'exit' }]);
     const game = await h.openPhone(chromium.browser, server.url);
     const { page, cdp } = game;
     assert.ok(await page.$eval('#touch-keys', (row) => !row.hidden && row.offsetHeight > 0));
@@ -457,6 +458,7 @@ describe('the page on a phone', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await cdp.send('Input.insertText', { text: 'Mäkix' });
     await tapButton(game, '#touch-keys [data-key="Backspace"]');
+    await assertPictureSoon(page, pictures.typed, 'the name typed, its last letter deleted');
     await tapStep(game, () => tapButton(game, '#touch-keys [data-key="Enter"]'));
     await assertPicture(page, pictures.named, 'the game started with the name typed');
 
