@@ -34,6 +34,8 @@ struct TermView {
     std::vector<TermCell> cells;  // row-major
     bool cursorVisible = false;
     int cursorRow = 0, cursorCol = 0;  // 0-based, terminal coordinates
+    // Where the hidden cursor is left for a screen reader or braille display; -1: anywhere.
+    int focusRow = -1, focusCol = -1;
     TermCell& at(int r, int c) { return cells[static_cast<std::size_t>(r * cols + c)]; }
     const TermCell& at(int r, int c) const { return cells[static_cast<std::size_t>(r * cols + c)]; }
 };
@@ -44,6 +46,7 @@ struct Canvas {
     TermColour background = 0;  // palette entry 0: also paints the terminal around the canvas
     bool cursorVisible = false;
     int cursorRow = 1, cursorCol = 1;  // 1-based as in the frame; column 81 shown at 80
+    int focusRow = 0, focusCol = 0;    // 1-based, the frame's focus; 0: none
 };
 
 Canvas canvasOf(const Frame& frame, ColourDepth depth);
