@@ -8,6 +8,7 @@
 
 #include "console/platform.h"
 #include "core/word_lists.h"
+#include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
 #include "main/options.h"
 #include "main/replay.h"
@@ -39,6 +40,7 @@ bool wantsWindow(const kr::Options& options) {
         case kr::FrontEnd::Window:
             return true;
         case kr::FrontEnd::Terminal:
+        case kr::FrontEnd::Plain:
             return false;
         case kr::FrontEnd::Auto:
             break;
@@ -52,6 +54,8 @@ bool wantsWindow(const kr::Options& options) {
 
 std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::string& error,
                                            int& status) {
+    if (options.frontEnd == kr::FrontEnd::Plain)
+        return kr::makePlainPlatform(STDIN_FILENO, STDOUT_FILENO);
     if (wantsWindow(options)) {
 #ifdef KR_WITH_WINDOW
         kr::WindowOptions window;
@@ -104,6 +108,10 @@ int main(int argc, char** argv) {
         report(error);
         return kr::kExitUsage;
     }
+    // A launcher for a screen reader may ask for the plain mode without a command line.
+    if (const char* plain = std::getenv("KALMARITARI_PLAIN");
+        plain && std::string(plain) == "1" && options.frontEnd == kr::FrontEnd::Auto)
+        options.frontEnd = kr::FrontEnd::Plain;
     if (options.help || options.version) {
         // A text that could not be written is a failure, not an answer (a full disk, a
         // closed pipe).

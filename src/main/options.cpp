@@ -53,6 +53,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--terminal") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Terminal;
+        } else if (arg == "--plain") {
+            if (!noValue()) return false;
+            o.frontEnd = FrontEnd::Plain;
         } else if (arg == "--aspect") {
             if (!noValue()) return false;
             o.aspect = true;
@@ -91,6 +94,9 @@ std::string helpText() {
            "Where to play (the terminal when started in one, else the window on a desktop):\n"
            "  --terminal       play in this terminal\n"
            "  --window         play in a window of its own\n"
+           "  --plain          play as plain lines of text on standard output and keys read\n"
+           "                   as lines from standard input: for screen readers, braille\n"
+           "                   displays and scripts (also KALMARITARI_PLAIN=1)\n"
            "The window:\n"
            "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
            "                   console-data's default8x16, else the game's own 8x8 set)\n"

@@ -10,6 +10,7 @@ enum class FrontEnd {
     Auto,      // the terminal when started in one, otherwise the window where there is a display
     Terminal,  // --terminal
     Window,    // --window
+    Plain,     // --plain, or KALMARITARI_PLAIN=1: lines of text for screen readers and scripts
 };
 
 struct Options {
