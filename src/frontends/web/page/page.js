@@ -15,8 +15,11 @@ var Module = {};
   const listInput = document.getElementById('lists');
   const resetButton = document.getElementById('reset-lists');
   const fullscreenButton = document.getElementById('fullscreen');
+  const reader = document.getElementById('reader');
+  const readerWhole = document.getElementById('reader-whole');
 
   const kStorageKey = 'kalmaritari.wordlists';
+  const kReaderKey = 'kalmaritari.reader'; // "whole": the region gets the whole screen
   const kListLimit = 1 << 20; // bytes; the game keeps 1000 lines of a list at most anyway
   // Keys the browser keeps even when the game reads them: reload, full screen, developer tools.
   const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
@@ -83,6 +86,11 @@ var Module = {};
     },
     report(line) {
       say(line);
+    },
+    // A settled screen: what it adds, and all of it. One update per wait, never per step of
+    // an effect, so that a screen reader says each screen once.
+    read(added, whole) {
+      reader.textContent = readerWhole.checked ? whole : added;
     },
     // Ends the run as a terminal's hang-up would.
     closeInput() {
@@ -154,6 +162,22 @@ var Module = {};
   canvas.addEventListener('mousedown', () => canvas.focus());
   canvas.addEventListener('blur', () => focusNote.classList.remove('away'));
   canvas.addEventListener('focus', () => focusNote.classList.add('away'));
+
+  // --- the screen reader's region: new text or the whole screen, as the player chose ---
+
+  try {
+    readerWhole.checked = localStorage.getItem(kReaderKey) === 'whole';
+  } catch (e) {
+    // No storage (a private window, file://): the default, new text.
+  }
+  readerWhole.addEventListener('change', () => {
+    try {
+      localStorage.setItem(kReaderKey, readerWhole.checked ? 'whole' : 'new');
+    } catch (e) {
+      // Not remembered, but it holds for this visit.
+    }
+    canvas.focus();
+  });
 
   // --- the player's own word lists: kept in the browser, written for the loader each run ---
 
