@@ -13,6 +13,8 @@
 #include "main/options.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
+#include "platform/os/speech.h"
+#include "platform/reading/speech.h"
 #include "screens/driver.h"
 #ifdef KR_WITH_WINDOW
 #include "frontends/window/window.h"
@@ -32,6 +34,17 @@ bool hasDisplay() {
     return (x && *x) || (wayland && *wayland);
 }
 #endif
+
+// --speak: the speech server as the speaking platform's sink.
+class DispatcherSink final : public kr::SpeechSink {
+  public:
+    explicit DispatcherSink(std::unique_ptr<kr::os::Speech> speech) : speech_(std::move(speech)) {}
+    void say(const std::string& utf8) override { speech_->say(utf8); }
+    void stop() override { speech_->cancel(); }
+
+  private:
+    std::unique_ptr<kr::os::Speech> speech_;
+};
 
 // In a terminal the game plays there; started from a desktop (no terminal, a display) it
 // opens its window.
@@ -139,12 +152,26 @@ int main(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    // Speech is asked for before the front end takes the terminal, so that its absence is
+    // said where it can be read; the game plays on without it.
+    std::unique_ptr<DispatcherSink> sink;
+    if (options.speak) {
+        std::string why;
+        if (auto speech = kr::os::openSpeechDispatcher(why))
+            sink = std::make_unique<DispatcherSink>(std::move(speech));
+        else
+            report("speech is not available (" + why + "); playing on without it");
+    }
+
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
     if (!platform) {
         report(error);
         return status;
     }
-    auto con = std::make_unique<kr::Console>(recorder.wrap(*platform));
+    std::unique_ptr<kr::SpeakingPlatform> speaking;
+    if (sink) speaking = std::make_unique<kr::SpeakingPlatform>(*platform, *sink);
+    auto con = std::make_unique<kr::Console>(
+        recorder.wrap(speaking ? static_cast<kr::Platform&>(*speaking) : *platform));
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }

@@ -56,6 +56,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--plain") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Plain;
+        } else if (arg == "--speak") {
+            if (!noValue()) return false;
+            o.speak = true;
         } else if (arg == "--aspect") {
             if (!noValue()) return false;
             o.aspect = true;
@@ -97,6 +100,8 @@ std::string helpText() {
            "  --plain          play as plain lines of text on standard output and keys read\n"
            "                   as lines from standard input: for screen readers, braille\n"
            "                   displays and scripts (also KALMARITARI_PLAIN=1)\n"
+           "  --speak          read each screen aloud through speech-dispatcher, where it\n"
+           "                   is installed; any key stops the speech, F1 repeats it\n"
            "The window:\n"
            "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
            "                   console-data's default8x16, else the game's own 8x8 set)\n"

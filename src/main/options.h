@@ -18,6 +18,7 @@ struct Options {
     std::string font;     // --font FILE: the window's 8 x 16 character set
     int scale = 0;        // --scale N: the window's whole multiple; 0 picks one
     bool aspect = false;  // --aspect: the window stretched to 4:3
+    bool speak = false;   // --speak: each screen read aloud through speech-dispatcher
     std::string record;   // --record FILE
     std::string replay;   // --replay FILE
     bool help = false;
