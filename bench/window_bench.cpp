@@ -4,6 +4,7 @@
 //   kr_window_bench <kalmaritari>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -118,6 +119,54 @@ long long cpuNanos(pid_t pid) {
     return run;
 }
 
+// Resident memory in MB and the number of threads of a process.
+void memoryOf(pid_t pid, double& megabytes, int& threads) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    megabytes = 0;
+    threads = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) megabytes = std::atof(line.c_str() + 6) / 1024;
+        if (line.rfind("Threads:", 0) == 0) threads = std::atoi(line.c_str() + 8);
+    }
+}
+
+// With each renderer: the memory at the title, and the farewell's melt from the key that
+// starts it to the end of the run (keys tapped every 50 ms: the first after the melt ends it).
+void rendererFigures(const test::XServer& x) {
+    std::printf("| renderer | memory at the title | threads | the farewell's melt |\n");
+    std::printf("|---|---|---|---|\n");
+    for (const char* renderer : {"", "opengl"}) {
+        test::Game game(x, {"--window", "--scale", "1"},
+                        {*renderer ? std::string("SDL_RENDER_DRIVER=") + renderer
+                                   : std::string("SDL_RENDER_DRIVER")});
+        if (!game.waitForWindow()) return;
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        double mb;
+        int threads;
+        memoryOf(game.pid(), mb, threads);
+        game.tap("u");
+        game.type("testi");
+        game.tap("Return");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        game.tap("p");
+        game.tap("k");
+        game.tap("Return");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const auto start = Clock::now();
+        game.tap("x");
+        while (!game.exited() && Clock::now() - start < std::chrono::seconds(60)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            game.tap("space");
+        }
+        const double melt = std::chrono::duration<double>(Clock::now() - start).count();
+        std::printf("| %s | %.1f MB | %d | %.2f s |\n",
+                    *renderer ? "opengl (SDL_RENDER_DRIVER=opengl)" : "the game's choice", mb,
+                    threads, melt);
+        game.waitExit();
+    }
+    std::printf("\n");
+}
+
 void windowFigures() {
     test::XServer x;
     if (!x.ok()) {
@@ -125,6 +174,7 @@ void windowFigures() {
         return;
     }
     std::printf("The game in its window (Xvfb 2000x1200x24, no GPU, --scale 1):\n\n");
+    rendererFigures(x);
     {
         test::Game game(x, {"--window", "--scale", "1"});
         if (!game.waitForWindow()) return;

@@ -1,6 +1,5 @@
-// Draws the game's icon at build time through its own rasterizer: the initials "KR" in the
-// game's own character set, K in the title's light green and R in the menu's light red, on
-// black. The two cells give a 16 x 16 picture, scaled by whole pixels to each size asked for.
+// Writes the game's icon at build time (kr::gameIcon(), drawn by its own rasterizer), scaled
+// by whole pixels to each size asked for.
 //
 // Usage: kr_make_icon OUTDIR SIZE...   writes OUTDIR/SIZE/kalmaritari.png for each SIZE, a
 // multiple of 16.
@@ -13,38 +12,11 @@
 #include <system_error>
 #include <vector>
 
-#include "console/console.h"
 #include "platform/raster/raster.h"
 
 namespace {
 
-constexpr int kIconPixels = 16;  // two cells of 8 x 16: the ninth column of a letter is blank
-
-// The 16 x 16 picture as the game would show "KR" at the top left of its screen.
-kr::Image drawInitials() {
-    kr::TextGrid grid{};
-    kr::cellAt(grid, 1, 1) = {'K', 10};
-    kr::cellAt(grid, 1, 2) = {'R', 12};
-    const kr::Palette palette = kr::standardPalette();
-    const kr::Surface surface{};
-    const kr::Frame frame{kr::DisplayMode::Text, grid, palette, surface, 1, 1, false};
-    kr::Image screen;
-    kr::rasterize(frame, kr::fallbackFont(), false, screen);
-
-    kr::Image icon{kIconPixels, kIconPixels,
-                   std::vector<std::uint8_t>(kIconPixels * kIconPixels * 4)};
-    // The set's letters fill the cells' top 14 rows: turned one row down (the blank bottom row
-    // on top), they sit in the middle.
-    for (int y = 0; y < kIconPixels; ++y)
-        for (int x = 0; x < kIconPixels; ++x) {
-            const int sx = (x / 8) * kr::kCellPixelWidth + x % 8;
-            const int sy = (y + kIconPixels - 1) % kIconPixels;
-            for (int c = 0; c < 4; ++c)
-                icon.rgba[(y * kIconPixels + x) * 4 + c] =
-                    screen.rgba[(sy * screen.width + sx) * 4 + c];
-        }
-    return icon;
-}
+constexpr int kIconPixels = kr::kIconPixels;
 
 kr::Image scaled(const kr::Image& from, int factor) {
     kr::Image to{from.width * factor, from.height * factor, {}};
@@ -77,7 +49,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kr_make_icon OUTDIR SIZE...\n");
         return 2;
     }
-    const kr::Image initials = drawInitials();
+    const kr::Image initials = kr::gameIcon();
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size < kIconPixels || size % kIconPixels != 0) {

@@ -10,10 +10,11 @@ KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuz
 KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data)  # the page
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # What only the test stages use, beyond building: checking the package, X servers and
-# terminals to play in, a browser, the formatter, a minimal system to start from.
+# terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
+# system to start from.
 KR_PKGS_PACKAGE_CHECK=(lintian mandoc man-db desktop-file-utils appstream tmux xvfb xdotool)
 KR_PKGS_X=(xvfb libx11-dev libxtst-dev xterm x11-apps x11-utils xdotool xfonts-base)
-KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium debootstrap)
+KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium nodejs npm debootstrap)
 
 # Usage: ensure_packages pkg...   Installs the missing ones with apt-get when run as root;
 # otherwise prints the one line that installs them and stops.

@@ -54,6 +54,12 @@ EMSCRIPTEN_KEEPALIVE int kr_run() {
 }
 
 // A key press on the page; 1 when the game takes it (the page then keeps it from the browser).
+// The game's icon as RGBA, kr::kIconPixels square, for the page's tab.
+EMSCRIPTEN_KEEPALIVE const unsigned char* kr_icon_rgba() {
+    static const kr::Image icon = kr::gameIcon();
+    return icon.rgba.data();
+}
+
 EMSCRIPTEN_KEEPALIVE int kr_key(const char* key, const char* code, unsigned modifiers) {
     return kr::webPress(key, code, modifiers) ? 1 : 0;
 }

@@ -162,6 +162,26 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
     EXPECT_GT(options, 0);
 }
 
+// A value goes after the option or after an equals sign; --scale takes 1 to 16.
+TEST_F(CommandLine, ValuesAtTheirBoundsAndAfterAnEqualsSignAreTaken) {
+    const std::vector<std::vector<std::string>> accepted = {
+        {"--scale", "1"},
+        {"--scale", "16"},
+        {"--scale=16"},
+        {"--font=x.psf"},
+        {"--record=x.rec"},
+        {"--replay=x.rec"},
+        {"--window", "--terminal", "--aspect"},
+    };
+    for (std::vector<std::string> args : accepted) {
+        const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        args.push_back("--version");
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0) << what << "\n" << r.err;
+        EXPECT_EQ(r.err, "") << what;
+    }
+}
+
 TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
     struct Case {
         std::vector<std::string> args;

@@ -41,10 +41,20 @@ TEST(PsfFont, WithoutTableGlyphsAreInCodePageOrder) {
 }
 
 // A font in its own order: the table, not the position, says which glyph a byte shows.
+// A PSF1 font says it has a table by either mode bit; a PSF2 header may be longer than 32.
 TEST(PsfFont, UnicodeTableMapsCodePageBytesToGlyphs) {
-    for (int version : {1, 2}) {
+    const struct {
+        int version, psf1TableMode, psf2HeaderSize;
+    } kinds[] = {{1, 0x02, 32}, {1, 0x04, 32}, {1, 0x06, 32}, {2, 0x02, 32}, {2, 0x02, 48}};
+    for (const auto& kind : kinds) {
+        const int version = kind.version;
+        SCOPED_TRACE("version " + std::to_string(version) + ", mode " +
+                     std::to_string(kind.psf1TableMode) + ", header " +
+                     std::to_string(kind.psf2HeaderSize));
         PsfRecipe recipe;
         recipe.version = version;
+        recipe.psf1TableMode = kind.psf1TableMode;
+        recipe.psf2HeaderSize = kind.psf2HeaderSize;
         recipe.glyphs = 512;
         recipe.table.resize(512);
         recipe.sequences.resize(512);
@@ -193,14 +203,51 @@ TEST(FontFile, UnusableFilesGiveOneLineNamingTheFile) {
     }
 }
 
-TEST(FontFile, DefaultFallsBackToTheGamesOwnSetWithAWarning) {
+// A --font that cannot be used gives way to the default font, and only where there is none
+// to the game's own 8x8 set; the one-line warning names the file and what stands in.
+TEST(FontFile, UnusableFontFallsBackToTheDefaultThenTheGamesOwnSet) {
     TempDir dir;
-    std::string warning;
-    const Font8x16 fallback = loadDefaultFont((dir.path / "nope.psf").string(), warning);
-    EXPECT_EQ(fallback.rows, fallbackFont().rows);
-    EXPECT_NE(warning.find("nope.psf"), std::string::npos) << warning;
-    EXPECT_EQ(warning.find('\n'), std::string::npos);
+    PsfRecipe other;
+    other.glyphs = 512;  // a font of its own, told apart by its glyph order
+    const std::string defaultFont = dir.write("default.psf", makePsf(other), false);
+    const std::string missing = (dir.path / "missing.psf").string();
+    const std::string small = dir.write(
+        "small.psf", makePsf({.version = 1, .height = 8, .table = {}, .sequences = {}}), false);
+    const std::string notPsf = dir.write("text.psf", "not a font at all", false);
+    const struct {
+        std::string option;
+        std::vector<std::string> defaults;
+        bool ownSet;
+        std::string warned;  // in the warning: empty for none
+    } cases[] = {
+        {missing, {missing, defaultFont}, false, "using the default font " + defaultFont},
+        {small, {defaultFont}, false, "using the default font"},
+        {notPsf, {defaultFont}, false, "text.psf"},
+        {missing, {}, true, "missing.psf"},
+        {missing, {notPsf}, true, "using the game's own 8x8 characters"},
+        {"", {missing}, true, "no console font found"},
+        {"", {defaultFont}, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option + " then " + std::to_string(c.defaults.size()) + " defaults");
+        std::string warning;
+        const Font8x16 font = chooseFont(c.option, c.defaults, warning);
+        if (c.ownSet) {
+            EXPECT_EQ(font.rows, fallbackFont().rows);
+        } else {
+            Font8x16 want;
+            std::string error;
+            ASSERT_TRUE(loadFontFile(defaultFont, want, error)) << error;
+            EXPECT_EQ(font.rows, want.rows);
+        }
+        if (c.warned.empty())
+            EXPECT_EQ(warning, "");
+        else
+            EXPECT_NE(warning.find(c.warned), std::string::npos) << warning;
+        EXPECT_EQ(warning.find('\n'), std::string::npos);
+    }
 
+    std::string warning;
     const Font8x16 chosen = loadDefaultFont(dir.write("ok.psf", makePsf({}), false), warning);
     EXPECT_EQ(warning, "");
     expectGlyph(chosen, 'A', 'A');

@@ -20,6 +20,9 @@ struct PsfRecipe {
     int version = 2;  // 1 or 2
     int glyphs = 256;
     int width = 8, height = 16;  // PSF1 is always 8 wide
+    // PSF1: the mode bits that say a table follows (0x02, or 0x04: a table with sequences).
+    int psf1TableMode = 0x02;
+    int psf2HeaderSize = 32;  // PSF2: a longer header ends in zeros
     // Per glyph, the characters it shows; empty for no table at all.
     std::vector<std::vector<char32_t>> table;
     // Per glyph, one sequence it also shows (skipped by the loader), when not empty.
@@ -36,17 +39,19 @@ inline std::string makePsf(const PsfRecipe& recipe) {
     const int rowBytes = (recipe.width + 7) / 8;
     if (recipe.version == 1) {
         out += "\x36\x04";
-        out.push_back(static_cast<char>((recipe.glyphs == 512 ? 1 : 0) | (table ? 2 : 0)));
+        out.push_back(
+            static_cast<char>((recipe.glyphs == 512 ? 1 : 0) | (table ? recipe.psf1TableMode : 0)));
         out.push_back(static_cast<char>(recipe.height));
     } else {
         out += "\x72\xB5\x4A\x86";
         putLe(out, 0, 4);
-        putLe(out, 32, 4);
+        putLe(out, static_cast<std::uint32_t>(recipe.psf2HeaderSize), 4);
         putLe(out, table ? 1 : 0, 4);
         putLe(out, static_cast<std::uint32_t>(recipe.glyphs), 4);
         putLe(out, static_cast<std::uint32_t>(recipe.height * rowBytes), 4);
         putLe(out, static_cast<std::uint32_t>(recipe.height), 4);
         putLe(out, static_cast<std::uint32_t>(recipe.width), 4);
+        out.resize(static_cast<std::size_t>(recipe.psf2HeaderSize), '\0');
     }
     for (int g = 0; g < recipe.glyphs; ++g)
         for (int y = 0; y < recipe.height; ++y)

@@ -131,6 +131,25 @@ std::string run(const std::string& command, int& status) {
     return out;
 }
 
+// The printed screen is all 25 rows in UTF-8, each without its trailing blanks (the blanks
+// inside a row stay), so that two replays compare with diff.
+TEST(Replay, TheLastScreenIsPrintedAsItsRowsWithoutTrailingBlanks) {
+    Session s;
+    const fs::path rec = s.dir / "hub.rec";
+    std::ofstream(rec) << kRecordingMagic
+                       << "\nc 7558886\np 1\nt\nk 75\np 1\nk 50\nk 65\nk 6c\nk 61\nk 61\nk 6a\nk 61"
+                          "\np 1\nk 0d\np 2\nx 130\ne\n";
+    int exit = 0;
+    const std::string out =
+        run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + rec.string(), exit);
+    EXPECT_EQ(out, "\n\n|Moraali:  0\n|Ikä: 15\n|Vuosi: 2000\n|Kuukausi: 1\n|raha: 10000\n\n" +
+                       std::string(80, '-') +
+                       "\n\n(D) Diilerit\n(A) Asekauppa\n(E) Eduskunta\n(U) Autokauppa\n(B) Baari\n"
+                       "(H) Huumeet\n(P) Poistu\n(S) Seuraava Kuukausi\n\n\n\n\n\n\n\n");
+    ASSERT_TRUE(WIFEXITED(exit));
+    EXPECT_EQ(WEXITSTATUS(exit), 130);
+}
+
 TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
     if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
     Session s;

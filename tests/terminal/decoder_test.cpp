@@ -177,12 +177,15 @@ std::vector<Case> cases() {
              "\xC2\x9FGi=31;OK\x07",
          {reply(Kind::GraphicsAnswer, 1), reply(Kind::GraphicsAnswer, 0),
           reply(Kind::GraphicsAnswer, 1)}},
+        // The first number is the terminal's class (4: a VT132), not an attribute.
         {"DA1 with and without sixel",
-         E + "[?63;1;2;4;6;9;15;22c" + E + "[?62;4c" + E + "[?6c" + E + "[?1;2c",
+         E + "[?63;1;2;4;6;9;15;22c" + E + "[?62;4c" + E + "[?6c" + E + "[?1;2c" + E + "[?4;6c" +
+             E + "[?4c",
          {reply(Kind::Attributes, kSixelAttribute), reply(Kind::Attributes, kSixelAttribute),
-          reply(Kind::Attributes, 0), reply(Kind::Attributes, 0)}},
+          reply(Kind::Attributes, 0), reply(Kind::Attributes, 0), reply(Kind::Attributes, 0),
+          reply(Kind::Attributes, 0)}},
         {"sixel geometry",
-         E + "[?2;0;1000;1000S" + E + "[?2;3;0S" + E + "[?1;0;256S",
+         E + "[?2;0;1000;1000S" + E + "[?2;3;0S" + E + "[?1;0;256S" + E + "[?2;0;640S",
          {reply(Kind::SixelGeometry, 1000, 1000)}},
         {"answers among keys",
          "a" + E + "[?2026;2$y" + "b" + E + "[?62;4c" + "\r",

@@ -178,6 +178,36 @@ TEST(EndToEnd, AnASCIILocaleGetsStandInsAndItsTypedLettersAreRead) {
     for (unsigned char b : c.raw) ASSERT_LT(b, 0x80) << "8-bit output to an ASCII terminal";
 }
 
+// tmux takes an APC string it does not know for the pane's title, which its status line shows.
+TEST(EndToEnd, InTmuxTheStartUpQuestionsLeaveThePaneTitleAlone) {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+    Fixture fixture;
+    const std::string tmux = "tmux -L kr-e2e-" + std::to_string(getpid()) + " ";
+    auto output = [](const std::string& command) {
+        std::string out;
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return out;
+        char buf[4096];
+        for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+        return out;
+    };
+    ASSERT_EQ(
+        std::system((tmux + "-f /dev/null new-session -d -x 80 -y 25 'cd " + fixture.dir.string() +
+                     " && LC_ALL=C.UTF-8 " KR_GAME_BINARY "' >/dev/null 2>&1")
+                        .c_str()),
+        0);
+    std::string screen;
+    for (int i = 0; i < 200 && screen.find("(U) Uusi peli") == std::string::npos; ++i) {
+        usleep(50000);
+        screen = output(tmux + "capture-pane -p 2>/dev/null");
+    }
+    const std::string title = output(tmux + "display -p '#{pane_title}' 2>/dev/null");
+    std::system((tmux + "kill-server >/dev/null 2>&1").c_str());
+    ASSERT_NE(screen.find("(U) Uusi peli"), std::string::npos) << screen;
+    EXPECT_EQ(title.find("Gi="), std::string::npos) << title;
+}
+
 TEST(EndToEnd, MissingWordListsNameEveryPlaceTried) {
     // A copy of the program in a folder of its own, started from another without lists: no
     // folder it looks in has them.

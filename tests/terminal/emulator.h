@@ -32,7 +32,10 @@ struct EmulatedCell {
 
 class Emulator {
   public:
-    Emulator(int rows, int cols, bool boldIsBright = false) : rows_(rows), cols_(cols) {
+    // Without altScreen, as GNU screen with its alternate screen turned off: the modes that
+    // would switch to it draw on the one screen there is.
+    Emulator(int rows, int cols, bool boldIsBright = false, bool altScreen = true)
+        : rows_(rows), cols_(cols) {
         vt_ = vterm_new(rows, cols);
         vterm_set_utf8(vt_, 1);
         screen_ = vterm_obtain_screen(vt_);
@@ -52,7 +55,7 @@ class Emulator {
             return cb;
         }();
         vterm_screen_set_callbacks(screen_, &callbacks, this);
-        vterm_screen_enable_altscreen(screen_, 1);
+        vterm_screen_enable_altscreen(screen_, altScreen ? 1 : 0);
         vterm_state_set_bold_highbright(vterm_obtain_state(vt_), boldIsBright ? 1 : 0);
         vterm_screen_reset(screen_, 1);
     }

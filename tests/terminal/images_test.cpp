@@ -159,6 +159,29 @@ TEST(Sixel, EachPatchOfChangeIsABoxOfItsOwn) {
     EXPECT_EQ(changedBoxes(a, b), (std::vector<CellBox>{{1, 1, 1, 1}, {75, 22, 1, 1}}));
 }
 
+// In a row, changed cells up to two apart share a box (a box costs more to start than a few
+// cells to send); a box grows down while the next row's changes overlap it.
+TEST(Sixel, ChangesCloseInARowShareABoxAndABoxGrowsDownWhileItOverlaps) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> cells;  // column, row
+        std::vector<CellBox> boxes;
+    } cases[] = {
+        {"a gap of one cell", {{10, 5}, {12, 5}}, {{10, 5, 3, 1}}},
+        {"a gap of two cells", {{10, 5}, {13, 5}}, {{10, 5, 4, 1}}},
+        {"a gap of three cells", {{10, 5}, {14, 5}}, {{10, 5, 1, 1}, {14, 5, 1, 1}}},
+        {"the next row overlapping", {{10, 5}, {11, 5}, {11, 6}, {12, 6}}, {{10, 5, 3, 2}}},
+        {"a row between", {{10, 5}, {10, 7}}, {{10, 5, 1, 1}, {10, 7, 1, 1}}},
+        {"the next row far aside", {{10, 5}, {30, 6}}, {{10, 5, 1, 1}, {30, 6, 1, 1}}},
+    };
+    const Surface a = randomSurface(5);
+    for (const auto& c : cases) {
+        Surface b = a;
+        for (const auto& [col, row] : c.cells) pixelAt(b, col * 8 + 3, row * 8 + 4) ^= 1;
+        EXPECT_EQ(changedBoxes(a, b), c.boxes) << c.what;
+    }
+}
+
 // What a kitty terminal shows of the picture after the commands: the image's 640 x 400
 // pixels (0 or 255), from a whole transmission and the frame edits after it.
 struct KittyScreen {
@@ -270,8 +293,8 @@ TEST(PaintPicture, BytesAsTheTerminalSendsThem) {
         std::size_t size;
         uLong crc;
     } cases[] = {
-        {"sixel, whole", game, ImageProtocol::Sixel, true, 2335, 0xfa8a2426u},
-        {"sixel, step", game, ImageProtocol::Sixel, false, 356, 0x1c47c2e3u},
+        {"sixel, whole", game, ImageProtocol::Sixel, true, 2221, 0x632737efu},
+        {"sixel, step", game, ImageProtocol::Sixel, false, 2155, 0x649d2f1cu},
         {"sixel, whole, large", large, ImageProtocol::Sixel, true, 4253, 0x336d05a0u},
         {"sixel, step, large", large, ImageProtocol::Sixel, false, 323, 0x5d88bb01u},
         {"kitty, whole", game, ImageProtocol::Kitty, true, 1460, 0x78cf3a49u},
@@ -296,6 +319,43 @@ TEST(PaintPicture, BytesAsTheTerminalSendsThem) {
     EXPECT_EQ(paintPicture(after, &after, PictureTarget{25, 80, 8, 16, ImageProtocol::Sixel}), "");
     EXPECT_EQ(paintPicture(after, &after, PictureTarget{25, 80, 8, 16, ImageProtocol::Kitty}), "");
     EXPECT_EQ(paintPicture(after, nullptr, PictureTarget{25, 80, 8, 16, ImageProtocol::None}), "");
+}
+
+// Every sixel image is opaque (mlterm replaces what an image covers, see-through pixels too),
+// and the whole picture is one image: on the game's terminal from the screen's corner, where
+// it must not scroll; after a melt step that touches the last row, the image from the corner
+// still shows all it covers as the surface has it.
+TEST(PaintPicture, EverySixelImageIsOpaqueAndShowsAllItCovers) {
+    const Surface before = randomSurface(7);
+    Surface after = before;
+    for (int x = 300; x < 340; ++x) pixelAt(after, x, 199) ^= 1;  // the last row
+    for (int x = 500; x < 540; ++x) pixelAt(after, x, 60) ^= 1;   // further right, higher up
+    for (const bool whole : {true, false}) {
+        const std::string out = paintPicture(after, whole ? nullptr : &before,
+                                             PictureTarget{25, 80, 8, 16, ImageProtocol::Sixel});
+        std::vector<std::string> images;
+        for (std::size_t at = out.find("\x1bP"); at != std::string::npos;
+             at = out.find("\x1bP", at + 1))
+            images.push_back(out.substr(at, out.find("\x1b\\", at) + 2 - at));
+        if (whole) {
+            ASSERT_EQ(images.size(), 1u);
+        } else {
+            ASSERT_EQ(images.size(), 2u);  // the corner's image to column 43, and the right box
+        }
+        const std::size_t corner = out.find("\x1b[?80h");
+        ASSERT_NE(corner, std::string::npos) << whole;
+        const std::size_t end = out.find("\x1b\\", corner);
+        const Drawn d = decodeSixel(out.substr(corner + 6, end + 2 - (corner + 6)));
+        EXPECT_EQ(d.height, 400) << whole;
+        EXPECT_EQ(d.width, whole ? 640 : 43 * 8) << whole;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x)
+                ASSERT_EQ(d.at(x, y), pixelAt(after, x, y / 2)) << whole << " " << x << "," << y;
+        for (const std::string& image : images) {
+            const Drawn each = decodeSixel(image);
+            for (int p : each.px) ASSERT_NE(p, -1) << whole << ": a see-through pixel";
+        }
+    }
 }
 
 }  // namespace

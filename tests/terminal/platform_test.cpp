@@ -2,16 +2,20 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "emulator.h"
 #include "fd_reading.h"
 #include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/raw_mode.h"
 #include "frontends/terminal/terminal.h"
 #include "model_frames.h"
 #include "platform/vt/key_decoder.h"
@@ -43,7 +47,8 @@ bool sameModes(const termios& a, const termios& b) {
 // writes never block, and fed into an emulator on demand.
 class Pty {
   public:
-    explicit Pty(int rows = 25, int cols = 80) : emu(rows, cols) {
+    explicit Pty(int rows = 25, int cols = 80, bool altScreen = true)
+        : emu(rows, cols, false, altScreen) {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(cols);
@@ -202,9 +207,22 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
         {"sixel only", "\x1b[?63;1;4c", false, false, ImageProtocol::Sixel},
         {"sixel too small", "\x1b[?2;0;256;256S\x1b[?63;4c", false, false, ImageProtocol::None},
+        // The surface's 640 x 200 pixels with their rows doubled: 640 x 400 at the least.
+        {"sixel just large enough", "\x1b[?2;0;640;400S\x1b[?63;4c", false, false,
+         ImageProtocol::Sixel},
+        {"sixel a row too short", "\x1b[?2;0;640;399S\x1b[?63;4c", false, false,
+         ImageProtocol::None},
+        {"sixel a column too narrow", "\x1b[?2;0;639;400S\x1b[?63;4c", false, false,
+         ImageProtocol::None},
+        {"sixel and synchronized output", "\x1b[?2026;2$y\x1b[?63;4c", true, false,
+         ImageProtocol::Sixel},
+        {"kitty graphics refused, sixel", "\x1b_Gi=31;ENOENT:no such\x1b\\\x1b[?62;4c", false,
+         false, ImageProtocol::Sixel},
+        {"mode 2026 not recognised", "\x1b[?2026;0$y\x1b[?1;2c", false, false, ImageProtocol::None},
         {"only DA1", "\x1b[?1;2c", false, false, ImageProtocol::None},
         {"nothing", "", false, false, ImageProtocol::None},
     };
+    const auto hub = firstHub();
     for (const Answering& t : terminals) {
         Pty pty;
         pty.answerWith(t.answer);
@@ -213,14 +231,15 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         caps.ask = true;
         caps.askSeconds = t.answer.empty() ? 0.1 : 20;  // an answer ends the wait at once
         auto p = open(pty, caps);
-        p->present(firstHub()->frame(), {});
+        p->present(hub->frame(), {});
         const std::string out = pty.settle();
         EXPECT_EQ(out.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
         EXPECT_EQ(out.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
         EXPECT_EQ(keyOf(*p, 0), "<timeout>") << t.what << ": an answer reached the game";
-        EXPECT_EQ(
-            differences(pty.emu, layoutView(canvasOf(firstHub()->frame(), caps.depth), 25, 80)), "")
+        EXPECT_EQ(differences(pty.emu, layoutView(canvasOf(hub->frame(), caps.depth), 25, 80)), "")
             << t.what;
+        p->present(hub->frame(), {});
+        EXPECT_EQ(pty.settle(), "") << t.what << ": an unchanged frame sends nothing";
         // The exit picture: an image where the terminal shows them, glyphs elsewhere.
         FrameCopy exit;
         exit.mode = DisplayMode::Graphics;
@@ -235,6 +254,33 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
         const char32_t glyph = pty.emu.cell(6, 0).ch;  // the cell over the dotted row
         EXPECT_EQ(glyph >= 0x2800 && glyph <= 0x28FF, t.images == ImageProtocol::None)
             << t.what << ": braille";
+        if (t.sync) {  // the cells and the picture in one frame, its marks around both
+            EXPECT_EQ(picture.rfind("\x1b[?2026h", 0), 0u) << t.what;
+            EXPECT_EQ(count(picture, "\x1b[?2026h"), 1u) << t.what;
+            EXPECT_EQ(count(picture, "\x1b[?2026l"), 1u) << t.what;
+            EXPECT_EQ(picture.find("\x1b[?2026l"), picture.size() - 8) << t.what;
+        }
+        p->present(exit.frame(), {});
+        EXPECT_EQ(pty.settle(), "") << t.what << ": an unchanged picture sends nothing";
+    }
+}
+
+// The picture takes the game's whole 80 x 25 cells: in a terminal a row short of that it is
+// drawn in glyphs like the text, whatever pixels the terminal can show.
+TEST(TerminalPlatform, APictureNeedsTheWholeScreen) {
+    for (const auto& [rows, cols] : {std::pair{24, 80}, std::pair{25, 79}, std::pair{25, 80}}) {
+        const bool fits = rows == 25 && cols == 80;
+        Pty pty(rows, cols);
+        pty.answerWith("\x1b[?63;4c");
+        TermCaps caps = xtermCaps();
+        caps.ask = true;
+        caps.askSeconds = 20;
+        auto p = open(pty, caps);
+        FrameCopy exit;
+        exit.mode = DisplayMode::Graphics;
+        for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
+        p->present(exit.frame(), {});
+        EXPECT_EQ(pty.settle().find("\x1bP") != std::string::npos, fits) << rows << "x" << cols;
     }
 }
 
@@ -267,7 +313,51 @@ TEST(TerminalPlatform, KittyKeyboardFlagsArePoppedOnEveryWayOut) {
         ASSERT_NE(pushed, std::string::npos);
         EXPECT_TRUE(popped != std::string::npos && popped > pushed) << static_cast<int>(end);
         EXPECT_EQ(count(out, "\x1b[>25u"), count(out, "\x1b[<u")) << static_cast<int>(end);
+        // Each frame ends its own synchronized update; the way out ends none again.
+        EXPECT_EQ(count(out, "\x1b[?2026h"), count(out, "\x1b[?2026l")) << static_cast<int>(end);
         EXPECT_TRUE(sameModes(pty.modes(), pty.initial));
+    }
+}
+
+TEST(TerminalPlatform, AnswersThatComeLateAreTakenWhenTheyComeAndNeverAsKeys) {
+    struct Late {
+        const char* what;
+        std::string answer;
+        bool sync, keyboard;
+        ImageProtocol images;
+    };
+    const Late terminals[] = {
+        {"answers everything", kAllAnswers, true, true, ImageProtocol::Kitty},
+        {"sixel", "\x1b[?63;4c", false, false, ImageProtocol::Sixel},
+    };
+    for (const Late& t : terminals) {
+        Pty pty;
+        TermCaps caps = xtermCaps();
+        caps.syncOutput = false;
+        caps.ask = true;
+        caps.askSeconds = 0.05;
+        auto p = open(pty, caps);
+        p->present(firstHub()->frame(), {});
+        const std::string before = pty.settle();
+        EXPECT_EQ(before.find("\x1b[?2026h"), std::string::npos) << t.what;
+        EXPECT_EQ(before.find("\x1b[?2;1;0S"), std::string::npos) << t.what;  // not yet asked
+        pty.send(t.answer);  // a slow link's round trip after the questions
+        EXPECT_EQ(keyOf(*p, 0.3), "<timeout>") << t.what << ": an answer reached the game";
+        const std::string after = pty.settle();
+        EXPECT_EQ(after.find("\x1b[>25u") != std::string::npos, t.keyboard) << t.what;
+        // The sixel geometry is asked once the terminal says it has sixel.
+        EXPECT_EQ(count(after, "\x1b[?2;1;0S"), t.images == ImageProtocol::Sixel ? 1u : 0u)
+            << t.what;
+        FrameCopy exit;
+        exit.mode = DisplayMode::Graphics;
+        p->present(exit.frame(), {});
+        const std::string picture = pty.settle();
+        EXPECT_EQ(picture.find("\x1b[?2026h") != std::string::npos, t.sync) << t.what;
+        EXPECT_EQ(picture.find("\x1bP0;1;0q") != std::string::npos,
+                  t.images == ImageProtocol::Sixel)
+            << t.what;
+        EXPECT_EQ(picture.find("\x1b_Ga=T") != std::string::npos, t.images == ImageProtocol::Kitty)
+            << t.what;
     }
 }
 
@@ -410,6 +500,27 @@ TEST(TerminalPlatform, TheLastTextStaysReadableAfterTheEnd) {
     EXPECT_EQ(pty.settle(), "");
 }
 
+TEST(TerminalPlatform, WithoutAnAlternateScreenTheGameIsClearedAway) {
+    for (const bool signal : {false, true}) {
+        Pty pty(25, 80, false);
+        pty.emu.feed("prompt$ kalmaritari\r\n");
+        {
+            auto p = open(pty);
+            p->present(firstHub()->frame(), {});
+            pty.settle();
+            EXPECT_TRUE(pty.emu.shows("Moraali"));
+            if (signal) {
+                raise(SIGTERM);
+                EXPECT_EQ(keyOf(*p), "<closed 143>");
+            }
+        }
+        pty.settle();
+        EXPECT_FALSE(pty.emu.shows("Moraali")) << signal << "\n" << pty.emu.text();
+        EXPECT_EQ(pty.emu.cursor().col, 0) << signal;  // the shell's prompt starts a line
+        EXPECT_TRUE(pty.emu.cursorVisible()) << signal;
+    }
+}
+
 TEST(TerminalPlatform, BellAndClock) {
     Pty pty;
     auto p = open(pty);
@@ -544,8 +655,24 @@ TEST(TerminalPlatform, AnEndRequestEndsTheGameWhileTheTerminalIsNotReading) {
         termios now{};
         tcgetattr(slave, &now);
         EXPECT_TRUE(sameModes(now, initial)) << requests;
-        close(master);
+        // Once the terminal reads again, what it was sent ends with it given back.
         close(slave);
+        Emulator emu(25, 80);
+        for (auto quiet = std::chrono::steady_clock::now();
+             std::chrono::steady_clock::now() - quiet < std::chrono::milliseconds(500);) {
+            pollfd p{master, POLLIN, 0};
+            char buf[65536];
+            const ssize_t n = poll(&p, 1, 50) > 0 ? read(master, buf, sizeof buf) : 0;
+            if (n > 0) {
+                emu.feed(std::string_view(buf, static_cast<std::size_t>(n)));
+                quiet = std::chrono::steady_clock::now();
+            }
+        }
+        EXPECT_FALSE(emu.altScreen()) << requests;
+        EXPECT_TRUE(emu.cursorVisible()) << requests;
+        emu.feed("\x1b[H" + std::string(83, 'w'));
+        EXPECT_EQ(emu.rowText(1), "www") << requests << ": no line wrap";
+        close(master);
     }
 }
 
@@ -605,6 +732,8 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
         {"UTF-8", Charset::Utf8, 0, 0},
         {"utf8", Charset::Utf8, 0, 0},
         {"ANSI_X3.4-1968", Charset::Ascii, 0, 0},
+        {"US-ASCII", Charset::Ascii, 0, 0},
+        {"646", Charset::Ascii, 0, 0},
         {"", Charset::Ascii, 0, 0},
         {"no-such-set", Charset::Ascii, 0, 0},
         {"ISO-8859-1", Charset::EightBit, 0xE4, U'ä'},
@@ -626,6 +755,121 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
     EXPECT_EQ(latin9, "\xA4+");
 }
 
+TEST(TerminalCaps, EachTerminalIsAskedOnlyWhatItParses) {
+    const std::string modes = "\x1b[?2026$p\x1b[?u", graphics = "\x1b_Gi=31", da1 = "\x1b[c";
+    struct Case {
+        const char* term;
+        bool multiplexer;
+        bool modes, graphics;
+    };
+    const Case cases[] = {
+        {"xterm-256color", false, true, true}, {"xterm-kitty", false, true, true},
+        {"st-256color", false, false, false},  {"st", false, false, false},
+        {"tmux-256color", false, true, false}, {"screen.xterm-256color", false, true, false},
+        {"xterm-256color", true, true, false},  // TMUX or STY set
+    };
+    for (const Case& c : cases) {
+        TermCaps caps;
+        chooseQuestions(caps, c.term, c.multiplexer);
+        const std::string asked = term::questionBytes(caps);
+        EXPECT_EQ(asked.find(modes) != std::string::npos, c.modes) << c.term;
+        EXPECT_EQ(asked.find(graphics) != std::string::npos, c.graphics) << c.term;
+        EXPECT_EQ(count(asked, da1), 1u) << c.term;
+        EXPECT_TRUE(asked.ends_with(da1)) << c.term;
+        EXPECT_EQ(asked.find("S"), std::string::npos) << c.term << ": the sixel geometry";
+    }
+}
+
+// Sets or unsets variables for the test's length.
+class EnvVars {
+  public:
+    void set(const char* name, const char* value) {
+        if (std::none_of(saved_.begin(), saved_.end(),
+                         [&](const auto& s) { return s.first == name; })) {
+            const char* old = std::getenv(name);
+            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        }
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvVars() {
+        for (const auto& [name, old] : saved_) set(name.c_str(), old ? old->c_str() : nullptr);
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// An installed locale says its set through nl_langinfo; one that is named but not installed
+// by the codeset in its name, without the @modifier; the first of LC_ALL, LC_CTYPE and LANG
+// that is set and not empty decides.
+TEST(TerminalCaps, TheLocaleInstalledOrOnlyNamed) {
+    struct Row {
+        const char *lcAll, *lcCtype, *lang;
+        Charset kind;
+        std::uint8_t byte;
+        char32_t shows;
+    };
+    const Row rows[] = {
+        {"fi_FI.ISO-8859-15@euro", nullptr, nullptr, Charset::EightBit, 0xA4, U'€'},
+        {"fi_FI.ISO-8859-1", nullptr, nullptr, Charset::EightBit, 0xE4, U'ä'},
+        {"fi_FI.UTF-8@euro", nullptr, nullptr, Charset::Utf8, 0, 0},
+        {"fi_FI@euro", nullptr, nullptr, Charset::Ascii, 0, 0},  // no codeset named
+        {"", "ru_RU.KOI8-R", "fi_FI.ISO-8859-1", Charset::EightBit, 0xC1, U'а'},
+        {nullptr, "", "ru_RU.KOI8-R", Charset::EightBit, 0xC1, U'а'},
+        {"C.UTF-8", "fi_FI.ISO-8859-1", nullptr, Charset::Utf8, 0, 0},  // installed
+        {nullptr, "C", "fi_FI.UTF-8", Charset::Ascii, 0, 0},
+        {nullptr, nullptr, nullptr, Charset::Ascii, 0, 0},
+    };
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    for (const Row& r : rows) {
+        const std::string what = std::string("LC_ALL=") + (r.lcAll ? r.lcAll : "(unset)") +
+                                 " LC_CTYPE=" + (r.lcCtype ? r.lcCtype : "(unset)") +
+                                 " LANG=" + (r.lang ? r.lang : "(unset)");
+        EnvVars env;
+        env.set("LC_ALL", r.lcAll);
+        env.set("LC_CTYPE", r.lcCtype);
+        env.set("LANG", r.lang);
+        const GlyphSet g = localeGlyphSet();
+        EXPECT_EQ(g.kind(), r.kind) << what;
+        if (r.byte) {
+            EXPECT_EQ(g.upper(r.byte), r.shows) << what;
+        }
+        EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before) << what << ": the locale is put back";
+    }
+}
+
+TEST(TerminalCaps, ColourDepthFromTheEntryAndCOLORTERM) {
+    const struct {
+        int colours;
+        bool rgbFlag;
+        const char* colorterm;
+        ColourDepth depth;
+    } cases[] = {
+        {256, false, "truecolor", ColourDepth::Direct},
+        {256, false, "24bit", ColourDepth::Direct},
+        {16, false, "24bit", ColourDepth::Direct},
+        {256, false, "yes", ColourDepth::Palette256},
+        {256, false, "", ColourDepth::Palette256},
+        {256, false, nullptr, ColourDepth::Palette256},
+        {256, true, nullptr, ColourDepth::Direct},  // the entry's RGB flag
+        {0x1000000, false, nullptr, ColourDepth::Direct},
+        {0xFFFFFF, false, nullptr, ColourDepth::Palette256},
+        {255, false, nullptr, ColourDepth::Ansi16},
+        {16, false, nullptr, ColourDepth::Ansi16},
+        {15, false, nullptr, ColourDepth::Ansi8},
+        {8, false, nullptr, ColourDepth::Ansi8},
+        {7, false, nullptr, ColourDepth::None},
+        {-1, false, nullptr, ColourDepth::None},  // no colours in the entry
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(colourDepthFor(c.colours, c.rgbFlag, c.colorterm), c.depth)
+            << c.colours << " colours, RGB " << c.rgbFlag << ", COLORTERM "
+            << (c.colorterm ? c.colorterm : "(unset)");
+}
+
 TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
     struct Case {
         const char* term;
@@ -639,6 +883,10 @@ TEST(TerminalCaps, ReadFromTheTerminfoEntry) {
         {"tmux-256color", nullptr, ColourDepth::Palette256, false, true},
         {"screen", nullptr, ColourDepth::Ansi8, false, true},
         {"linux", nullptr, ColourDepth::Ansi8, true, false},
+        // No entry: the common ground, 16 colours, and what COLORTERM adds.
+        {"no-such-terminal", nullptr, ColourDepth::Ansi16, false, false},
+        {"no-such-terminal", "24bit", ColourDepth::Direct, false, false},
+        {"", "truecolor", ColourDepth::Direct, false, false},
     };
     const char* oldTerm = getenv("TERM");
     const std::string savedTerm = oldTerm ? oldTerm : "";

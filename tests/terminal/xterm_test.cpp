@@ -169,19 +169,19 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
         if (required) FAIL() << tool << " is missing";
         GTEST_SKIP() << tool << " is missing";
     }
-    // A display number of our own.
-    int n = 70;
-    while (n < 99 && (fs::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                      fs::exists("/tmp/.X11-unix/X" + std::to_string(n))))
-        ++n;
-    const std::string display = ":" + std::to_string(n);
-    Process xvfb({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    bool up = false;
-    for (int i = 0; i < 200 && !up; ++i) {
-        up = system(("xdpyinfo -display " + display + " >/dev/null 2>&1").c_str()) == 0;
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_TRUE(up) << "Xvfb did not start on " << display;
+    // A server of our own: it takes a free display itself and says which on a pipe, so a
+    // server someone else runs is never the one looked at.
+    int numberPipe[2];
+    ASSERT_EQ(pipe(numberPipe), 0);
+    Process xvfb({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "800x600x24",
+                  "-nolisten", "tcp"});
+    close(numberPipe[1]);
+    std::string number;
+    for (char c; number.find('\n') == std::string::npos && read(numberPipe[0], &c, 1) == 1;)
+        number += c;
+    close(numberPipe[0]);
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
+    const std::string display = ":" + number.substr(0, number.find('\n'));
 
     char dir[] = "/tmp/kr-xterm-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -217,7 +217,9 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
                       dir);
         std::string window;
         for (int i = 0; i < 200 && window.empty(); ++i) {
-            window = run("xdotool search --class xterm 2>/dev/null | head -n 1");
+            // This xterm's window, on this server.
+            window = run("xdotool search --all --pid " + std::to_string(xterm.pid) +
+                         " --class xterm 2>/dev/null | head -n 1");
             if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(window.empty()) << "no xterm window";
@@ -233,6 +235,8 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             Shot shot;
             if (!screenshot(display, shot)) continue;
+            ASSERT_TRUE(shot.width == 800 && shot.height == 600)
+                << "the screen of a server other than ours: " << shot.width << "x" << shot.height;
             mismatch = bestMismatch(shot, picture);
             if (mismatch < 64) break;  // a few pixels of the cursor or the border at most
         }

@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import zlib from 'node:zlib';
 import * as h from './harness.mjs';
 
 let server;
@@ -24,6 +25,17 @@ after(async () => {
 
 async function assertPicture(page, expected, what) {
   const difference = h.pictureDifference(await h.canvasPicture(page), expected);
+  assert.equal(difference, '', `${what}: ${difference}`);
+}
+
+// Waits for the canvas to show `expected`, which the page draws in its own time.
+async function assertPictureSoon(page, expected, what) {
+  let difference = '';
+  for (const end = Date.now() + 5000; Date.now() < end;) {
+    difference = h.pictureDifference(await h.canvasPicture(page), expected);
+    if (!difference) return;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   assert.equal(difference, '', `${what}: ${difference}`);
 }
 
@@ -101,6 +113,23 @@ describe('a game in the page', () => {
     await game.context.close();
   });
 
+  test('the typed line\'s cursor blinks as the clock turns its phase, with no key', async () => {
+    // The frozen 12:34:56.78 is in the shown half of the cursor's quarter second; 0.13 s on,
+    // in the hidden half, and 0.125 s later shown again.
+    const typed = ['U', 'T', { shot: 'prompt' }];
+    const shown = h.referencePictures(typed).prompt;
+    const hidden = h.referencePictures(typed, { clock: h.clockHundredths + 13 }).prompt;
+    assert.notEqual(h.pictureDifference(shown, hidden), '', 'the cursor must blink');
+    const game = await h.openGame(chromium.browser, server.url);
+    await h.steps(game, ['U', 'T']);
+    await assertPicture(game.page, shown, 'cursor shown');
+    await h.advanceClock(game.page, 130);
+    await assertPictureSoon(game.page, hidden, 'cursor hidden 0.13 s later');
+    await h.advanceClock(game.page, 125);
+    await assertPictureSoon(game.page, shown, 'cursor shown again 0.125 s later');
+    await game.context.close();
+  });
+
   test('Shift alone ends a wait for a key; closed input ends the run through the driver',
     async () => {
       const pictures = h.referencePictures([{ shot: 'title' }, 'I', { shot: 'info' }, 'Shift',
@@ -119,7 +148,7 @@ describe('a game in the page', () => {
 
   test('keys the game reads stay with the page: Backspace deletes and does not navigate',
     async () => {
-      const typed = ['T', 'x', 'Backspace', 'ä', 'Space', 'Tab', 'ArrowDown'];
+      const typed = ['T', 'x', 'Backspace', 'ä', 'Space', 'ArrowDown'];
       const pictures = h.referencePictures(['U', ...typed, { shot: 'typed' }]);
       const game = await h.openGame(chromium.browser, server.url);
       const { page } = game;
@@ -138,6 +167,60 @@ describe('a game in the page', () => {
 });
 
 describe('the canvas', () => {
+  test('Tab and Shift+Tab take the keyboard to the buttons and back, the focus shown',
+    async () => {
+      const game = await h.openGame(chromium.browser, server.url);
+      const { page, cdp } = game;
+      const focused = () => page.evaluate(() => {
+        const e = document.activeElement;
+        return [e.id, getComputedStyle(e).outlineStyle,
+          getComputedStyle(document.getElementById('focus-note')).visibility];
+      });
+      const shiftTab = async () => {
+        const e = { key: 'Tab', code: 'Tab', windowsVirtualKeyCode: 9, modifiers: 8 };
+        await cdp.send('Input.dispatchKeyEvent', { ...e, type: 'rawKeyDown' });
+        await cdp.send('Input.dispatchKeyEvent', { ...e, type: 'keyUp' });
+      };
+      const reached = [];
+      for (let i = 0; i < 4; i++) {
+        await h.press(cdp, 'Tab');
+        const [id, outline, note] = await focused();
+        reached.push(id);
+        assert.notEqual(outline, 'none', id);
+        assert.equal(note, 'visible');
+      }
+      assert.deepEqual(reached, ['fullscreen', 'fill', 'lists-label', 'reset-lists']);
+      for (let i = 0; i < 4; i++) await shiftTab();
+      assert.deepEqual(await focused(), ['screen', 'none', 'hidden']);
+      await h.step(game, 'I'); // the keys reach the game again: the info page waits
+      await game.context.close();
+    });
+
+  test('fills the window by an uneven multiple only when asked, still without blending',
+    async () => {
+      const game = await h.openGame(chromium.browser, server.url);
+      const { page } = game;
+      await page.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
+      const size = () => page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return [r.width, r.height];
+      });
+      await h.waitFor(page, () => innerWidth === 1280);
+      assert.deepEqual(await size(), [720, 400]); // 2x would not fit: the largest sharp one
+      await page.click('#fill');
+      const [width, height] = await size();
+      assert.ok(width > 1100 && height > 600, `${width}x${height}`);
+      assert.ok(Math.abs(width / height - 1.8) < 0.01, `${width}x${height}`);
+      assert.equal(await page.$eval('#screen', (c) => getComputedStyle(c).imageRendering),
+        'pixelated');
+      await page.reload();
+      await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+      assert.deepEqual(await size(), [width, height]); // kept for the next visit
+      await page.click('#fill');
+      assert.deepEqual(await size(), [720, 400]);
+      await game.context.close();
+    });
+
   test('is scaled by the largest whole multiple of device pixels that fits, crisp', async () => {
     const game = await h.openGame(chromium.browser, server.url);
     const { page } = game;
@@ -294,4 +377,54 @@ describe('the single-file page', () => {
     await assertPicture(game.page, pictures.title, 'title');
     await game.context.close();
   });
+
+  test('index.html from file:// cannot fetch its program and says what to do', async () => {
+    const context = await chromium.browser.createBrowserContext();
+    const page = await context.newPage();
+    await page.goto(pathToFileURL(path.join(h.pageDir, 'index.html')).href);
+    await h.waitFor(page, () => document.getElementById('message').textContent !== '');
+    const said = await page.$eval('#message', (m) => m.textContent);
+    assert.match(said, /kalmaritari\.html/);
+    assert.match(said, /\.\/scripts\/web/);
+    await context.close();
+  });
+});
+
+describe('the page\'s own server', () => {
+  let ours;
+  before(async () => {
+    ours = await h.servePage();
+  });
+  after(() => ours?.close());
+
+  test('sends the program gzip-compressed where the browser takes it, each file its type',
+    async () => {
+      for (const [file, type] of [['kalmaritari.wasm', 'application/wasm'],
+        ['kalmaritari.js', 'text/javascript; charset=utf-8']]) {
+        const plain = fs.readFileSync(path.join(h.pageDir, file));
+        for (const encoding of ['gzip, deflate, br', 'identity', 'gzip;q=0']) {
+          const got = await h.fetchRaw(ours.url + file, { 'Accept-Encoding': encoding });
+          assert.equal(got.status, 200);
+          assert.equal(got.headers['content-type'], type);
+          assert.equal(got.headers.vary, 'Accept-Encoding');
+          const packed = encoding.startsWith('gzip,');
+          assert.equal(got.headers['content-encoding'], packed ? 'gzip' : undefined, encoding);
+          assert.deepEqual(packed ? zlib.gunzipSync(got.body) : got.body, plain, encoding);
+          if (packed) assert.ok(got.body.length < plain.length / 2, `${got.body.length} B`);
+        }
+      }
+    });
+
+  test('the page from it reaches the title, its icon the game\'s own, no favicon.ico asked',
+    async () => {
+      const pictures = h.referencePictures([{ shot: 'title' }]);
+      const asked = [];
+      const game = await h.openGame(chromium.browser, ours.url, {
+        onPage: (page) => page.on('request', (r) => asked.push(new URL(r.url()).pathname)) });
+      await assertPicture(game.page, pictures.title, 'title');
+      const icon = await game.page.$eval('#icon', (l) => l.href);
+      assert.match(icon, /^data:image\/png;base64,/);
+      assert.ok(!asked.includes('/favicon.ico'), asked.join(' '));
+      await game.context.close();
+    });
 });

@@ -1,7 +1,7 @@
 // What the browser tests stand on: a static server for build/web, Debian's headless Chromium
 // over the DevTools protocol, keys through Input.dispatchKeyEvent, the canvas read back, and
 // the native reference pictures of the same keys.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -15,14 +15,15 @@ export const pageDir = process.env.KR_WEB_DIR || path.join(root, 'build/web');
 const reference = process.env.KR_WEB_REFERENCE ||
   path.join(root, 'build/test/tests/web/kr_web_reference');
 
-// The page's clock is frozen at this local time, before the game starts.
+// The page's clock is frozen at this local time, before the game starts; only the test moves
+// it on (advanceClock).
 export const frozen = { hours: 12, minutes: 34, seconds: 56, milliseconds: 780 };
 export const clockHundredths =
   ((frozen.hours * 60 + frozen.minutes) * 60 + frozen.seconds) * 100 + frozen.milliseconds / 10;
 
 function freezeDate({ hours, minutes, seconds, milliseconds }) {
   const RealDate = Date;
-  const instant = new RealDate(2026, 0, 15, hours, minutes, seconds, milliseconds).getTime();
+  let instant = new RealDate(2026, 0, 15, hours, minutes, seconds, milliseconds).getTime();
   class FrozenDate extends RealDate {
     constructor(...args) {
       if (args.length) super(...args);
@@ -33,6 +34,13 @@ function freezeDate({ hours, minutes, seconds, milliseconds }) {
     }
   }
   window.Date = FrozenDate;
+  window.krAdvanceClock = (milliseconds) => {
+    instant += milliseconds;
+  };
+}
+
+export function advanceClock(page, milliseconds) {
+  return page.evaluate((ms) => window.krAdvanceClock(ms), milliseconds);
 }
 
 const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript',
@@ -54,6 +62,33 @@ export function serve() {
       url: `http://127.0.0.1:${server.address().port}/`,
       close: () => new Promise((done) => server.close(done)),
     }));
+  });
+}
+
+// The page's own server (what ./scripts/web runs) on build/web, on a port of its choosing.
+export function servePage() {
+  const child = spawn('python3', [path.join(root, 'src/frontends/web/page/serve.py'), pageDir, '0'],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let said = '';
+    child.stderr.on('data', (d) => {
+      said += d;
+      const m = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(said);
+      if (m) resolve({ url: m[0], close: () => child.kill() });
+    });
+    child.on('exit', () => reject(new Error('serve.py ended: ' + said)));
+  });
+}
+
+// One GET as it comes, undecoded: status, headers and body bytes.
+export function fetchRaw(url, headers) {
+  return new Promise((resolve, reject) => {
+    http.get(url, { headers }, (res) => {
+      const chunks = [];
+      res.on('data', (c) => chunks.push(c));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers,
+        body: Buffer.concat(chunks) }));
+    }).on('error', reject);
   });
 }
 
@@ -88,9 +123,11 @@ export async function launch() {
 }
 
 // A page of its own storage, its clock frozen, on `url`; resolves when the title waits.
-export async function openGame(browser, url) {
+// `onPage` sees the page before it loads.
+export async function openGame(browser, url, { onPage } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
+  if (onPage) onPage(page);
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.evaluateOnNewDocument(freezeDate, frozen);
   const cdp = await page.createCDPSession();
@@ -153,10 +190,10 @@ export async function canvasPicture(page) {
 }
 
 // The native pictures: `script` is a list of key names and {shot: NAME}; resolves to
-// { NAME: picture }.
-export function referencePictures(script, { lists = [] } = {}) {
+// { NAME: picture }. `clock` is the time of day they are taken at, in hundredths.
+export function referencePictures(script, { lists = [], clock = clockHundredths } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-reference-'));
-  const args = ['--clock', String(clockHundredths), '--out', out];
+  const args = ['--clock', String(clock), '--out', out];
   for (const dir of lists) args.push('--lists', dir);
   for (const item of script) {
     if (item.shot) args.push('shot:' + item.shot);

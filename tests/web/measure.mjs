@@ -42,6 +42,27 @@ await new Promise((resolve) => setTimeout(resolve, 10000));
 const later = await game.page.metrics();
 const idle = (later.TaskDuration - before.TaskDuration) / (later.Timestamp - before.Timestamp);
 await game.context.close();
+
+// The farewell's melt: from the key that starts it to the wait for the key after it.
+const melt = [];
+for (let i = 0; i < Math.min(runs, 3); i++) {
+  const farewell = await h.openGame(chromium.browser, server.url);
+  await h.steps(farewell, ['U', 'T', 'e', 's', 't', 'i', 'Enter', 'P', 'K', 'Enter']);
+  const waits = await farewell.page.evaluate(() => KRPage.waits);
+  const start = Date.now();
+  await h.press(farewell.cdp, 'x');
+  await h.waitFor(farewell.page, (n) => KRPage.waits > n, waits);
+  melt.push((Date.now() - start) / 1000);
+  await farewell.context.close();
+}
+
+// What the page's own server sends a browser that takes gzip.
+const ours = await h.servePage();
+const sent = {};
+for (const name of ['kalmaritari.wasm', 'kalmaritari.js']) {
+  sent[name] = (await h.fetchRaw(ours.url + name, { 'Accept-Encoding': 'gzip' })).body.length;
+}
+ours.close();
 await chromium.close();
 await server.close();
 
@@ -56,4 +77,7 @@ console.log('');
 const figure = (xs) => `median ${median(xs)} ms (${Math.min(...xs)}-${Math.max(...xs)})`;
 console.log(`From navigation, ${runs} runs: first picture ${figure(firstFrame)}; the title waiting` +
   ` for a key ${figure(toTitle)} (after the title's 1 s pause and its flash).`);
+console.log(`The farewell's melt, ${melt.length} runs: ${melt.map((t) => t.toFixed(2) + ' s').join(', ')}.`);
+console.log(`./scripts/web sends kalmaritari.wasm in ${kib(sent['kalmaritari.wasm'])} and ` +
+  `kalmaritari.js in ${kib(sent['kalmaritari.js'])} (gzip).`);
 console.log(`Main thread at the hub over 10 s: task time ${(idle * 100).toFixed(3)} % of the wall time.`);

@@ -15,7 +15,10 @@ TEST(WindowLayout, FirstSizeIsTheLargestMultipleThatFitsComfortably) {
         {2560, 1400, 0, false, {0, 0, 2160, 1200}},
         {3840, 2100, 0, false, {0, 0, 2880, 1600}},
         {1024, 700, 0, false, {0, 0, 720, 400}},
-        {640, 400, 0, false, {0, 0, 720, 400}},  // never below one multiple
+        {780, 440, 0, false, {0, 0, 720, 400}},  // one multiple fits, if not comfortably
+        {640, 480, 0, false, {0, 0, 640, 355}},  // smaller than one multiple: fits, shape kept
+        {640, 480, 0, true, {0, 0, 640, 480}},
+        {800, 300, 0, false, {0, 0, 540, 300}},
         {1920, 1050, 1, false, {0, 0, 720, 400}},
         {800, 600, 4, false, {0, 0, 2880, 1600}},  // a fixed multiple is kept
         {1920, 1050, 0, true, {0, 0, 720, 540}},   // 2x would be 1080 high

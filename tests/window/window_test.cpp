@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "platform/raster/font_file.h"
@@ -157,6 +158,63 @@ TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
     EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
 }
 
+// The melt lasts its own time (3000 passes held 1.5 ms each) whatever the display's refresh:
+// the passes the pacer drops are not drawn by the reads of keys between them. With the GL
+// renderer, whose every present waits for the vertical sync, it used to take 30 s.
+TEST_F(WindowOnX, MeltTakesItsOwnTimeWithEveryRenderer) {
+    const Image farewell = inWindow(headlessPicture(toFarewell));
+    for (const char* renderer : {"", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        Game game(*server_, {"--window", "--scale", "1"},
+                  {*renderer ? std::string("SDL_RENDER_DRIVER=") + renderer : "SDL_RENDER_DRIVER"});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        titleToNewGame(game);
+        EXPECT_PICTURE(game, headlessPicture(toHub), "hub");
+        game.tap("p");
+        game.tap("k");
+        game.tap("Return");
+        EXPECT_PICTURE(game, farewell, "farewell");
+        // Keys during the melt are read and ignored; the first after it ends the game.
+        const auto start = std::chrono::steady_clock::now();
+        game.tap("x");
+        while (!game.exited() && std::chrono::steady_clock::now() - start < 60s) {
+            std::this_thread::sleep_for(50ms);
+            game.tap("space");
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // Not a measure of speed (the window's benchmark times it): the passes are held for
+        // their time, and no present waits for the display's refresh (30 s at 60 Hz), with
+        // room for a loaded machine and the sanitizers.
+        EXPECT_GT(seconds, 4.0);
+        EXPECT_LT(seconds, 20.0) << game.errors();
+        EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+    }
+}
+
+// Xvfb's only GL is Mesa's llvmpipe, a thread per core and a hundred megabytes: where the GL
+// could only be a software one the window draws with SDL's software renderer, and the
+// picture is the same.
+TEST_F(WindowOnX, NoSoftwareGlWhereThereIsNoGraphicsDevice) {
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/dri", ec)) GTEST_SKIP() << "a graphics device is here";
+    Game game(*server_, {"--window", "--scale", "1"}, {"SDL_RENDER_DRIVER"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    std::vector<std::string> threads;
+    for (const auto& t :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(game.pid()) + "/task")) {
+        std::ifstream comm(t.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.find("llvmpipe") != std::string::npos) threads.push_back(name);
+    }
+    EXPECT_TRUE(threads.empty()) << threads.size() << " threads, the first "
+                                 << (threads.empty() ? "" : threads[0]);
+    game.close();
+    EXPECT_EQ(game.waitExit(), kExitHangUp) << game.errors();
+}
+
 TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {
     Game game(*server_, {"--window", "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow()) << game.errors();
@@ -290,6 +348,45 @@ TEST_F(WindowOnX, HeldKeyRepeats) {
     game.waitExit();
 }
 
+// A prompt's cursor blinks by itself. SDL sends a key's text even while Ctrl or Alt is held;
+// at a prompt a key held with Ctrl or the left Alt has said all it means by its press and
+// types nothing. The right Alt is AltGr, and what it types is typed. Each modifier is held a
+// while, as a hand holds it, and then for no time at all: the game may read the press, its
+// text and the release in one go.
+TEST_F(WindowOnX, APromptsCursorBlinksAndKeysHeldWithCtrlOrTheLeftAltTypeNothing) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    game.tap("u");
+    const auto typed = [](const std::string& letters) {
+        return [letters](HeadlessPlatform& p) {
+            p.press("u");
+            for (char c : letters) p.press(std::string(1, c));
+        };
+    };
+    EXPECT_PICTURE(game, headlessPicture(typed("")), "name prompt");
+    // With no key the cursor blinks: its other phase shows by itself.
+    EXPECT_PICTURE(game, headlessPicture(typed(""), false), "name prompt, cursor hidden");
+    const struct {
+        const char *modifier, *key;
+    } held[] = {{"Alt_L", "x"}, {"Control_L", "1"}, {"Alt_R", "w"}};
+    for (const auto hold : {100ms, 0ms}) {
+        for (const auto& h : held) {
+            game.press(h.modifier, true);
+            std::this_thread::sleep_for(hold);
+            game.tap(h.key);
+            std::this_thread::sleep_for(hold);
+            game.press(h.modifier, false);
+            std::this_thread::sleep_for(100ms);
+        }
+        game.tap("v");
+    }
+    EXPECT_PICTURE(game, headlessPicture(typed("wvwv")),
+                   "after Alt+x, Ctrl+1, AltGr+w and v, held long and short");
+    game.close();
+    game.waitExit();
+}
+
 // However the window was opened and whatever the sound, closing it or Ctrl-C ends the run
 // at once with the status --help names.
 TEST_F(WindowOnX, ClosingOrCtrlCEndsTheRunAtOnce) {
@@ -347,14 +444,116 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
     }
 }
 
+// F11 on a display without a window manager: the window covers the screen with the picture
+// centred on it, and a second F11 gives back the window and its picture as they were.
+TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
+    const Image title = headlessPicture(toTitle);
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, title, "title");
+    game.tap("F11");
+    EXPECT_PICTURE(game, inWindow(scaled(title, 2), 2000, 1200), "full screen");
+    game.tap("F11");
+    EXPECT_PICTURE(game, title, "title again");
+    game.close();
+    game.waitExit();
+}
+
+// F12 says in the title bar, for a moment, which file the picture went to, and on stderr.
+TEST_F(WindowOnX, ScreenshotIsNotedInTheTitleBar) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+    EXPECT_EQ(game.title(), "KalmaRitari");
+    game.tap("F12");
+    std::string shot;
+    for (int i = 0; i < 100 && (shot = onlyPng(game.dir())).empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(shot.empty()) << game.errors();
+    const std::string name = std::filesystem::path(shot).filename().string();
+    std::string title;
+    for (int i = 0; i < 40 && (title = game.title()).find(name) == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_NE(title.find("picture saved as " + name), std::string::npos) << title;
+    EXPECT_NE(game.errors().find("picture saved as " + name), std::string::npos) << game.errors();
+    for (int i = 0; i < 100 && (title = game.title()) != "KalmaRitari"; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(title, "KalmaRitari");
+    game.close();
+    game.waitExit();
+}
+
+// On a screen smaller than one multiple the window fits the screen, and the picture is
+// shrunk sharply: every pixel one of the picture's own colours, nothing blended. The player
+// is told once.
+TEST(SmallScreen, WindowFitsAndThePictureIsShrunkWithoutBlending) {
+    XServer x("640x480x24");
+    if (!x.ok()) GTEST_SKIP() << x.error;
+    const Image title = headlessPicture(toTitle);
+    const auto key = [](const std::uint8_t* p) { return p[0] << 16 | p[1] << 8 | p[2]; };
+    std::set<int> colours;
+    for (std::size_t i = 0; i < title.rgba.size(); i += 4) colours.insert(key(&title.rgba[i]));
+
+    for (const char* renderer : {"SDL_RENDER_DRIVER", "SDL_RENDER_DRIVER=opengl"}) {
+        SCOPED_TRACE(renderer);
+        Game game(x, {"--window"}, {renderer});
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        Image seen;
+        for (int i = 0; i < 100 && (seen = game.capture()).width != 640; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(seen.width, 640);
+        EXPECT_EQ(seen.height, 355);
+        int left, top;
+        game.position(left, top);
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        // The title's colours come in a moment; then none other.
+        long foreign = 0;
+        for (int i = 0; i < 100; ++i, std::this_thread::sleep_for(50ms)) {
+            seen = game.capture();
+            std::set<int> shown;
+            foreign = 0;
+            for (std::size_t p = 0; p < seen.rgba.size(); p += 4) {
+                shown.insert(key(&seen.rgba[p]));
+                foreign += !colours.count(key(&seen.rgba[p]));
+            }
+            if (shown.size() > 2) break;
+        }
+        EXPECT_EQ(foreign, 0);
+        game.close();
+        game.waitExit();
+        const std::string err = game.errors();
+        EXPECT_NE(err.find("shown shrunk to 6"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
 // Not a window test as such: without a terminal and without a display, the error says
-// where the game can be played.
+// where the game can be played. A variable set empty names no display; either one that
+// names a display has the game try its window.
 TEST(WindowChoice, NoTerminalAndNoDisplayIsAClearError) {
-    std::string out, err;
-    const int status = runProgram({KR_GAME_BINARY}, {"DISPLAY", "WAYLAND_DISPLAY"}, out, err);
-    EXPECT_EQ(status, kExitUsage);
-    EXPECT_NE(err.find("--window"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    const struct {
+        std::vector<std::string> env;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{"DISPLAY", "WAYLAND_DISPLAY"}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY"}, kExitUsage, "--window"},
+        {{"DISPLAY", "WAYLAND_DISPLAY="}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY="}, kExitUsage, "--window"},
+        {{"DISPLAY=", "WAYLAND_DISPLAY=kr-no-such-display", "SDL_VIDEODRIVER",
+          "XDG_RUNTIME_DIR=/tmp"},
+         kExitFailure,
+         "no display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env[0] + " " + c.env[1]);
+        std::string out, err;
+        const int status = runProgram({KR_GAME_BINARY}, c.env, out, err);
+        EXPECT_EQ(status, c.status);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
 }
 
 // Asked for the window where no display can be reached, the game ends at once with status 1

@@ -88,7 +88,7 @@ std::string scratchDir() {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
     std::string xvfb;
     if (!findProgram("Xvfb", xvfb)) {
         error = "Xvfb is not installed";
@@ -109,8 +109,8 @@ XServer::XServer() {
         }
         redirect(1, "/dev/null", O_WRONLY);
         redirect(2, "/dev/null", O_WRONLY);
-        std::vector<std::string> args = {xvfb,           "-displayfd", "3",   "-screen", "0",
-                                         "2000x1200x24", "-nolisten",  "tcp", "-noreset"};
+        std::vector<std::string> args = {xvfb,   "-displayfd", "3",   "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
         ::execv(xvfb.c_str(), argvOf(args).data());
         ::_exit(127);
     }
@@ -328,6 +328,32 @@ int Game::waitExit(std::chrono::milliseconds timeout) {
     ::waitpid(pid_, &raw, 0);
     status_ = statusOf(raw);
     return -1;
+}
+
+std::string Game::title() const {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(dpy_, window_, XInternAtom(dpy_, "_NET_WM_NAME", False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
+void Game::position(int& x, int& y) const {
+    XWindow child;
+    x = y = 0;
+    XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+}
+
+bool Game::exited() {
+    int raw;
+    if (status_ < 0 && ::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = statusOf(raw);
+    return status_ >= 0;
 }
 
 std::string Game::output() const {

@@ -21,8 +21,9 @@ using XWindow = unsigned long;
 
 class XServer {
   public:
-    // Starts Xvfb on a display number of its own choosing; check ok() (false: no Xvfb).
-    XServer();
+    // Starts Xvfb with a screen of `screen` (width x height x depth) on a display number of
+    // its own choosing; check ok() (false: no Xvfb).
+    explicit XServer(const std::string& screen = "2000x1200x24");
     ~XServer();
     bool ok() const { return display_ != nullptr; }
     const std::string& name() const { return name_; }
@@ -49,6 +50,10 @@ class Game {
     // picture seen last.
     bool waitForPicture(const Image& want, Image& last,
                         std::chrono::milliseconds timeout = 30s) const;
+    // The window's title, as the window manager would show it.
+    std::string title() const;
+    // Where the window's inside is on the screen.
+    void position(int& x, int& y) const;
     // Waits until the picture differs from `from`.
     bool waitForChange(const Image& from, std::chrono::milliseconds timeout = 30s) const;
 
@@ -61,6 +66,8 @@ class Game {
 
     // Waits for the process to end; its exit status, or -1 after `timeout` (it is killed).
     int waitExit(std::chrono::milliseconds timeout = 30s);
+    // Whether the process has ended, without waiting.
+    bool exited();
     std::string output() const;  // what it wrote on stdout
     std::string errors() const;  // and on stderr
     const std::string& dir() const { return dir_; }

@@ -107,6 +107,15 @@ ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm) {
     return ColourDepth::None;
 }
 
+void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer) {
+    const bool st = term == "st" || term.starts_with("st-");
+    // tmux and GNU screen name themselves in TERM even where their variables are not passed
+    // on (over SSH), and neither passes an APC string on to the terminal.
+    const bool between = multiplexer || term.starts_with("screen") || term.starts_with("tmux");
+    caps.askModes = !st;
+    caps.askGraphics = !st && !between;
+}
+
 namespace {
 
 bool readEntry(TermCaps& caps, std::string& error) {
@@ -150,6 +159,11 @@ bool readTerminalCaps(TermCaps& caps, std::string& error) {
     const bool read = readEntry(caps, error);
     caps.escapeSeconds = escapeSeconds;
     caps.glyphs = localeGlyphSet();
+    // Over a slow link the answers take a round trip or more; later ones are still taken.
+    caps.askSeconds = remote ? 0.5 : 0.1;
+    const char* term = std::getenv("TERM");
+    chooseQuestions(caps, term ? term : "",
+                    std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr);
     return read;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/vt/term_caps.h"
 
@@ -17,6 +18,10 @@ GlyphSet localeGlyphSet();
 // The glyph set of a character set by its name (as nl_langinfo(CODESET) gives it): UTF-8,
 // ASCII, or an 8-bit set read through iconv; ASCII for a set that iconv does not know.
 GlyphSet glyphSetOf(const std::string& codeset);
+
+// Which start-up questions the terminal is known to parse, from TERM and whether a multiplexer
+// (tmux or GNU screen: TMUX or STY set) stands between the game and the terminal.
+void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer);
 
 // The colour depth a terminal offers, from its entry's colour count and RGB flag and the
 // COLORTERM variable.

@@ -116,6 +116,7 @@ void TerminalPlatform::expireEscape() {
 
 void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
     bool dropped = false;
+    bool answered = false;  // an answer to the start-up questions: never a key
     for (DecodedInput& in : inputs) {
         switch (in.kind) {
             case DecodedInput::Kind::Interrupt:
@@ -128,22 +129,27 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
                 if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
                 break;
             case DecodedInput::Kind::SyncMode:
-                if (answers_.asking) answers_.sync = in.value != 0;
+                if (answers_.asked) answers_.sync = in.value != 0, answered = true;
                 break;
             case DecodedInput::Kind::KeyboardFlags:
-                if (answers_.asking) answers_.keyboard = true;
+                if (answers_.asked) answers_.keyboard = true, answered = true;
                 break;
             case DecodedInput::Kind::GraphicsAnswer:
-                if (answers_.asking) answers_.graphics = in.value != 0;
+                if (answers_.asked) answers_.graphics = in.value != 0, answered = true;
                 break;
             case DecodedInput::Kind::SixelGeometry:
-                if (answers_.asking)
+                if (answers_.asked) {
                     answers_.sixelWidth = in.value, answers_.sixelHeight = in.value2;
+                    answered = true;
+                }
                 break;
             case DecodedInput::Kind::Attributes:
-                if (answers_.asking) {
+                if (answers_.asked && !answers_.done) {
                     answers_.sixel = (in.value & kSixelAttribute) != 0;
-                    answers_.done = true;
+                    answers_.done = answered = true;
+                    // How large a sixel image may be, where the terminal has sixel: the
+                    // answer is taken when it comes.
+                    if (answers_.sixel && answers_.sixelWidth < 0) output(kSixelGeometryQuestion);
                 }
                 break;
             case DecodedInput::Kind::Key:
@@ -155,6 +161,7 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
                 break;
         }
     }
+    if (answered && !answers_.waiting) useAnswers();
     if (dropped) bell();
 }
 

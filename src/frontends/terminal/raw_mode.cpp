@@ -38,6 +38,14 @@ bool setModes(int fd, const termios& modes, int when) {
     }
 }
 
+std::string questionBytes(const TermCaps& caps) {
+    std::string s;
+    if (caps.askModes) s += "\x1b[?2026$p\x1b[?u";
+    if (caps.askGraphics) s += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    s += "\x1b[c";
+    return s;
+}
+
 std::string enterScreenBytes(const TermCaps& caps) {
     std::string s = caps.enterScreen;
     s += caps.hideCursor;
@@ -47,13 +55,15 @@ std::string enterScreenBytes(const TermCaps& caps) {
     return s;
 }
 
-std::string leaveScreenBytes(const TermCaps& caps) {
+std::string leaveScreenBytes(const TermCaps& caps, bool frameOpen) {
     std::string s;
     if (caps.kittyKeyboard) s += kPopKeyboardFlags;
     if (caps.images == ImageProtocol::Kitty) s += kKittyDeleteAll;
-    if (caps.syncOutput) s += kSyncEnd;
+    if (caps.syncOutput && frameOpen) s += kSyncEnd;  // a whole frame ended its own
     s += caps.resetAttributes;
-    if (caps.enterScreen.empty()) s += "\x1b[H\x1b[2J";  // no alternate screen: clean up
+    // What the game drew goes, and the cursor starts a line: a terminal without an alternate
+    // screen, or with it turned off (GNU screen's default), shows this to the shell.
+    s += "\x1b[H\x1b[2J";
     s += caps.wrapOn;
     s += caps.showCursor;
     s += caps.leaveScreen;

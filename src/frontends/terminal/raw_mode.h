@@ -23,14 +23,17 @@ bool setModes(int fd, const termios& modes, int when);
 inline constexpr const char* kPushKeyboardFlags = "\x1b[>25u";
 inline constexpr const char* kPopKeyboardFlags = "\x1b[<u";
 
-// The start-up questions, DA1 last: every terminal answers it, so its answer ends the wait.
-// DECRQM for mode 2026, the kitty keyboard flags, a kitty graphics query, the sixel geometry.
-inline constexpr const char* kQuestions =
-    "\x1b[?2026$p\x1b[?u\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[?2;1;0S\x1b[c";
+// The start-up questions that `caps` allows (DECRQM for mode 2026, the kitty keyboard flags,
+// a kitty graphics query), and DA1 last: every terminal answers it, so its answer ends the
+// wait.
+std::string questionBytes(const TermCaps& caps);
+// XTSMGRAPHICS, the sixel geometry: asked only of a terminal whose DA1 says it has sixel.
+inline constexpr const char* kSixelGeometryQuestion = "\x1b[?2;1;0S";
 
 // Takes over the screen: the alternate screen, no cursor, no automatic wrap, plain colours.
 std::string enterScreenBytes(const TermCaps& caps);
-// Gives it back as it was; also what the emergency restore writes.
-std::string leaveScreenBytes(const TermCaps& caps);
+// Gives it back as it was; also what the emergency restore writes (with frameOpen: it may
+// come inside a frame, so synchronized output is ended too).
+std::string leaveScreenBytes(const TermCaps& caps, bool frameOpen);
 
 }  // namespace kr::term

@@ -4,7 +4,9 @@
 #include "frontends/terminal/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,53 @@ namespace term {
 namespace {
 
 bool gOpen = false;  // one terminal platform at a time: the signal handlers are process-wide
+
+// How long the process that hands the terminal back waits for it to read again.
+constexpr long long kHandOverNanos = 3600LL * 1'000'000'000;
+
+// The terminal is not reading, and the game ends now: a process of its own (not the game's
+// child, so nothing waits for it) writes `bytes` once the terminal reads again. Where no
+// such process can be made, stderr says what is left to do.
+void handOver(int fd, const std::string& bytes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The game may have threads: only async-signal-safe calls from here on.
+        if (::fork() != 0) ::_exit(0);
+        ::setsid();  // out of the job: the shell's keys and signals are not for it
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        sigemptyset(&dfl.sa_mask);
+        for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+        for (int other = 0; other < 1024; ++other)
+            if (other != fd) ::close(other);  // holds nothing open but the terminal
+        std::size_t done = 0;
+        long long waited = 0;
+        while (done < bytes.size() && waited < kHandOverNanos) {
+            constexpr long long kLook = 1'000'000'000;
+            os::WaitFd p{fd, POLLOUT, 0};
+            const int ready = os::waitFds(&p, 1, kLook);
+            waited += kLook;
+            if (ready < 0 && errno != EINTR) break;
+            if (ready <= 0) continue;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) break;
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else if (n < 0 && errno != EINTR && errno != EAGAIN)
+                break;
+        }
+        ::_exit(0);
+    }
+    if (child > 0) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    const std::string message =
+        "kalmaritari: the terminal was not reading when the game ended; if it shows no prompt "
+        "once it reads again, type reset\n";
+    writeOut(STDERR_FILENO, message, false, kEndingWriteSeconds);
+}
 
 }  // namespace
 
@@ -76,7 +125,7 @@ bool TerminalPlatform::start(std::string& error) {
                 std::strerror(errno);
         return false;
     }
-    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
+    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_, true));
     decoder_.setGlyphs(caps_.glyphs);
     stopAllowed_ = stopAllowed();
     querySize();
@@ -87,8 +136,8 @@ bool TerminalPlatform::start(std::string& error) {
 
 void TerminalPlatform::askTerminal() {
     answers_ = Answers{};
-    answers_.asking = true;
-    output(kQuestions);
+    answers_.asked = answers_.waiting = true;
+    output(questionBytes(caps_));
     const auto deadline = Clock::now() + fromSeconds(caps_.askSeconds);
     while (!answers_.done && closedStatus_ < 0 && !outputDead_) {
         const auto now = Clock::now();
@@ -100,17 +149,30 @@ void TerminalPlatform::askTerminal() {
         if (n > 0 && fds[0].revents) readInput(fds[0].revents);
         handleSignals();
     }
-    answers_.asking = false;
-    // Only what the terminal said it has; answers that come later are dropped as they come.
-    caps_.syncOutput = answers_.sync;
-    caps_.kittyKeyboard = answers_.keyboard;
+    answers_.waiting = false;
+    useAnswers();
+}
+
+void TerminalPlatform::useAnswers() {
+    // Only what the terminal said it has.
     const bool sixelFits = answers_.sixelWidth < 0 || (answers_.sixelWidth >= kSurfaceWidth &&
                                                        answers_.sixelHeight >= 2 * kSurfaceHeight);
-    caps_.images = answers_.graphics             ? ImageProtocol::Kitty
-                   : answers_.sixel && sixelFits ? ImageProtocol::Sixel
-                                                 : ImageProtocol::None;
-    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_));
-    if (caps_.kittyKeyboard && taken_) output(kPushKeyboardFlags);
+    const ImageProtocol images = answers_.graphics             ? ImageProtocol::Kitty
+                                 : answers_.sixel && sixelFits ? ImageProtocol::Sixel
+                                                               : ImageProtocol::None;
+    const bool push = answers_.keyboard && !caps_.kittyKeyboard;
+    const bool redraw = images != caps_.images;
+    caps_.syncOutput = answers_.sync;
+    caps_.kittyKeyboard = answers_.keyboard;
+    caps_.images = images;
+    prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_, true));
+    if (push && taken_) output(kPushKeyboardFlags);
+    if (redraw && haveCanvas_) {
+        picture_ = graphics_ && images != ImageProtocol::None;
+        pictureShown_ = false;
+        screen_.valid = false;  // whatever showed the picture before goes
+        show();
+    }
 }
 
 void TerminalPlatform::present(const Frame& frame, Pace pace) {
@@ -157,8 +219,12 @@ void TerminalPlatform::leave(bool final) {
     if (!outputDead_) {
         // A frame cut short may have stopped inside a sequence: CAN ends it.
         std::string bytes = cutShort_ ? "\x18" : "";
-        bytes += leaveScreenBytes(caps_);
-        if (writeOut(out_, bytes, false, kEndingWriteSeconds) != Written::Done) outputDead_ = true;
+        bytes += leaveScreenBytes(caps_, cutShort_);
+        const Written w = writeOut(out_, bytes, false, kEndingWriteSeconds);
+        // Bytes that could not wait go out later, after whatever the terminal has yet to
+        // read: CAN ends a sequence that was cut short there.
+        if (w == Written::Stuck && final) handOver(out_, "\x18" + leaveScreenBytes(caps_, true));
+        if (w != Written::Done) outputDead_ = true;
         cutShort_ = false;
     }
     // The modes go back at once, never waiting for the terminal to read what was sent (it
@@ -188,8 +254,9 @@ void TerminalPlatform::output(std::string_view bytes) {
 bool TerminalPlatform::draw(const Frame& frame) {
     canvas_ = canvasOf(frame, caps_.depth);
     haveCanvas_ = true;
-    picture_ = frame.mode == DisplayMode::Graphics && caps_.images != ImageProtocol::None;
-    if (picture_) {
+    graphics_ = frame.mode == DisplayMode::Graphics;
+    picture_ = graphics_ && caps_.images != ImageProtocol::None;
+    if (graphics_) {
         if (!surface_)
             surface_ = std::make_unique<Surface>(), shownSurface_ = std::make_unique<Surface>();
         *surface_ = frame.surface;

@@ -43,6 +43,7 @@ class TerminalPlatform final : public Platform {
     bool pictureFits() const { return rows_ >= kRows && cols_ >= kCols; }
     void querySize();
     void askTerminal();
+    void useAnswers();  // what the answers so far say the terminal has
 
     // --- input.cpp ---
     void handleSignals();
@@ -66,7 +67,9 @@ class TerminalPlatform final : public Platform {
     Canvas canvas_{};
     bool haveCanvas_ = false;
     // The exit picture as an image, where the terminal shows images: the surface of the frame
-    // and the one the terminal shows (valid once a whole picture went out).
+    // (kept for any graphics frame, as a late answer may bring images) and the one the
+    // terminal shows (valid once a whole picture went out).
+    bool graphics_ = false;
     bool picture_ = false;
     std::unique_ptr<Surface> surface_, shownSurface_;
     bool pictureShown_ = false;
@@ -80,9 +83,10 @@ class TerminalPlatform final : public Platform {
 
     Pacer pacer_;
 
-    // The terminal's answers to the start-up questions, while they are awaited.
+    // The terminal's answers to the start-up questions: awaited before the first frame, and
+    // taken whenever they come after it (a slow link), the way of drawing switched then.
     struct Answers {
-        bool asking = false, done = false;
+        bool asked = false, waiting = false, done = false;
         bool sync = false, keyboard = false, graphics = false, sixel = false;
         int sixelWidth = -1, sixelHeight = -1;
     } answers_;

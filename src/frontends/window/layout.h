@@ -12,7 +12,8 @@ struct Rect {
 inline constexpr int kAspectWidth = 720, kAspectHeight = 540;
 
 // The window's first size in screen units: `fixedScale` times the picture when given (> 0),
-// otherwise the largest whole multiple that fits comfortably in the usable display area.
+// otherwise the largest whole multiple that fits comfortably in the usable display area, or
+// where not even one does, as much of that area as the picture's shape allows.
 Rect initialWindowSize(int usableWidth, int usableHeight, int fixedScale, bool aspect);
 
 // The picture's place in an output of `outW` x `outH` pixels: the largest whole multiple of

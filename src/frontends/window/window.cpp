@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "frontends/window/keymap.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/screenshot.h"
+#include "frontends/window/window_manager.h"
 #include "platform/os/os.h"
 #include "platform/pacer/clock.h"
 #include "platform/pacer/pacer.h"
@@ -35,6 +37,10 @@ namespace {
 // Keys pressed and not yet taken. The console refuses keys beyond its own small queue while
 // the game is busy; this only bounds what a flood can cost before it looks.
 constexpr std::size_t kMaxPendingInputs = 1024;
+
+constexpr const char* kTitle = "KalmaRitari";
+// How long a note stays in the title bar.
+constexpr double kNoteSeconds = 3;
 
 constexpr const char* kNoDisplay =
     "no display to open a window on: play in a terminal (./scripts/play, or kalmaritari "
@@ -67,6 +73,56 @@ bool startVideo(std::string& error) {
     return false;
 }
 
+// Whether the renderer draws through a GL that runs on the CPU (Mesa's llvmpipe and its
+// kin): there it costs a hundred megabytes and a thread per core to do what SDL's own
+// software renderer does in a few.
+bool onSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0)  // opengl, opengles2
+        return false;
+    constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+    using GetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    const std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR", "swrast"})
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+// Whether the system has a device a GL could draw on: Mesa's drivers open /dev/dri, the
+// proprietary ones their own devices. Without one, any GL is a software one, and loading it
+// only to find that out would keep its threads and memory for the whole run.
+bool graphicsDevicePresent() {
+    std::error_code ec;
+    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/dxg"})
+        if (std::filesystem::exists(device, ec)) return true;
+    return false;
+}
+
+// The accelerated renderer, or SDL's software one where that cannot be made or where the
+// only GL is a software one. SDL_RENDER_DRIVER still picks any renderer.
+SDL_Renderer* makeRenderer(SDL_Window* window) {
+    const char* asked = std::getenv("SDL_RENDER_DRIVER");
+    const bool choose = !(asked && *asked);
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (choose && (!graphicsDevicePresent() || (forced && *forced && *forced != '0')))
+        return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer && choose && onSoftwareGl(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        if (SDL_Renderer* software = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE))
+            return software;
+        renderer =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    }
+    if (renderer) return renderer;
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 class WindowPlatform final : public Platform {
   public:
     explicit WindowPlatform(const WindowOptions& options) : options_(options) {}
@@ -93,6 +149,7 @@ class WindowPlatform final : public Platform {
     void toggleFullscreen();
     void screenshot();
     bool closed() const { return closedStatus_ >= 0; }
+    void endNoteIfDue();
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -109,6 +166,10 @@ class WindowPlatform final : public Platform {
     bool stale_ = true;           // shown_ has not been drawn yet
     bool drawnCursorOn_ = false;  // the blink phase of the picture on screen
     bool fullscreen_ = false;
+    bool coverScreen_ = false;  // full screen by the window's own size, for want of a manager
+    window::Rect windowed_;     // the window's place before that
+    bool saidShrunk_ = false;
+    std::optional<Clock::time_point> noteUntil_;  // the title bar's note goes then
     Clock::time_point blinkEpoch_ = Clock::now();
 
     Pacer pacer_;
@@ -116,6 +177,7 @@ class WindowPlatform final : public Platform {
     int closedStatus_ = -1;
     bool finishing_ = false;
     bool finishPressed_ = false;
+    bool pressHeldCtrlOrAlt_ = false;  // the last key press, whose text comes after it
 };
 
 WindowPlatform::~WindowPlatform() {
@@ -132,6 +194,9 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     // otherwise turn them into a close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The software renderer draws in the window's own pixels, not in a texture of yet another
+    // renderer (SDL's default on X).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
     if (!startVideo(error)) return false;
 
@@ -147,17 +212,15 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     SDL_GetDisplayUsableBounds(0, &usable);
     const window::Rect size =
         window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
-    window_ = SDL_CreateWindow("KalmaRitari", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.w, size.h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    window_ =
+        SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
     SDL_SetWindowMinimumSize(window_, kTextPixelWidth / 4, kTextPixelHeight / 4);
-    renderer_ =
-        SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = makeRenderer(window_);
     if (!renderer_) {
         error = std::string("cannot draw in the window: ") + SDL_GetError();
         return false;
@@ -214,10 +277,12 @@ InputEvent WindowPlatform::waitInput(double timeoutSeconds) {
             inputs_.pop_front();
             return ev;
         }
-        renderIfNeeded();
         return std::nullopt;
     };
     auto sleep = [&](const Deadline& deadline) {
+        // Drawn only before a real wait: a look for keys between an effect's steps must not
+        // show the steps the pacer dropped, each present waiting for the vertical sync.
+        if (!deadline.passed()) renderIfNeeded();
         // Wake for the cursor's next change of phase while it blinks.
         Clock::time_point until = deadline.at;
         bool timed = deadline.limited;
@@ -257,9 +322,14 @@ void WindowPlatform::finish(const Frame& last) {
 void WindowPlatform::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    endNoteIfDue();
 }
 
 void WindowPlatform::waitEvent(const Clock::time_point* until) {
+    // Woken as well when the title bar's note is to go.
+    endNoteIfDue();
+    Clock::time_point woken;
+    if (noteUntil_ && (!until || *noteUntil_ < *until)) woken = *noteUntil_, until = &woken;
     SDL_Event ev;
     int got;
     if (until) {
@@ -271,10 +341,8 @@ void WindowPlatform::waitEvent(const Clock::time_point* until) {
     } else {
         got = SDL_WaitEvent(&ev);
     }
-    if (got) {
-        handle(ev);
-        pump();
-    }
+    if (got) handle(ev);
+    pump();
 }
 
 void WindowPlatform::push(InputEvent ev) {
@@ -306,6 +374,7 @@ void WindowPlatform::handle(const SDL_Event& ev) {
             }
             break;
         case SDL_KEYDOWN: {
+            pressHeldCtrlOrAlt_ = (ev.key.keysym.mod & (KMOD_CTRL | KMOD_LALT)) != 0;
             const window::KeyResult k = window::keyDown(ev.key.keysym, ev.key.repeat != 0);
             switch (k.action) {
                 case window::KeyAction::None:
@@ -332,8 +401,9 @@ void WindowPlatform::handle(const SDL_Event& ev) {
             break;
         }
         case SDL_TEXTINPUT:
-            // With Ctrl or the left Alt held the key press has said it all.
-            if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+            // With Ctrl or the left Alt held the key press has said it all. Held at the press,
+            // not now: events read in one go carry the modifier's release too.
+            if (pressHeldCtrlOrAlt_) break;
             for (std::string& key : window::typedKeys(ev.text.text))
                 push({InputKind::Key, std::move(key), 0});
             break;
@@ -362,6 +432,13 @@ void WindowPlatform::render() {
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const window::Rect r =
         window::pictureRect(outW, outH, image_.width, image_.height, options_.aspect);
+    if (r.w < (options_.aspect ? window::kAspectWidth : image_.width) && !saidShrunk_) {
+        std::fprintf(stderr,
+                     "kalmaritari: the window is smaller than the picture: shown shrunk to %d x "
+                     "%d, some rows and columns of pixels left out\n",
+                     r.w, r.h);
+        saidShrunk_ = true;
+    }
     const SDL_Rect dst{r.x, r.y, r.w, r.h};
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -372,7 +449,21 @@ void WindowPlatform::render() {
 
 void WindowPlatform::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullscreen_) coverScreen_ = !window::windowManagerRuns(window_);
+    if (!coverScreen_) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    } else if (fullscreen_) {
+        // Nobody would give the window the screen: it takes the screen's place and size itself.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect screen{0, 0, windowed_.w, windowed_.h};
+        SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window_), &screen);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
     stale_ = true;
 }
 
@@ -388,10 +479,23 @@ void WindowPlatform::screenshot() {
     Image picture;
     rasterize(shown_.frame(), font_, cursorOn(), picture);
     std::string error;
-    if (window::writePng(name, picture, error))
+    std::string note;
+    if (window::writePng(name, picture, error)) {
         std::fprintf(stderr, "kalmaritari: picture saved as %s\n", name.c_str());
-    else
+        note = "picture saved as " + name;
+    } else {
         std::fprintf(stderr, "kalmaritari: cannot save the picture: %s\n", error.c_str());
+        note = "cannot save the picture";
+    }
+    // Said in the title bar for a moment, outside the game's own cells.
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
+    noteUntil_ = Clock::now() + fromSeconds(kNoteSeconds);
+}
+
+void WindowPlatform::endNoteIfDue() {
+    if (!noteUntil_ || Clock::now() < *noteUntil_) return;
+    SDL_SetWindowTitle(window_, kTitle);
+    noteUntil_.reset();
 }
 
 }  // namespace

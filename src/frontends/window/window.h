@@ -18,7 +18,8 @@ struct WindowOptions {
 inline constexpr int kExitWindowClosed = kExitHangUp;
 
 // Opens the window. Null with a one-line `error` when no window can be opened; `warning`
-// is set (one line) when the game's own 8x8 characters stand in for a missing font.
+// is set (one line) when the --font file cannot be used or the game's own 8x8 characters
+// stand in for a missing font.
 std::unique_ptr<Platform> openWindowPlatform(const WindowOptions& options, std::string& error,
                                              std::string& warning);
 

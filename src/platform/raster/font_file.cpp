@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace kr {
 
@@ -52,23 +53,32 @@ bool loadFontFile(const std::string& path, Font8x16& font, std::string& error) {
     return true;
 }
 
-Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
-                         const std::vector<std::string>& carried) {
+Font8x16 chooseFont(const std::string& fontOption, const std::vector<std::string>& defaults,
+                    std::string& warning) {
     warning.clear();
     Font8x16 font;
     std::string error;
     if (!fontOption.empty()) {
         if (loadFontFile(fontOption, font, error)) return font;
-        warning = "font " + error + "; using the game's own 8x8 characters";
-        return fallbackFont();
+        warning = "font " + error + "; ";
     }
-    for (const char* path : kDefaultFontPaths)
-        if (loadFontFile(path, font, error)) return font;
-    for (const std::string& path : carried)
-        if (loadFontFile(path, font, error)) return font;
-    warning = std::string("no console font found (install console-data for ") +
-              kDefaultFontPaths[0] + "); using the game's own 8x8 characters";
+    for (const std::string& path : defaults)
+        if (loadFontFile(path, font, error)) {
+            if (!warning.empty()) warning += "using the default font " + path;
+            return font;
+        }
+    if (warning.empty())
+        warning = std::string("no console font found (install console-data for ") +
+                  kDefaultFontPaths[0] + "); ";
+    warning += "using the game's own 8x8 characters";
     return fallbackFont();
+}
+
+Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
+                         const std::vector<std::string>& carried) {
+    std::vector<std::string> defaults(std::begin(kDefaultFontPaths), std::end(kDefaultFontPaths));
+    defaults.insert(defaults.end(), carried.begin(), carried.end());
+    return chooseFont(fontOption, defaults, warning);
 }
 
 }  // namespace kr

@@ -22,9 +22,12 @@ inline constexpr const char* kCarriedFontName = "default8x16.psf.gz";
 
 // Reads and parses a PSF1 or PSF2 font file. False and a one-line message naming the file.
 bool loadFontFile(const std::string& path, Font8x16& font, std::string& error);
-// The --font file when given, else the first system font that loads, else the first of the
-// `carried` copies that loads, else the game's own 8x8 set doubled. `warning` is set (one
-// line) whenever the wanted font could not be used.
+// The --font file when given and usable, else the first of `defaults` that loads, else the
+// game's own 8x8 set doubled. `warning` is set (one line) whenever the wanted font could not
+// be used, and says what stands in for it.
+Font8x16 chooseFont(const std::string& fontOption, const std::vector<std::string>& defaults,
+                    std::string& warning);
+// chooseFont with the system's console fonts, then the `carried` copies, as the defaults.
 Font8x16 loadDefaultFont(const std::string& fontOption, std::string& warning,
                          const std::vector<std::string>& carried = {});
 

@@ -51,4 +51,10 @@ PixelRect rasterizeChanges(const Frame& frame, const Frame& before, bool beforeC
 // The blink phase at a time in seconds: on for the first half of each period.
 bool cursorPhaseOn(double seconds);
 
+// The game's icon, kIconPixels square: the initials "KR" as the game shows them at the top
+// left of its screen in its own character set, K in the title's light green and R in the
+// menu's light red, on black (two cells; the ninth column of a letter is blank).
+inline constexpr int kIconPixels = 16;
+Image gameIcon();
+
 }  // namespace kr

@@ -48,8 +48,12 @@ struct TermCaps {
     GlyphSet glyphs;
 
     // What the terminal says it can do, when asked at start-up (see `ask`).
-    bool ask = false;            // ask at all: a terminal that does not answer gets the plain ways
-    double askSeconds = 0.1;     // how long to wait for the answers
+    bool ask = false;         // ask at all: a terminal that does not answer gets the plain ways
+    double askSeconds = 0.1;  // how long to wait before the first frame; later answers still count
+    // Which questions it is known to parse: st reports unknown CSI sequences on its stderr, and
+    // tmux and GNU screen show an APC string they do not know as a title.
+    bool askModes = true;        // DECRQM for mode 2026 and the kitty keyboard flags
+    bool askGraphics = true;     // the kitty graphics query (an APC string)
     bool syncOutput = false;     // DEC mode 2026: each frame shown whole
     bool kittyKeyboard = false;  // the kitty keyboard protocol: modifier keys alone are seen
     ImageProtocol images = ImageProtocol::None;

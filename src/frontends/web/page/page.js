@@ -15,10 +15,13 @@ var Module = {};
   const listInput = document.getElementById('lists');
   const resetButton = document.getElementById('reset-lists');
   const fullscreenButton = document.getElementById('fullscreen');
+  const fillButton = document.getElementById('fill');
+  const listLabel = document.getElementById('lists-label');
   const reader = document.getElementById('reader');
   const readerWhole = document.getElementById('reader-whole');
 
   const kStorageKey = 'kalmaritari.wordlists';
+  const kFillKey = 'kalmaritari.fill';
   const kReaderKey = 'kalmaritari.reader'; // "whole": the region gets the whole screen
   const kListLimit = 1 << 20; // bytes; the game keeps 1000 lines of a list at most anyway
   // Keys the browser keeps even when the game reads them: reload, full screen, developer tools.
@@ -112,16 +115,38 @@ var Module = {};
 
   // --- the canvas: the largest whole multiple of the picture that fits, in device pixels ---
 
+  // Whether the player asked for the picture to fill the room, by an uneven multiple.
+  function filling() {
+    try {
+      return localStorage.getItem(kFillKey) === '1';
+    } catch (e) {
+      return false;
+    }
+  }
+
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     const room = Math.max(0, window.innerHeight - bar.offsetHeight - focusNote.offsetHeight -
       message.offsetHeight);
     const fit = Math.min((window.innerWidth * ratio) / canvas.width, (room * ratio) / canvas.height);
-    const scale = fit >= 1 ? Math.floor(fit) : fit; // smaller than the picture: fit, not crisp
+    // Smaller than the picture, or when asked: fit, not crisp (still without blending).
+    const scale = fit >= 1 && !filling() ? Math.floor(fit) : fit;
     canvas.style.width = (canvas.width * scale) / ratio + 'px';
     canvas.style.height = (canvas.height * scale) / ratio + 'px';
+    fillButton.setAttribute('aria-pressed', filling() ? 'true' : 'false');
   }
   window.addEventListener('resize', layout);
+
+  fillButton.addEventListener('click', () => {
+    try {
+      if (filling()) localStorage.removeItem(kFillKey);
+      else localStorage.setItem(kFillKey, '1');
+    } catch (e) {
+      // Storage off: the whole multiples stay.
+    }
+    layout();
+    canvas.focus();
+  });
 
   fullscreenButton.addEventListener('click', () => {
     const stage = document.documentElement;
@@ -146,6 +171,8 @@ var Module = {};
 
   canvas.addEventListener('keydown', (event) => {
     startAudio(); // browsers allow sound only after the player has done something
+    // Tab and Shift+Tab are the browser's, to reach the buttons: the game asks for no Tab.
+    if (event.key === 'Tab') return;
     // Between runs the keys are the browser's: Tab reaches "Pelaa uudelleen".
     if (!KRPage.running) return;
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
@@ -269,6 +296,13 @@ var Module = {};
     canvas.focus();
   }
 
+  // The file picker's label is a button for the keyboard too.
+  listLabel.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    listInput.click();
+  });
+
   listInput.addEventListener('change', () => {
     const files = Array.from(listInput.files || []);
     listInput.value = '';
@@ -315,15 +349,39 @@ var Module = {};
   againButton.addEventListener('click', startRun);
 
   // The program stopped for good (it could not load, or failed): no new run can start.
-  Module.onAbort = (what) => {
+  function failedToStart(what) {
     KRPage.running = false;
     KRPage.exitStatus = 1;
     say('Peli ei käynnistynyt (' + what + ').' + (location.protocol === 'file:'
-      ? ' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen (scripts/web).'
+      ? ' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen: ' +
+        './scripts/web palvelee kansion.'
       : ''));
-  };
+  }
+  Module.onAbort = failedToStart;
+  // From disk a browser will not fetch the program beside the page, and says nothing to the
+  // page when it refuses (kalmaritari.html carries the program inside). Said at once; a
+  // browser that fetches it after all starts the game, which puts its own line here.
+  document.addEventListener('DOMContentLoaded', () => {
+    if (location.protocol === 'file:' && !Module.calledRun &&
+        document.querySelector('script[src="kalmaritari.js"]')) {
+      failedToStart('selain ei hae tiedostosta ohjelmaa kalmaritari.wasm');
+    }
+  });
+
+  // The tab's icon: the game's own, drawn by its rasterizer.
+  function showIcon() {
+    const size = 16;
+    const pixels = Module.HEAPU8.slice(Module._kr_icon_rgba(), Module._kr_icon_rgba() +
+      size * size * 4);
+    const drawn = document.createElement('canvas');
+    drawn.width = drawn.height = size;
+    drawn.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(pixels.buffer), size,
+      size), 0, 0);
+    document.getElementById('icon').href = drawn.toDataURL('image/png');
+  }
 
   Module.onRuntimeInitialized = () => {
+    showIcon();
     keyBuffer = Module._malloc(64);
     codeBuffer = Module._malloc(64);
     say(describeOwnLists());

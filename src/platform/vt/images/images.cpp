@@ -128,7 +128,7 @@ std::vector<CellBox> changedBoxes(const Surface& a, const Surface& b) {
 }
 
 std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWidth, int cellHeight,
-                         int padLeft, int padTop) {
+                         int padLeft, int padTop, bool padOpaque) {
     cellWidth = std::clamp(cellWidth, 1, 64);
     cellHeight = std::clamp(cellHeight, 1, 128);
     padLeft = std::clamp(padLeft, 0, 1 << 14);
@@ -151,7 +151,7 @@ std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWid
     std::string line;
     for (int y0 = 0; y0 < height; y0 += 6) {
         if (y0 > 0) out += '-';
-        if (y0 + 6 <= padTop) continue;
+        if (y0 + 6 <= padTop && !padOpaque) continue;
         bool drawn = false;  // a colour of this band is out: the next starts over ('$')
         for (int colour = 0; colour < 2; ++colour) {
             line.clear();
@@ -160,9 +160,11 @@ std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWid
             for (int x = 0; x < width; ++x) {
                 int bits = 0;
                 const int sx = srcX[static_cast<std::size_t>(x)];
-                for (int k = 0; sx >= 0 && k < 6 && y0 + k < height; ++k) {
+                for (int k = 0; k < 6 && y0 + k < height; ++k) {
                     const int sy = srcY[static_cast<std::size_t>(y0 + k)];
-                    if (sy >= 0 && pixelAt(surface, sx, sy) == colour) bits |= 1 << k;
+                    const bool drawnHere = sx >= 0 && sy >= 0 ? pixelAt(surface, sx, sy) == colour
+                                                              : padOpaque && colour == 0;
+                    if (drawnHere) bits |= 1 << k;
                 }
                 const char ch = static_cast<char>(63 + bits);
                 if (ch == run) {
@@ -262,23 +264,26 @@ std::string paintPicture(const Surface& surface, const Surface* shown,
         case ImageProtocol::Sixel:
             break;
     }
+    // A sixel image that reaches the terminal's last row scrolls the screen when the cursor
+    // moves below it; such an image is drawn from the screen's corner instead, in sixel display
+    // mode, which never scrolls. Every image is opaque: some terminals (mlterm) replace what an
+    // image covers, see-through pixels and all, so one image over another must bring along all
+    // it covers. The boxes that reach the last row become one image from the corner to the
+    // right edge of the right-most, with the boxes it covers.
     const int cw = target.cellWidth, ch = target.cellHeight;
+    int cornerCols = 0;  // the picture's columns in the image from the corner
+    for (const CellBox& box : boxes)
+        if (top + box.row + box.rows >= rows) cornerCols = std::max(cornerCols, box.col + box.cols);
     for (const CellBox& box : boxes) {
-        if (top + box.row + box.rows < rows) {
-            out += at(box.row, box.col);
-            out += sixelPicture(surface, box, cw, ch);
-            continue;
-        }
-        // A sixel image that reaches the terminal's last row scrolls the screen when the
-        // cursor moves below it; that row is drawn from the screen's corner instead, in
-        // sixel display mode, which never scrolls.
-        const CellBox last{box.col, box.row + box.rows - 1, box.cols, 1};
-        if (box.rows > 1) {
-            out += at(box.row, box.col);
-            out += sixelPicture(surface, CellBox{box.col, box.row, box.cols, box.rows - 1}, cw, ch);
-        }
+        if (top + box.row + box.rows >= rows || box.col + box.cols <= cornerCols) continue;
+        out += at(box.row, box.col);
+        out += sixelPicture(surface, box, cw, ch);
+    }
+    if (cornerCols > 0) {
+        out += "\x1b[H";  // mlterm cuts such an image at the right as far as the cursor is in
         out += kSixelDisplayModeOn;
-        out += sixelPicture(surface, last, cw, ch, (left + last.col) * cw, (top + last.row) * ch);
+        out += sixelPicture(surface, CellBox{0, 0, cornerCols, kRows}, cw, ch, left * cw, top * ch,
+                            true);
         out += kSixelDisplayModeOff;
     }
     return out;

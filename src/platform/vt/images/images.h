@@ -30,10 +30,11 @@ std::vector<CellBox> changedBoxes(const Surface& a, const Surface& b);
 // DEC sixel of the cells `box` of the picture, with cells of cellWidth x cellHeight pixels
 // (the surface scaled to them; 8 x 16 is pixel for pixel), drawn from the cursor, which the
 // caller puts at the box's top-left cell. With padLeft and padTop the box's pixels start
-// that far into the image instead, and the pixels before them are left as they are: how a
-// picture is placed from the screen's corner (sixel display mode).
+// that far into the image instead, and the pixels before them are left as they are, or drawn
+// in the picture's background with padOpaque: how a picture is placed from the screen's corner
+// (sixel display mode).
 std::string sixelPicture(const Surface& surface, const CellBox& box, int cellWidth, int cellHeight,
-                         int padLeft = 0, int padTop = 0);
+                         int padLeft = 0, int padTop = 0, bool padOpaque = false);
 
 // The whole picture in the kitty graphics protocol, compressed, placed over the 80 x 25 cells
 // from the cursor without moving it; a picture shown before is removed first.
