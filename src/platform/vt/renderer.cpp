@@ -523,6 +523,12 @@ std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps
     return best;
 }
 
+std::string placeCursor(TermScreen& screen, const TermView& want, const TermCaps& caps) {
+    Painter placing(screen, want, caps);
+    placing.cursor();
+    return placing.take();
+}
+
 std::string synchronized(std::string body, const TermCaps& caps) {
     if (body.empty() || !caps.syncOutput) return body;
     std::string out;

@@ -75,6 +75,9 @@ struct TermScreen {
 // The bytes that turn `screen` into `want`, or "" when nothing changes. `screen` is updated to
 // what the terminal then shows.
 std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps& caps);
+// The bytes that put the cursor where `want` has it (shown at a typed line, else at the
+// focus), for after output that left it somewhere unknown (a picture).
+std::string placeCursor(TermScreen& screen, const TermView& want, const TermCaps& caps);
 // The bytes of one frame in the synchronized-output markers where the terminal has them, so
 // that it shows the frame whole; "" stays "".
 std::string synchronized(std::string body, const TermCaps& caps);
