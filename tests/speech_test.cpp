@@ -68,24 +68,28 @@ TEST(Speech, EachScreenIsSaidOnceEssentialsFirstAndAKeyCutsIt) {
     EXPECT_EQ(rig.sink.said, want);
 }
 
-// The first line and those with figures go first; of a screen that changes, only what changed.
-TEST(Speech, FiguresComeFirstAndOnlyWhatChangedIsSaid) {
+// The first line and those with figures go first; of a screen that grows, only what it adds,
+// and of a screen cleared and drawn anew, all of it.
+TEST(Speech, FiguresComeFirstAndOnlyWhatIsNewIsSaid) {
     Rig rig;
     Console& con = rig.con;
-    printLine(con, "Keikan kohde: Matti."_cp);
-    printLine(con, "Keikka onnistui!"_cp);
-    printLine(con, "Sait  7117 Mk"_cp);
-    printLine(con, "Diileri kiittää sinua!"_cp);
+    const auto print = [&] {
+        printLine(con, "Keikan kohde: Matti."_cp);
+        printLine(con, "Keikka onnistui!"_cp);
+        printLine(con, "Sait  7117 Mk"_cp);
+        printLine(con, "Diileri kiittää sinua!"_cp);
+    };
+    const std::vector<std::string> all = {"Keikan kohde: Matti.", "Sait  7117 Mk",
+                                          "Keikka onnistui!", "Diileri kiittää sinua!"};
+    print();
     ScreenReading reading;
+    EXPECT_EQ(utterances(reading, currentFrame(con), false), all);
+    printLine(con, "Sinut pidätetään!"_cp);
     EXPECT_EQ(utterances(reading, currentFrame(con), false),
-              (std::vector<std::string>{"Keikan kohde: Matti.", "Sait  7117 Mk", "Keikka onnistui!",
-                                        "Diileri kiittää sinua!"}));
+              (std::vector<std::string>{"Sinut pidätetään!"}));
     clearScreen(con);
-    printLine(con, "Keikan kohde: Matti."_cp);
-    printLine(con, "Keikka onnistui!"_cp);
-    printLine(con, "Sait  9000 Mk"_cp);
-    EXPECT_EQ(utterances(reading, currentFrame(con), false),
-              (std::vector<std::string>{"Sait  9000 Mk"}));
+    print();
+    EXPECT_EQ(utterances(reading, currentFrame(con), false), all);
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ void putByte(Console& con, std::uint8_t ch) {
     con.dirty = true;
 }
 
+// A new screen: nothing on it has been printed yet.
 void forgetText(Console& con) {
     con.lastTextRow = con.lastTextCol = 0;
+    ++con.clears;
 }
 
 }  // namespace
@@ -186,8 +188,8 @@ Focus focusOf(const Console& con) {
 }  // namespace
 
 Frame currentFrame(const Console& con) {
-    return Frame{con.mode, con.grid, con.palette,       con.surface,
-                 con.row,  con.col,  con.cursorVisible, focusOf(con)};
+    return Frame{con.mode, con.grid,          con.palette,  con.surface, con.row,
+                 con.col,  con.cursorVisible, focusOf(con), con.clears};
 }
 
 void present(Console& con, Pace pace) {

@@ -37,6 +37,7 @@ struct Console {
     bool cursorVisible = false;
     bool dirty = true;  // something changed since the last frame was shown
     int scrolls = 0;    // print-area scrolls so far, so a typed line can find its echoes
+    int clears = 0;     // screens cleared so far, so a reader knows a new one began
     // Where the last line printed starts (row 0: none since the screen was cleared), what the
     // game waits for now, a letter menu's keys while it reads one, and the focus of the frame
     // shown last: a wait whose focus differs shows the frame again.

@@ -81,6 +81,7 @@ struct Frame {
     int cursorRow, cursorCol;  // 1-based; column 81 means "wrap pending"
     bool cursorVisible;        // true only while a typed line is being read
     Focus focus{};
+    int clears = 0;  // times the screen was cleared so far: a reader's new screen
 };
 
 // How a frame is to be shown. Effect steps (fades, the melt) are held for a moment so they

@@ -16,10 +16,12 @@ struct FrameCopy {
     int cursorRow = 1, cursorCol = 1;
     bool cursorVisible = false;
     Focus focus;
+    int clears = 0;
 
     // Takes the frame; true when it differs from what was kept.
     bool take(const Frame& f) {
-        focus = f.focus;  // where a reader looks; no change to the picture
+        focus = f.focus;    // where a reader looks, and whether a new screen began: no change
+        clears = f.clears;  // to the picture
         const bool same =
             mode == f.mode && cursorVisible == f.cursorVisible &&
             (!cursorVisible || (cursorRow == f.cursorRow && cursorCol == f.cursorCol)) &&
@@ -47,9 +49,10 @@ struct FrameCopy {
         cursorCol = from.cursorCol;
         cursorVisible = from.cursorVisible;
         focus = from.focus;
+        clears = from.clears;
     }
     Frame frame() const {
-        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible, focus};
+        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible, focus, clears};
     }
     // The typed line's cursor is showing, and so blinks.
     bool blinking() const { return mode == DisplayMode::Text && cursorVisible; }

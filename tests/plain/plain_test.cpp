@@ -79,13 +79,18 @@ void expectNoRepeats(const std::vector<std::string>& got, const std::string& ech
     }
 }
 
-// A kept line "~" stands for any one line: a pastime's outcome, drawn at random.
+// A kept line "~" stands for at most one line of any text: a pastime's outcome, drawn at
+// random (some outcomes print none).
 void expectTranscript(const std::vector<std::string>& got, const std::vector<std::string>& want) {
-    for (std::size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    std::size_t i = 0, j = 0;
+    for (; i < got.size() || j < want.size(); ++i, ++j) {
+        if (j < want.size() && want[j] == "~") {
+            if (i >= got.size() || (j + 1 < want.size() && got[i] == want[j + 1])) --i;
+            continue;
+        }
         const std::string g = i < got.size() ? got[i] : "<none>";
-        const std::string w = i < want.size() ? want[i] : "<none>";
-        if (w == "~" && g != "<none>") continue;
-        ASSERT_EQ(g, w) << "line " << i + 1;
+        const std::string w = j < want.size() ? want[j] : "<none>";
+        ASSERT_EQ(g, w) << "line " << i + 1 << " of the output, " << j + 1 << " kept";
     }
 }
 

@@ -63,6 +63,9 @@ std::string ScreenReading::line(const std::string& cp437) {
 std::string ScreenReading::update(const Frame& frame, bool whole) {
     const std::vector<std::string> rows = readableRows(frame);
     const int prompt = promptIndex(frame);
+    // A screen cleared since: nothing of it has been read, whatever it shares with the last.
+    if (frame.clears != clears_) std::fill(written_.begin(), written_.end(), std::string());
+    clears_ = frame.clears;
     // The screen scrolled by `shift` rows when what was written stands that much higher.
     int shift = whole ? -1 : 0;
     for (; !whole && shift < kPrintRows; ++shift) {

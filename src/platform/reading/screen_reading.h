@@ -31,6 +31,7 @@ class ScreenReading {
   private:
     std::vector<std::string> written_ = std::vector<std::string>(kRows);  // rows as written
     int promptRow_ = -1, promptCol_ = 1;
+    int clears_ = 0;  // the frame's count of cleared screens when last read
 };
 
 }  // namespace kr
