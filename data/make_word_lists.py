@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Builds the six word-list files in data/ from the UTF-8 sources in data/word_lists/.
 
+The English lists are built the same way from data/word_lists/en/ into data/en/.
+
 The sources hold one entry per line in UTF-8 with LF line ends, so they can be edited with any
 editor. The game reads code page 437 with CR LF line ends; this script converts and checks.
 
@@ -21,6 +23,14 @@ DATA = pathlib.Path(__file__).resolve().parent
 ROOT = DATA.parent
 SOURCES = DATA / "word_lists"
 
+# A language: where its sources are, where its lists go, and the pieces its offers join the
+# entries with (the person offer's first, between the names, before the reason; the car offer's
+# first and before the reason; the gang offer's first and last).
+LANGUAGES = {
+    "fi": (SOURCES, DATA, ("Tapa ", " ", ", ", "Tuhoa ", ", ", "Hyökkää ", " kimppuun.")),
+    "en": (SOURCES / "en", DATA / "en", ("Kill ", " ", ", ", "Destroy the ", ", ", "Attack the ", ".")),
+}
+
 LETTERS = "äöåÄÖÅéüÜ"  # the non-ASCII letters the lists may use, all in code page 437
 SCREEN_COLS = 80
 MAX_ROWS = 3
@@ -36,8 +46,8 @@ LISTS = {
 }
 
 
-def read_source(name):
-    text = (SOURCES / name).read_text(encoding="utf-8")
+def read_source(sources, name):
+    text = (sources / name).read_text(encoding="utf-8")
     if not text.endswith("\n"):
         raise ValueError(f"{name}: the last line has no line end")
     return text[:-1].split("\n")
@@ -78,17 +88,18 @@ def check_entries(name, entries):
     return problems
 
 
-def check_offer_lengths(lists):
+def check_offer_lengths(lists, pieces):
     longest = {name: max(map(len, entries)) for name, entries in lists.items()}
+    kill, between, before_reason, destroy, before_car_reason, attack, after_gang = map(len, pieces)
     widest = {
-        "person offer": len("Tapa ")
+        "person offer": kill
         + longest["Nimet.txt"]
-        + 1
+        + between
         + longest["Nimet2.txt"]
-        + 2
+        + before_reason
         + longest["Syy1.txt"],
-        "car offer": len("Tuhoa ") + longest["autot.txt"] + 2 + longest["Syy2.txt"],
-        "gang offer": len("Hyökkää ") + longest["jengit.txt"] + len(" kimppuun."),
+        "car offer": destroy + longest["autot.txt"] + before_car_reason + longest["Syy2.txt"],
+        "gang offer": attack + longest["jengit.txt"] + after_gang,
     }
     return [
         f"the longest {what} takes {width} columns, more than {MAX_ROWS} rows"
@@ -106,30 +117,30 @@ def main():
     parser.add_argument("--check", action="store_true", help="only check data/ is up to date")
     args = parser.parse_args()
 
-    lists = {name: read_source(name) for name in LISTS}
-    problems = []
-    for name, entries in lists.items():
-        problems += check_entries(name, entries)
-    if not problems:
-        problems += check_offer_lengths(lists)
-    if problems:
-        print("\n".join(problems), file=sys.stderr)
-        return 1
-
     stale = []
-    for name, entries in lists.items():
-        target = DATA / name
-        wanted = encode(entries)
-        if target.exists() and target.read_bytes() == wanted:
-            continue
-        if args.check:
-            stale.append(name)
-        else:
-            DATA.mkdir(exist_ok=True)
+    for sources, out, pieces in LANGUAGES.values():
+        lists = {name: read_source(sources, name) for name in LISTS}
+        problems = []
+        for name, entries in lists.items():
+            problems += [f"{sources.relative_to(ROOT)}/{p}" for p in check_entries(name, entries)]
+        if not problems:
+            problems += check_offer_lengths(lists, pieces)
+        if problems:
+            print("\n".join(problems), file=sys.stderr)
+            return 1
+        for name, entries in lists.items():
+            target = out / name
+            wanted = encode(entries)
+            if target.exists() and target.read_bytes() == wanted:
+                continue
+            if args.check:
+                stale.append(str(target.relative_to(ROOT)))
+                continue
+            out.mkdir(exist_ok=True)
             target.write_bytes(wanted)
             print(f"wrote {target.relative_to(ROOT)}: {len(entries)} entries")
     if stale:
-        print("out of date in data/: " + ", ".join(stale), file=sys.stderr)
+        print("out of date: " + ", ".join(stale), file=sys.stderr)
         return 1
     return 0
 

@@ -3,18 +3,22 @@
 
 # One list per purpose; a command asks for the lists of what it builds. Each list is what a
 # minimal Debian system lacks for that purpose (the fresh-system test stage proves it).
-KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev)  # the game in a terminal
+KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext)  # the game, its catalogs
 KR_PKGS_WINDOW=(libsdl2-dev libpng-dev zlib1g-dev console-data)     # its window, icon, font
 KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3)       # the test build (soak too)
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
-KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data)  # the page
+KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext)  # the page
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
 # system to start from.
 KR_PKGS_PACKAGE_CHECK=(lintian mandoc man-db desktop-file-utils appstream tmux xvfb xdotool)
 KR_PKGS_X=(xvfb libx11-dev libxtst-dev xterm x11-apps x11-utils xdotool xfonts-base)
-KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium nodejs npm debootstrap)
+KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium debootstrap)
+# Debian's nodejs and npm for the page's tests, unless an npm is there already: another Node.js
+# (such as NodeSource's) brings its own npm and conflicts with Debian's.
+KR_PKGS_NPM=()
+command -v npm >/dev/null 2>&1 || KR_PKGS_NPM=(nodejs npm)
 
 # Usage: ensure_packages pkg...   Installs the missing ones with apt-get when run as root;
 # otherwise prints the one line that installs them and stops.

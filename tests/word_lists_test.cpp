@@ -227,6 +227,14 @@ TEST(WordListLoad, HostileFilesInAListsPlace) {
              fs::create_symlink(dir.path / "real.txt", autot);
          },
          "loaded, 1000 cars, the last auto1000"},
+        // A huge file without line ends fills no list: it is refused at the cap, not read to
+        // its end.
+        {"a huge file without line ends",
+         [&] {
+             dir.write("autot.txt", "");
+             fs::resize_file(autot, std::uintmax_t{1} << 34);
+         },
+         autot.string() + ": more than 64 MB without a full list of lines: not a word list"},
     };
     for (auto& c : cases) {
         fs::remove_all(autot);
@@ -300,6 +308,8 @@ TEST(WordListLoad, TheProgramSaysWhatItCouldNotOpen) {
         if (line.find("Too many open files") == std::string::npos) continue;
         ++failures;
         EXPECT_NE(line, "kalmaritari: Too many open files") << "with " << limit << " descriptors";
+        // A window would not mend that: it is no answer to a terminal that could not start.
+        EXPECT_EQ(line.find("in a window"), std::string::npos) << line;
     }
     EXPECT_GT(failures, 0) << "no descriptor limit made the program fail";
 }
@@ -345,6 +355,43 @@ TEST(WordListLoad, PlacesInOrderEachOnce) {
         const std::vector<fs::path> dirs = wordListSourceFor(c.exe, c.xdg, c.home).dirs;
         EXPECT_EQ(dirs, c.dirs) << c.what;
     }
+}
+
+// In another language each shipped place's own folder comes just before the place; the
+// player's own lists stay first.
+TEST(WordListLoad, ALanguagesListsComeBeforeEachShippedPlace) {
+    TempDir cwd, xdg, root;
+    const fs::path bin = root.path / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "kalmaritari") << "";
+    const fs::path share = root.path / "share/kalmaritari";
+    fs::create_directories(share / "en");
+    fs::create_directories(xdg.path / "kalmaritari");
+    for (const WordListSlot& slot : kWordListSlots) {
+        std::ofstream(share / slot.file) << "jaettu\r\n";
+        std::ofstream(share / "en" / slot.file) << "shared\r\n";
+    }
+    std::ofstream(xdg.path / "kalmaritari/jengit.txt") << "oma\r\n";
+    const std::vector<fs::path> dirs =
+        wordListSourceFor(bin / "kalmaritari", xdg.path.c_str(), nullptr, "en").dirs;
+    const std::vector<fs::path> expected = {{},
+                                            xdg.path / "kalmaritari",
+                                            share / "en",
+                                            share,
+                                            fs::path(KR_DATA_DIR) / "en",
+                                            KR_DATA_DIR,
+                                            bin / "en",
+                                            bin};
+    EXPECT_EQ(dirs, expected);
+
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd.path);
+    auto stateOnHeap = std::make_unique<GameState>();
+    GameState& state = *stateOnHeap;
+    EXPECT_EQ(loadWordLists(state, WordListSource{dirs}), "");
+    EXPECT_EQ(state.gangs.entries[1], "oma");
+    EXPECT_EQ(state.firstNames.entries[1], "shared");
+    fs::current_path(before);
 }
 
 TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {

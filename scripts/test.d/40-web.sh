@@ -4,7 +4,7 @@
 ensure_packages chromium python3 zlib1g-dev
 # The reference tool reads the console font through zlib: build it now if zlib came late.
 [ -x "$ROOT/build/test/tests/web/kr_web_reference" ] || configure_and_build "$ROOT/build/test"
-command -v npm >/dev/null 2>&1 || ensure_packages nodejs npm
+ensure_packages "${KR_PKGS_NPM[@]}"
 "$ROOT/scripts/web" --build
 (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
 KR_WEB_REFERENCE="$ROOT/build/test/tests/web/kr_web_reference" \

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/catalog.h"
 #include "console/cp437.h"
 #include "console/frame.h"
 #include "console/keys.h"
@@ -49,6 +50,8 @@ struct Console {
     std::deque<std::string> keys;  // the keyboard queue, oldest first
 
     std::uint32_t rndState = 0x50000;  // 24 bits
+
+    const Catalog* catalog = nullptr;  // the chosen language; none: the texts as written
 };
 
 // Thrown by the console when the platform reports that input has closed (hang-up, Ctrl-C).
@@ -60,6 +63,10 @@ struct InputClosed {
 Palette standardPalette();
 
 // --- screen ---
+// The text to show for one of the game's own texts: its translation, else the text itself.
+inline std::string_view tr(const Console& con, std::string_view text) {
+    return translate(con.catalog, text);
+}
 void clearScreen(Console& con);
 void printText(Console& con, std::string_view bytes);  // no line break
 void printLine(Console& con, std::string_view bytes = {});

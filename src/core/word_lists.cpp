@@ -113,15 +113,24 @@ fs::path findIn(const fs::path& dir, std::string_view name, std::string& failure
 // by the OS layer without waiting for it.
 std::string readList(const fs::path& path, WordList& list) {
     WordListParser parser(list);
-    std::string failure =
-        os::readRegularFile(path, [&](std::string_view piece) { return parser.feed(piece); });
+    std::uintmax_t read = 0;
+    bool tooLarge = false;
+    std::string failure = os::readRegularFile(path, [&](std::string_view piece) {
+        read += piece.size();
+        if (read > kMaxWordListBytes) return !(tooLarge = true);
+        return parser.feed(piece);
+    });
     parser.finish();
+    if (tooLarge && failure.empty())
+        failure = "more than " + std::to_string(kMaxWordListBytes >> 20) +
+                  " MB without a full list of lines: not a word list";
     return failure;
 }
 
 }  // namespace
 
-std::string loadWordLists(GameState& state, const WordListSource& source) {
+std::string loadWordLists(GameState& state, const WordListSource& source,
+                          std::vector<fs::path>* used) {
     for (const WordListSlot& slot : kWordListSlots) state.*slot.pick = 1000;
     for (const WordListSlot& slot : kWordListSlots) {
         const std::string_view name = slot.file;
@@ -141,8 +150,21 @@ std::string loadWordLists(GameState& state, const WordListSource& source) {
             failure = "Out of memory";
         }
         if (!failure.empty()) return found.string() + ": " + failure;
+        if (used) used->push_back(found);
     }
     return "";
+}
+
+std::string readWholeFile(const fs::path& path, std::string& bytes) {
+    bytes.clear();
+    try {
+        return os::readRegularFile(path, [&](std::string_view piece) {
+            bytes += piece;
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    }
 }
 
 std::uint64_t wordListDigest(const WordList& list) {
@@ -158,7 +180,7 @@ std::uint64_t wordListDigest(const WordList& list) {
 }
 
 WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
-                                 const char* home) {
+                                 const char* home, std::string_view lang) {
     std::vector<fs::path> places;
     places.push_back(fs::path());  // the current directory
     // A player's own lists: a relative XDG_DATA_HOME is ignored, as the XDG rules say.
@@ -170,10 +192,16 @@ WordListSource wordListSourceFor(const fs::path& executable, const char* xdgData
     fs::path self = fs::canonical(executable, ec);
     if (ec) self = executable;
     const fs::path exeDir = self.has_parent_path() ? self.parent_path() : fs::path();
+    // The shipped lists, each place's own language's first; the player's own lists above are
+    // the same in every language.
+    auto shipped = [&](const fs::path& place) {
+        if (!lang.empty()) places.push_back(place / std::string(lang));
+        places.push_back(place);
+    };
     // An installed tree that has been moved, or a package unpacked anywhere.
-    if (!exeDir.empty()) places.push_back((exeDir / "../share/kalmaritari").lexically_normal());
-    places.push_back(fs::path(KR_DATA_DIR));
-    if (!exeDir.empty()) places.push_back(exeDir);
+    if (!exeDir.empty()) shipped((exeDir / "../share/kalmaritari").lexically_normal());
+    shipped(fs::path(KR_DATA_DIR));
+    if (!exeDir.empty()) shipped(exeDir);
 
     WordListSource s;
     std::vector<fs::path> seen;
@@ -187,8 +215,8 @@ WordListSource wordListSourceFor(const fs::path& executable, const char* xdgData
     return s;
 }
 
-WordListSource defaultWordListSource(const fs::path& executable) {
-    return wordListSourceFor(executable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+WordListSource defaultWordListSource(const fs::path& executable, std::string_view lang) {
+    return wordListSourceFor(executable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), lang);
 }
 
 }  // namespace kr

@@ -1,6 +1,7 @@
 // Loading the six word lists at start-up.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -44,8 +45,19 @@ struct WordListSource {
 };
 
 // Sets the six picks to 1000 and loads the six lists. Returns "" on success, otherwise the one
-// line to report (which file, why, and where it was looked for).
-std::string loadWordLists(GameState& state, const WordListSource& source);
+// line to report (which file, why, and where it was looked for). `used`, when given, gets the
+// files read.
+std::string loadWordLists(GameState& state, const WordListSource& source,
+                          std::vector<std::filesystem::path>* used = nullptr);
+
+// A list file is read no further than this when its lines have not filled the list by then:
+// far beyond any real list, and soon enough that a huge file without line ends is refused at
+// once rather than read to its end.
+inline constexpr std::uintmax_t kMaxWordListBytes = 64u << 20;
+
+// The whole of a regular file (a catalog), refusing anything else without waiting on it.
+// Returns "" or the reason.
+std::string readWholeFile(const std::filesystem::path& path, std::string& bytes);
 
 // A digest of a loaded list (64-bit FNV-1a over its count and entries), to tell whether two
 // runs were played with the same lists.
@@ -54,10 +66,12 @@ std::uint64_t wordListDigest(const WordList& list);
 // The places the game looks in, file by file: the current directory, the player's own
 // $XDG_DATA_HOME/kalmaritari (~/.local/share/kalmaritari without it), <exe dir>/../share/
 // kalmaritari, the data directory configured at build time and the executable's own folder,
-// each once.
-WordListSource defaultWordListSource(const std::filesystem::path& executable);
+// each once. For a language other than the native one, each shipped place's <lang>/ folder
+// comes just before the place itself.
+WordListSource defaultWordListSource(const std::filesystem::path& executable,
+                                     std::string_view lang = {});
 // The same for a given environment (null: the variable is not set).
 WordListSource wordListSourceFor(const std::filesystem::path& executable, const char* xdgDataHome,
-                                 const char* home);
+                                 const char* home, std::string_view lang = {});
 
 }  // namespace kr

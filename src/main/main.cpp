@@ -1,12 +1,18 @@
 // Start-up: read the command line, load the word lists, open a front end and run the screens.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "console/platform.h"
+#include "core/language.h"
 #include "core/word_lists.h"
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
@@ -65,8 +71,10 @@ bool wantsWindow(const kr::Options& options) {
 #endif
 }
 
-std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::string& error,
-                                           int& status) {
+// `displayLost` is called when the window's display goes away under it, before the end.
+std::unique_ptr<kr::Platform> openFrontEnd(
+    const kr::Options& options, std::string& error, int& status,
+    [[maybe_unused]] std::function<void()> displayLost = {}) {
     if (options.frontEnd == kr::FrontEnd::Plain)
         return kr::makePlainPlatform(STDIN_FILENO, STDOUT_FILENO);
     if (wantsWindow(options)) {
@@ -75,6 +83,7 @@ std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::stri
         window.scale = options.scale;
         window.aspect = options.aspect;
         window.font = options.font;
+        window.displayLost = std::move(displayLost);
         std::string warning;
         auto platform = kr::openWindowPlatform(window, error, warning);
         if (!warning.empty()) report(warning);
@@ -88,14 +97,15 @@ std::unique_ptr<kr::Platform> openFrontEnd(const kr::Options& options, std::stri
     }
     auto platform = kr::openTerminalPlatform(error, status);
 #ifdef KR_WITH_WINDOW
-    if (!platform && options.frontEnd == kr::FrontEnd::Auto)
+    // Only where the trouble is that there is no terminal is the window the way out.
+    if (!platform && options.frontEnd == kr::FrontEnd::Auto && status == kr::kExitUsage)
         error += ", or in a window with --window";
 #endif
     return platform;
 }
 
 // --replay FILE: the final screen on stdout, or the whole run on the front end named.
-int replay(const kr::Options& options, kr::GameState& state) {
+int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* catalog) {
     std::string error;
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> shown;
@@ -106,15 +116,13 @@ int replay(const kr::Options& options, kr::GameState& state) {
             return status;
         }
     }
-    status = kr::replayRun(options.replay, state, shown.get(), error);
+    status = kr::replayRun(options.replay, state, shown.get(), error, catalog);
     shown.reset();
     if (!error.empty()) report(error);
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     kr::Options options;
     std::string error;
     if (!kr::parseOptions(argc, argv, options, error)) {
@@ -125,10 +133,29 @@ int main(int argc, char** argv) {
     if (const char* plain = std::getenv("KALMARITARI_PLAIN");
         plain && std::string(plain) == "1" && options.frontEnd == kr::FrontEnd::Auto)
         options.frontEnd = kr::FrontEnd::Plain;
+    const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
+    // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
+    const auto langs = kr::builtLanguages();
+    const std::string lang =
+        kr::chooseLanguage(options.lang, kr::languageEnvironment(), langs.subspan(1));
+    kr::Catalog catalogStore;
+    const kr::Catalog* catalog = nullptr;
+    if (lang != kr::kNativeLanguage) {
+        const std::string failure = kr::loadCatalog(lang, kr::catalogDirs(self), catalogStore);
+        if (failure.empty())
+            catalog = &catalogStore;
+        else if (!options.lang.empty() && !options.help && !options.version) {
+            report(failure);
+            return kr::kExitFailure;
+        }
+    }
+
     if (options.help || options.version) {
         // A text that could not be written is a failure, not an answer (a full disk, a
         // closed pipe).
-        const std::string text = options.help ? kr::helpText() : kr::versionText();
+        const std::string text =
+            options.help ? kr::helpText(kr::cp437ToUtf8(kr::translate(catalog, kr::kQuitLine)))
+                         : kr::versionText();
         if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
             report("cannot write to standard output");
             return kr::kExitFailure;
@@ -136,18 +163,19 @@ int main(int argc, char** argv) {
         return kr::kExitOk;
     }
 
-    // Six lists of 1000 texts: too large for the stack.
+    // Six lists of 1000 texts: too large for the stack; the language's own where it has them.
     auto state = std::make_unique<kr::GameState>();
+    std::vector<std::filesystem::path> lists;
     const std::string failure = kr::loadWordLists(
-        *state, kr::defaultWordListSource(kr::os::executablePath(argc > 0 ? argv[0] : nullptr)));
+        *state, kr::defaultWordListSource(self, catalog ? std::string_view(lang) : ""), &lists);
     if (!failure.empty()) {
         report(failure);
         return kr::kExitFailure;
     }
 
-    if (!options.replay.empty()) return replay(options, *state);
+    if (!options.replay.empty()) return replay(options, *state, catalog);
     kr::RunRecorder recorder;  // --record FILE
-    if (!recorder.open(options.record, *state, error)) {
+    if (!recorder.open(options.record, *state, options.force, lists, error)) {
         report(error);
         return kr::kExitFailure;
     }
@@ -164,14 +192,52 @@ int main(int argc, char** argv) {
     }
 
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status);
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&recorder] {
+        recorder.endNow(kr::kExitHangUp);
+        report("the display went away");
+    });
     if (!platform) {
+        recorder.abandon();
         report(error);
         return status;
     }
     std::unique_ptr<kr::SpeakingPlatform> speaking;
     if (sink) speaking = std::make_unique<kr::SpeakingPlatform>(*platform, *sink);
-    auto con = std::make_unique<kr::Console>(
-        recorder.wrap(speaking ? static_cast<kr::Platform&>(*speaking) : *platform));
-    return kr::runGame(*state, *con, kr::ScreenId::Title);
+    kr::Platform* played =
+        recorder.wrap(speaking ? static_cast<kr::Platform&>(*speaking) : *platform,
+                      options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue,
+                      error);
+    if (!played) {
+        speaking.reset();
+        platform.reset();
+        report(error);
+        return kr::kExitFailure;
+    }
+    auto con = std::make_unique<kr::Console>(*played);
+    con->catalog = catalog;
+    status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    con.reset();
+    speaking.reset();
+    platform.reset();  // the terminal is given back before the message
+    if (const std::string lost = recorder.writeError(); !lost.empty()) {
+        report(lost);
+        if (options.recordErrorsStop && status == kr::kExitOk) status = kr::kExitFailure;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A closed pipe or a file size limit makes a write fail, which is said, rather than end
+    // the program with the terminal still taken and the recording cut.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Unwound: the front end has given the terminal back and the recording is ended.
+        report("out of memory");
+        return kr::kExitFailure;
+    }
 }

@@ -1,7 +1,9 @@
 #include "main/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace kr {
 
@@ -15,9 +17,36 @@ bool parseScale(std::string_view text, int& scale) {
     return true;
 }
 
+// KR_LANGUAGES: the catalogs the build made, as "en" or "en,sv"; none without msgfmt.
+constexpr std::string_view kBuilt = "fi," KR_LANGUAGES;
+
+std::vector<std::string_view> splitLanguages() {
+    std::vector<std::string_view> langs;
+    std::string_view rest = kBuilt;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        if (comma != 0) langs.push_back(rest.substr(0, comma));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return langs;
+}
+
+std::string languageList() {
+    std::string list;
+    for (std::string_view lang : builtLanguages())
+        list += (list.empty() ? "" : ", ") + std::string(lang);
+    return list;
+}
+
 }  // namespace
 
+std::span<const std::string_view> builtLanguages() {
+    static const std::vector<std::string_view> langs = splitLanguages();
+    return langs;
+}
+
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
+    bool terminal = false, window = false, windowLook = false, plain = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -50,23 +79,29 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--window") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Window;
+            window = true;
         } else if (arg == "--terminal") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Terminal;
+            terminal = true;
         } else if (arg == "--plain") {
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Plain;
+            plain = true;
         } else if (arg == "--speak") {
             if (!noValue()) return false;
             o.speak = true;
         } else if (arg == "--aspect") {
             if (!noValue()) return false;
             o.aspect = true;
+            windowLook = true;
         } else if (arg == "--font") {
             if (!takeValue(arg)) return false;
             o.font = std::string(value);
+            windowLook = true;
         } else if (arg == "--scale") {
             if (!takeValue(arg)) return false;
+            windowLook = true;
             if (!parseScale(value, o.scale)) {
                 error = "option --scale needs a whole number from 1 to 16, not \"" +
                         std::string(value) + "\"; see --help";
@@ -78,6 +113,26 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--replay") {
             if (!takeValue(arg)) return false;
             o.replay = std::string(value);
+        } else if (arg == "--lang") {
+            if (!takeValue(arg)) return false;
+            const auto langs = builtLanguages();
+            if (std::find(langs.begin(), langs.end(), value) == langs.end()) {
+                error = "option --lang takes one of " + languageList() + ", not \"" +
+                        std::string(value) + "\"; see --help";
+                return false;
+            }
+            o.lang = std::string(value);
+        } else if (arg == "--force") {
+            if (!noValue()) return false;
+            o.force = true;
+        } else if (arg == "--record-errors") {
+            if (!takeValue(arg)) return false;
+            if (value != "stop" && value != "continue") {
+                error = "option --record-errors needs \"stop\" or \"continue\", not \"" +
+                        std::string(value) + "\"; see --help";
+                return false;
+            }
+            o.recordErrorsStop = value == "stop";
         } else {
             error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
             return false;
@@ -87,10 +142,24 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             return false;
         }
     }
+    // Options that cannot all be followed are refused rather than some of them dropped.
+    const char* conflict = nullptr;
+    if (terminal && window)
+        conflict = "--terminal and --window cannot go together";
+    else if (plain && (terminal || window))
+        conflict = "--plain is a front end of its own, not with --terminal or --window";
+    else if (terminal && windowLook)
+        conflict = "--font, --scale and --aspect are for the window, not with --terminal";
+    else if (!o.replay.empty() && !o.record.empty())
+        conflict = "--replay and --record cannot go together";
+    if (conflict) {
+        error = std::string(conflict) + "; see --help";
+        return false;
+    }
     return true;
 }
 
-std::string helpText() {
+std::string helpText(std::string_view quitLine) {
     return "Usage: kalmaritari [OPTION]...\n"
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
            "\n"
@@ -108,16 +177,33 @@ std::string helpText() {
            "  --scale N        its picture N times 720x400 (1-16)\n"
            "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
            "Recordings:\n"
-           "  --record FILE    write every key and clock reading of the run to FILE\n"
+           "  --record FILE    write every key and clock reading of the run to FILE, a new\n"
+           "                   file (not a word list in use)\n"
+           "  --force          with --record, replace FILE when it is there\n"
+           "  --record-errors=stop\n"
+           "                   when FILE cannot be written (a full disk), say so and end\n"
+           "                   the game with status 1, keeping what was written (default)\n"
+           "  --record-errors=continue\n"
+           "                   ... or play on without recording, and say so at the end\n"
            "  --replay FILE    play a recording back and print its final screen (its 25\n"
-           "                   rows, without trailing blanks); with --terminal or\n"
-           "                   --window, show the whole run there\n"
+           "                   rows, without trailing blanks; one cut short: up to its last\n"
+           "                   whole line, status 1); with --terminal or --window, show the\n"
+           "                   whole run there\n"
+           "Language:\n"
+           "  --lang LANG      speak LANG (" +
+           languageList() +
+           "); by default the first\n"
+           "                   of LANGUAGE, LC_ALL, LC_MESSAGES and LANG the game knows,\n"
+           "                   else Finnish\n"
            "\n"
            "  --help           show this help and exit\n"
-           "  --version        show the version and the front ends built in, and exit\n"
+           "  --version        show the version, the front ends and the languages built\n"
+           "                   in, and exit\n"
            "\n"
            "Keys: the letter in parentheses, upper or lower case; a typed answer ends with\n"
-           "Enter. (P) Poistu on the title or the hub asks whether to quit; the farewell\n"
+           "Enter. " +
+           std::string(quitLine) +
+           " on the title or the hub asks whether to quit; the farewell\n"
            "waits for a key, and Esc ends its melt at once. Ctrl-C quits at once. In the\n"
            "window, Alt+Enter or F11 switches to full screen and back, and F12 saves the\n"
            "picture as a PNG file in the current directory.\n"
@@ -130,15 +216,17 @@ std::string helpText() {
            "  " KR_DATA_DIR
            "\n"
            "  the program's own folder\n"
+           "In another language than Finnish, each of the last three folders' subfolder\n"
+           "of the language's name (en/) is looked in just before the folder itself.\n"
            "\n"
            "Exit status: 0 when the game ends; 1 when it cannot start (a word list, the\n"
-           "terminal, the window); 2 for a wrong command line or no terminal; 129 when\n"
-           "the terminal went away or the window was closed; 130 after Ctrl-C; 128+N\n"
-           "after signal N.\n";
+           "terminal, the window) or its recording cannot be written; 2 for a wrong\n"
+           "command line or no terminal; 129 when the terminal went away or the window\n"
+           "was closed; 130 after Ctrl-C; 128+N after signal N.\n";
 }
 
-// The front ends this build can open: the window's library defines KR_WITH_WINDOW on the
-// program when SDL2 was found.
+// The front ends this build can open (the window's library defines KR_WITH_WINDOW on the
+// program when SDL2 was found) and the languages it speaks.
 std::string versionText() {
     return "kalmaritari " KR_VERSION
            "\n"
@@ -146,7 +234,9 @@ std::string versionText() {
 #ifdef KR_WITH_WINDOW
            ", window"
 #endif
-           "\n";
+           "\n"
+           "languages: " +
+           languageList() + "\n";
 }
 
 }  // namespace kr

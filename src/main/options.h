@@ -2,7 +2,9 @@
 // for a front end that is not built in still gets a clear answer.
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace kr {
 
@@ -20,17 +22,27 @@ struct Options {
     bool aspect = false;  // --aspect: the window stretched to 4:3
     bool speak = false;   // --speak: each screen read aloud through speech-dispatcher
     std::string record;   // --record FILE
-    std::string replay;   // --replay FILE
+    bool force = false;   // --force: --record may replace a file that is there
+    // --record-errors=stop|continue: whether a recording that cannot be written ends the run
+    // or the run plays on without it.
+    bool recordErrorsStop = true;
+    std::string replay;  // --replay FILE
+    std::string lang;    // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;
 };
 
 // False with a one-line message (without the program's name) for an unknown option, a
-// missing or malformed value.
+// missing or malformed value, or options that cannot go together.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
+// The languages built in, the native one first.
+std::span<const std::string_view> builtLanguages();
+
 // The text of --help and of --version, each ending with a line end.
-std::string helpText();
+// `quitLine` is the title's and the hub's quit choice as the chosen language shows it.
+inline constexpr std::string_view kQuitLine = "(P) Poistu";
+std::string helpText(std::string_view quitLine = kQuitLine);
 std::string versionText();
 
 }  // namespace kr

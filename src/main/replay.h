@@ -1,6 +1,7 @@
 // --record and --replay: a run written down as it is played, and played back to the same end.
 #pragma once
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -18,12 +19,26 @@ std::vector<std::string> recordingHeader(const GameState& state);
 // --record FILE: writes what the front end delivers. Without a file it does nothing.
 class RunRecorder {
   public:
-    // False with the message when the file cannot be written.
-    bool open(const std::string& path, const GameState& state, std::string& error);
-    // The platform to run the game on: `front` itself, or the recorder around it.
-    Platform& wrap(Platform& front);
+    ~RunRecorder();
+    // Checks the file before the front end is opened, and makes it when it is new: false with
+    // the message when it cannot be written, is not a regular file, is one of `wordLists` or
+    // is there already and `force` is not given. An existing file is not touched here.
+    bool open(const std::string& path, const GameState& state, bool force,
+              const std::vector<std::filesystem::path>& wordLists, std::string& error);
+    // The front end is up: the recording starts (an existing file is emptied only now). The
+    // platform to run the game on: `front` itself, or the recorder around it; null with the
+    // message when the file cannot be opened after all.
+    Platform* wrap(Platform& front, OnWriteError onError, std::string& error);
+    // The front end could not be opened: a file made by open() goes again.
+    void abandon();
+    // "" or the one line to say after the run: the recording could not be written.
+    std::string writeError() const;
+    // Ends the recording as a run that closed with `status`, now (the display went away).
+    void endNow(int status);
 
   private:
+    std::string path_;
+    bool made_ = false;  // open() made the file
     std::ofstream out_;
     std::vector<std::string> header_;
     std::unique_ptr<RecordingPlatform> recorder_;
@@ -33,6 +48,8 @@ class RunRecorder {
 // given (a run that was cut off keeps its last screen there until a key), else printing the
 // final screen on stdout. Returns the run's exit status, or kExitFailure with `error` set
 // ("FILE: line N: ...").
-int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error);
+// The screens speak the language of `catalog` when given.
+int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
+              const Catalog* catalog = nullptr);
 
 }  // namespace kr

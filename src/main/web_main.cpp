@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/language.h"
 #include "core/word_lists.h"
 #include "frontends/web/web.h"
 #include "platform/raster/raster.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr const char* kShippedDir = "/shipped";
 constexpr const char* kPlayerDir = "/player";
 constexpr const char* kFontFile = "/font.psf";
+constexpr const char* kCatalogDir = "/locale";
 
 const kr::Font8x16& font() {
     static const kr::Font8x16 loaded = [] {
@@ -39,10 +41,23 @@ const kr::Font8x16& font() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int kr_run() {
+// `lang` is the page's choice ("fi", "en"); a language without a catalog plays in Finnish.
+EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang) {
+    const std::string chosen = lang && *lang ? lang : std::string(kr::kNativeLanguage);
+    auto catalog = std::make_unique<kr::Catalog>();
+    bool translated = false;
+    if (chosen != kr::kNativeLanguage) {
+        const std::string failure = kr::loadCatalog(chosen, {kCatalogDir}, *catalog);
+        if (failure.empty())
+            translated = true;
+        else
+            kr_js_report(failure.c_str());
+    }
     auto state = std::make_unique<kr::GameState>();
-    const std::string failure =
-        kr::loadWordLists(*state, kr::WordListSource{{kPlayerDir, kShippedDir}});
+    const std::string shippedOwn = std::string(kShippedDir) + "/" + chosen;
+    const std::string failure = kr::loadWordLists(
+        *state, translated ? kr::WordListSource{{kPlayerDir, shippedOwn, kShippedDir}}
+                           : kr::WordListSource{{kPlayerDir, kShippedDir}});
     if (!failure.empty()) {
         kr_js_report(failure.c_str());
         return kr::kExitFailure;
@@ -50,6 +65,7 @@ EMSCRIPTEN_KEEPALIVE int kr_run() {
     kr::webOpenInput();  // keys left from the run before are dropped
     const std::unique_ptr<kr::Platform> platform = kr::makeWebPlatform(font());
     auto con = std::make_unique<kr::Console>(*platform);
+    if (translated) con->catalog = catalog.get();
     return kr::runGame(*state, *con, kr::ScreenId::Title);
 }
 

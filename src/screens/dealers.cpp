@@ -67,7 +67,7 @@ void drawOffer(const Offer& offer, GameState& state, Console& con) {
     for (;;) {
         if (state.drawTries >= kTriesBeforeFallback) {
             for (std::size_t i = 0; i < line.entryCount; ++i)
-                pickedEntry(state, line.entries[i]) = std::string(offer.fallbacks[i]);
+                pickedEntry(state, line.entries[i]) = std::string(tr(con, offer.fallbacks[i]));
             state.drawTries = 0;
             continue;
         }
@@ -91,19 +91,24 @@ ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
     setColour(con, 1);
     drawOffer(offer, state, con);
 
-    printLine(con, compose(offer.line, state));
-    printLine(con, "(K/E)"_cp);
+    printLine(con, compose(offer.line, state, con));
+    // Yes and no are the letters the question shows, "(K/E)" in Finnish.
+    constexpr std::string_view kQuestion = "(K/E)"_cp;
+    std::string_view question = tr(con, kQuestion);
+    if (question.size() != kQuestion.size()) question = kQuestion;
+    printLine(con, question);
+    const char yes = upperCase(question.substr(1, 1))[0], no = upperCase(question.substr(3, 1))[0];
 
     // Every look at the keyboard that finds neither K nor E, an empty queue included, drops
     // the odds: only an E typed before the offer appeared keeps a contract taken earlier.
     for (;;) {
         const std::string key = readKey(con);
-        if (keyLetter(key) == 'K') {
+        if (keyLetter(key) == yes) {
             const OddsFormula& f = offer.odds;
             state.contractOdds = f.top - std::floor(rnd(con) * f.span + f.inner) + f.outer;
             return ScreenId::Hub;
         }
-        if (keyLetter(key) == 'E') return ScreenId::Dealers;
+        if (keyLetter(key) == no) return ScreenId::Dealers;
         state.contractOdds = kNoContract;
         if (key.empty()) awaitInput(con);
     }
@@ -124,7 +129,7 @@ ScreenId dealers(GameState& state, Console& con) {
     newLine(con);
     newLine(con);
     setColour(con, 3);
-    for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
+    for (const MenuChoice& choice : kMenu) printLine(con, tr(con, choice.line));
 
     const MenuChoice& choice = readChoice(con, kMenu);
     if (choice.key == kFreeMonthKey) state.contractOdds = kFreeMonthOdds;

@@ -63,7 +63,7 @@ ScreenId exitScreen(GameState&, Console& con) {
     setGraphicsMode(con);
     for (const FarewellRow& row : kFarewell) {
         if (row.column > 1) tabTo(con, row.column);
-        printLine(con, row.text);
+        printLine(con, tr(con, row.text));
     }
     waitForKey(con);  // its key stays queued: the melt's first read takes it
 

@@ -20,7 +20,7 @@ constexpr std::array<MenuChoice, 8> kMenu = {
 };
 
 void printStatus(Console& con, std::string_view label, float value) {
-    printText(con, label);
+    printText(con, tr(con, label));
     printNumber(con, value);
     newLine(con);
 }
@@ -30,7 +30,7 @@ bool confirmQuit(Console& con) {
     clearScreen(con);  // the flash runs over a blank screen; resetDisplay then blanks it anew
     flash(con);
     resetDisplay(con);
-    printLine(con, "Oletko varma?"_cp);
+    printLine(con, tr(con, "Oletko varma?"_cp));
     const std::string answer = upperCase(readTypedLine(con));
     return answer == "K" || answer == "Y";
 }
@@ -40,7 +40,8 @@ bool confirmQuit(Console& con) {
 ScreenId hub(GameState& state, Console& con) {
     clearScreen(con);
     if (state.riskLevel <= 0) {
-        printLine(con, "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!"_cp);
+        printLine(con,
+                  tr(con, "Sinulla on niin paljon tavaraa, että päätät myydä osan niistä!"_cp));
         state.riskLevel = 25;
     }
     if (state.morale < 0)
@@ -62,7 +63,7 @@ ScreenId hub(GameState& state, Console& con) {
     printLine(con, std::string(80, '-'));
     newLine(con);
     setColour(con, 12);
-    for (const MenuChoice& choice : kMenu) printLine(con, choice.line);
+    for (const MenuChoice& choice : kMenu) printLine(con, tr(con, choice.line));
 
     const MenuChoice& picked = readChoice(con, kMenu);
     if (picked.action == MenuAction::GoTo) return picked.next;

@@ -29,6 +29,19 @@ inline constexpr MenuChoice askQuit(char key, std::string_view line) {
     return {key, line, MenuAction::AskQuit, ScreenId::End};
 }
 
+// The letter that chooses a row: in a translated line, the letter it shows in parentheses
+// (the letter is part of the translation), otherwise the row's own.
+inline char menuLetter(const Console& con, char key, std::string_view line) {
+    const std::string_view shown = tr(con, line);
+    if (shown.data() == line.data()) return key;
+    for (std::size_t i = 0; i + 2 < shown.size(); ++i)
+        if (shown[i] == '(' && shown[i + 2] == ')') return upperCase(shown.substr(i + 1, 1))[0];
+    return key;
+}
+inline char menuLetter(const Console& con, const MenuChoice& row) {
+    return menuLetter(con, row.key, row.line);
+}
+
 // The key loop of every letter menu. Reads keys until one, as menus compare it, is the letter
 // of a row still on offer, or `leaveKey`: null then. Every other key, an extended one
 // included, is taken and dropped, and nothing is redrawn, so keys typed ahead are used up one
@@ -45,7 +58,7 @@ const Row* readChoice(Console& con, std::span<const Row> rows, OnOffer onOffer, 
         if (letter == 0) continue;
         if (letter == leaveKey) return nullptr;
         for (const Row& row : rows)
-            if (letter == row.key && onOffer(row)) return &row;
+            if (letter == menuLetter(con, row) && onOffer(row)) return &row;
     }
 }
 

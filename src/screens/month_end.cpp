@@ -83,7 +83,7 @@ constexpr float kRetirementAge = 100;
 ScreenId monthEnd(GameState& state, Console& con) {
     clearScreen(con);
     if (state.money < kBankruptBelow) {
-        printLine(con, "Fyrkka loppu. Harmi! THE END."_cp);
+        printLine(con, tr(con, "Fyrkka loppu. Harmi! THE END."_cp));
         return ScreenId::End;
     }
 
@@ -96,8 +96,9 @@ ScreenId monthEnd(GameState& state, Console& con) {
     if (state.age >= kRetirementAge) return ScreenId::Retirement;
 
     if (state.contractOdds <= kNoContract) {
-        printLine(con, "Et ole valinnut keikan kohdetta vielä!"_cp);
-        printLine(con, "Jos et halua tehdä keikkoja, niin paina diilerit valikossa (E)"_cp);
+        printLine(con, tr(con, "Et ole valinnut keikan kohdetta vielä!"_cp));
+        printLine(con,
+                  tr(con, "Jos et halua tehdä keikkoja, niin paina diilerit valikossa (E)"_cp));
         waitForKey(con);
         return ScreenId::Dealers;
     }
@@ -106,8 +107,8 @@ ScreenId monthEnd(GameState& state, Console& con) {
     while (kind < kTargets.size() && pickedEntry(state, kTargets[kind].entries[0]).empty()) ++kind;
     if (kind == kTargets.size()) return ScreenId::Hub;  // a month without contracts
 
-    printText(con, "Keikan kohde: "_cp);
-    printLine(con, compose(kTargets[kind], state));
+    printText(con, tr(con, "Keikan kohde: "_cp));
+    printLine(con, compose(kTargets[kind], state, con));
 
     const Outcome outcome = state.contractOdds > state.riskLevel    ? kSucceeded
                             : state.contractOdds == state.riskLevel ? kEscaped
@@ -116,11 +117,11 @@ ScreenId monthEnd(GameState& state, Console& con) {
     const float amount = std::floor(rnd(con) * result.span) + result.base;
     state.money += result.sign * amount;
 
-    printLine(con, result.message->headline);
-    printText(con, result.message->amountLabel);
+    printLine(con, tr(con, result.message->headline));
+    printText(con, tr(con, result.message->amountLabel));
     printNumber(con, amount);
-    printLine(con, "Mk"_cp);
-    if (!result.message->closing.empty()) printLine(con, result.message->closing);
+    printLine(con, tr(con, "Mk"_cp));
+    if (!result.message->closing.empty()) printLine(con, tr(con, result.message->closing));
 
     state.morale = state.morale * result.moraleKeep + result.moraleAdd;
     state.age += result.prisonYears;

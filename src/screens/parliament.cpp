@@ -32,15 +32,21 @@ constexpr std::array<Member, 10> kMembers = {{
     {'D', "(D) Pentti Lummo"_cp, 6, 1900},
 }};
 
+char menuLetter(const Console& con, const Member& member) {
+    return menuLetter(con, member.key, member.line);
+}
+
 bool done(GameState& state, const Member& member) {
     return holding(state.members, member.element) == kMemberDone;
 }
+
+constexpr std::string_view kLeave = "(P) Poistu"_cp;
 
 // Null for P; keys of members already done are ignored like any other key.
 const Member* chooseMember(GameState& state, Console& con) {
     return readChoice(
         con, std::span<const Member>(kMembers),
-        [&](const Member& member) { return !done(state, member); }, 'P');
+        [&](const Member& member) { return !done(state, member); }, menuLetter(con, 'P', kLeave));
 }
 
 }  // namespace
@@ -49,13 +55,13 @@ ScreenId parliament(GameState& state, Console& con) {
     clearScreen(con);
     setColour(con, 4);
     newLine(con);
-    printLine(con, "Tervetuloa Eduskuntatalolle!"_cp);
+    printLine(con, tr(con, "Tervetuloa Eduskuntatalolle!"_cp));
     for (const Member& member : kMembers)
-        if (!done(state, member)) printLine(con, member.line);
+        if (!done(state, member)) printLine(con, tr(con, member.line));
     newLine(con);
     newLine(con);
     setColour(con, 5);
-    printLine(con, "(P) Poistu"_cp);
+    printLine(con, tr(con, kLeave));
 
     const Member* target = chooseMember(state, con);
     if (!target) return ScreenId::Hub;
@@ -64,13 +70,15 @@ ScreenId parliament(GameState& state, Console& con) {
     const float k = std::floor(rnd(con) * 100.0f);
     newLine(con);
     if (100 - k > threshold) {
-        printLine(con, "Tehtävä onnistui!"_cp);
+        printLine(con, tr(con, "Tehtävä onnistui!"_cp));
         state.money = state.money + (100 + std::floor(rnd(con) * target->rewardSpan));
         holding(state.members, target->element) = kMemberDone;
         waitForKey(con);  // the key stays queued for the redrawn screen
         return ScreenId::Parliament;
     }
-    printLine(con, "Tehtävä epäonnistui! Sinut pidätetään murhan yrityksestä yhdeksi vuodeksi!"_cp);
+    printLine(
+        con,
+        tr(con, "Tehtävä epäonnistui! Sinut pidätetään murhan yrityksestä yhdeksi vuodeksi!"_cp));
     state.morale = 0;
     state.money = state.money - 100;
     state.age = state.age + 1;

@@ -49,13 +49,13 @@ ScreenId runPastime(const Pastime& pastime, GameState& state, Console& con) {
     clearScreen(con);  // in the colour the hub left
     reseed(con);
     const float amount = std::floor(rnd(con) * 10.0f);
-    printText(con, pastime.leadText);
+    printText(con, tr(con, pastime.leadText));
     printNumber(con, amount * pastime.shownFactor);
-    printLine(con, pastime.tailText);
+    printLine(con, tr(con, pastime.tailText));
     const PastimeOutcome& outcome =
         *std::find_if(pastime.outcomes.begin(), pastime.outcomes.end(),
                       [&](const PastimeOutcome& row) { return row.amount == amount; });
-    printLine(con, outcome.message);
+    printLine(con, tr(con, outcome.message));
     state.morale = state.morale + outcome.moraleChange;
     state.money = state.money - amount * pastime.pricePerUnit;
     waitForKey(con);  // the key stays queued: the hub reads it as its first choice

@@ -66,7 +66,7 @@ const Band& bandOf(float money) {
 ScreenId retirement(GameState& state, Console& con) {
     clearScreen(con);
     setColour(con, 1);
-    printLine(con, bandOf(state.money).message);
+    printLine(con, tr(con, bandOf(state.money).message));
     bell(con);
     waitForKey(con);
     return ScreenId::ExitScreen;

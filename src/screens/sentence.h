@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "core/game_state.h"
 
 namespace kr {
@@ -18,11 +19,12 @@ struct Sentence {
     std::array<std::string_view, 4> pieces;
 };
 
-inline std::string compose(const Sentence& sentence, GameState& state) {
-    std::string line(sentence.pieces[0]);
+// The pieces are translated one by one; a language orders its sentence within them.
+inline std::string compose(const Sentence& sentence, GameState& state, const Console& con) {
+    std::string line(tr(con, sentence.pieces[0]));
     for (std::size_t i = 0; i < sentence.entryCount; ++i) {
         line += pickedEntry(state, sentence.entries[i]);
-        line += sentence.pieces[i + 1];
+        line += tr(con, sentence.pieces[i + 1]);
     }
     return line;
 }

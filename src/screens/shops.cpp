@@ -48,20 +48,20 @@ void drawShop(const Shop& shop, GameState& state, Console& con) {
     for (int i = 0; i < shop.leadingBlankLines; ++i) newLine(con);
     setColour(con, shop.titleColour);
     tabTo(con, shop.titleColumn);
-    printLine(con, shop.titleLine);
+    printLine(con, tr(con, shop.titleLine));
     newLine(con);
     newLine(con);
     if (shop.itemColour) setColour(con, *shop.itemColour);
     for (const ShopItem& item : shop.items)
-        if (!owned(shop, state, item)) printLine(con, item.menuLine);
-    printLine(con, shop.exitLine);
+        if (!owned(shop, state, item)) printLine(con, tr(con, item.menuLine));
+    printLine(con, tr(con, shop.exitLine));
 }
 
 // Null for the exit key; keys of items already owned are ignored like any other key.
 const ShopItem* chooseItem(const Shop& shop, GameState& state, Console& con) {
     return readChoice(
         con, shop.items, [&](const ShopItem& item) { return !owned(shop, state, item); },
-        shop.exitKey);
+        menuLetter(con, shop.exitKey, shop.exitLine));
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ ScreenId runShop(const Shop& shop, GameState& state, Console& con) {
         if (!item) return ScreenId::Hub;
         if (state.money - item->price < 0) {
             newLine(con);
-            printLine(con, "Sinulla ei ole varaa!"_cp);
+            printLine(con, tr(con, "Sinulla ei ole varaa!"_cp));
             if (shop.dismissKeyPending) {
                 readKey(con);
                 waitForKey(con);

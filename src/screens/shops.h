@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "screens/screens.h"
+#include "screens/menu.h"
 
 namespace kr {
 
@@ -37,6 +37,10 @@ struct Shop {
     bool dismissKeyPending;
     float& (*holdingFlag)(GameState& state, int element);
 };
+
+inline char menuLetter(const Console& con, const ShopItem& item) {
+    return menuLetter(con, item.key, item.menuLine);
+}
 
 extern const Shop kWeaponShop;
 extern const Shop kCarShop;

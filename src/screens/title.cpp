@@ -58,12 +58,12 @@ ScreenId title(GameState&, Console& con) {
     tabTo(con, 32);
     printLine(con, "KalmaRitari"_cp);
     tabTo(con, 33);
-    printLine(con, kByLine);
+    printLine(con, tr(con, kByLine));
     for (int i = 0; i < 5; ++i) newLine(con);
     setColour(con, 12);
     for (const MenuChoice& choice : kMainMenu) {
         tabTo(con, kMenuColumn);
-        printLine(con, choice.line);
+        printLine(con, tr(con, choice.line));
     }
     setColour(con, 0);
 
@@ -73,7 +73,7 @@ ScreenId title(GameState&, Console& con) {
     setColour(con, 15);
     newLine(con);
     tabTo(con, 32);
-    printLine(con, "Oletko Varma?(Y tai N. K tai E.)"_cp);
+    printLine(con, tr(con, "Oletko Varma?(Y tai N. K tai E.)"_cp));
     tabTo(con, 32);
     const std::string answer = upperCase(readTypedLine(con));
     if (answer == "K" || answer == "Y") return ScreenId::ExitScreen;
@@ -86,7 +86,7 @@ ScreenId info(GameState&, Console& con) {
     resetDisplay(con);
     for (const InfoLine& line : kInfoPage) {
         setColour(con, line.colour);
-        printLine(con, line.text);
+        printLine(con, tr(con, line.text));
     }
     waitForKey(con);
     return ScreenId::Title;
@@ -98,7 +98,7 @@ ScreenId newGame(GameState& state, Console& con) {
     resetDisplay(con);
     setColour(con, 2);
     tabTo(con, 32);
-    printLine(con, "Anna nimi:"_cp);
+    printLine(con, tr(con, "Anna nimi:"_cp));
     setColour(con, 1);
     tabTo(con, 32);
     startNewGame(state, readTypedLine(con));

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs a build tree into a temporary prefix and checks what lands there: exactly the
 # expected files, each accepted by its own validator, and a program that runs.
-# Usage: check_install.sh BUILD_DIR WITH_ICON WITH_WINDOW WITH_FONT (each 0 or 1). Exits 77
-# when a validator is missing.
+# Usage: check_install.sh BUILD_DIR WITH_ICON WITH_WINDOW WITH_FONT WITH_ENGLISH (each 0 or
+# 1). Exits 77 when a validator is missing.
 set -euo pipefail
 build=$1
 with_icon=${2:-0}
 with_window=${3:-0}
 with_font=${4:-0}
+with_english=${5:-0}
 for tool in mandoc man desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
 done
@@ -27,6 +28,11 @@ expected=(
     share/doc/kalmaritari/copyright share/doc/kalmaritari/changelog.gz
     share/lintian/overrides/kalmaritari
 )
+expected+=(share/kalmaritari/en/Nimet.txt share/kalmaritari/en/Nimet2.txt
+    share/kalmaritari/en/jengit.txt share/kalmaritari/en/autot.txt
+    share/kalmaritari/en/Syy1.txt share/kalmaritari/en/Syy2.txt)
+# The English catalog, where msgfmt made it.
+[ "$with_english" = 1 ] && expected+=(share/locale/en/LC_MESSAGES/kalmaritari.mo)
 # The menu entry opens the window, so it comes with the window only.
 [ "$with_window" = 1 ] && expected+=(share/applications/kalmaritari.desktop
     share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml)

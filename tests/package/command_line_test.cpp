@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,11 +122,24 @@ TEST_F(CommandLine, HelpAndVersionAnswerOnStdoutWithoutATerminal) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.err, "");
     const std::vector<std::string> versionLines = lines(version.out);
-    ASSERT_EQ(versionLines.size(), 2u) << version.out;
+    ASSERT_EQ(versionLines.size(), 3u) << version.out;
     EXPECT_EQ(versionLines[0], "kalmaritari " KR_VERSION);
     // The window is named exactly when its library is in the build.
     EXPECT_EQ(versionLines[1],
               KR_EXPECT_WINDOW ? "front ends: terminal, window" : "front ends: terminal");
+    // Finnish always, and every catalog the build made.
+    EXPECT_EQ(versionLines[2], KR_EXPECT_ENGLISH ? "languages: fi, en" : "languages: fi");
+}
+
+// The help names the quit key the chosen language's menus have (the program in the build
+// tree, beside its catalogs).
+TEST_F(CommandLine, TheHelpSpeaksOfTheChosenLanguagesKeys) {
+    auto help = [&](std::vector<std::string> args) { return ::run(KR_BINARY, args, dir.path).out; };
+    EXPECT_NE(help({"--lang", "fi", "--help"}).find("Enter. (P) Poistu on the title"),
+              std::string::npos);
+    if (!KR_EXPECT_ENGLISH) GTEST_SKIP() << "built without msgfmt: no English";
+    EXPECT_NE(help({"--help", "--lang=en"}).find("Enter. (Q) Quit on the title"),
+              std::string::npos);
 }
 
 // An answer that cannot be written is a failure, said on stderr: a script must not take an
@@ -154,6 +168,7 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
         std::vector<std::string> args = {option};
         if (value == "FILE") args.push_back("x.txt");
         if (value == "N") args.push_back("2");
+        if (value == "LANG") args.push_back("fi");
         args.push_back("--version");
         const Result r = run(args);
         EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
@@ -165,13 +180,10 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
 // A value goes after the option or after an equals sign; --scale takes 1 to 16.
 TEST_F(CommandLine, ValuesAtTheirBoundsAndAfterAnEqualsSignAreTaken) {
     const std::vector<std::vector<std::string>> accepted = {
-        {"--scale", "1"},
-        {"--scale", "16"},
-        {"--scale=16"},
-        {"--font=x.psf"},
-        {"--record=x.rec"},
-        {"--replay=x.rec"},
-        {"--window", "--terminal", "--aspect"},
+        {"--scale", "1"},   {"--scale", "16"},  {"--scale=16"},           {"--font=x.psf"},
+        {"--record=x.rec"}, {"--replay=x.rec"}, {"--window", "--aspect"},  // --window with
+                                                                           // --terminal is refused:
+                                                                           // they conflict
     };
     for (std::vector<std::string> args : accepted) {
         const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
@@ -199,6 +211,17 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         {{"--scale", "2x"}, "--scale"},
         {{"--window=yes"}, "--window"},
         {{"--help=me"}, "--help"},
+        {{"--lang"}, "--lang"},
+        {{"--lang", "de"}, "\"de\""},
+        {{"--lang=EN"}, "\"EN\""},
+        {{"--record="}, "--record"},
+        {{"--replay="}, "--replay"},
+        {{"--record-errors=maybe"}, "--record-errors"},
+        // Options that cannot all be followed.
+        {{"--replay", "a.rec", "--record", "b.rec"}, "--record"},
+        {{"--window", "--terminal"}, "--window"},
+        {{"--terminal", "--font", "f.psf"}, "--font"},
+        {{"--terminal", "--scale", "2"}, "--scale"},
     };
     for (const Case& c : cases) {
         const Result r = run(c.args);
@@ -210,6 +233,39 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         EXPECT_TRUE(errLines[0].starts_with("kalmaritari: ")) << errLines[0];
         EXPECT_NE(errLines[0].find(c.named), std::string::npos) << errLines[0];
         EXPECT_NE(errLines[0].find("--help"), std::string::npos) << errLines[0];
+    }
+}
+
+// --record never costs the player a file: one that is there, a word list in use or a FIFO is
+// refused before anything is written, and a new one is not left behind when the game cannot
+// start (here: no terminal to play in).
+TEST_F(CommandLine, ARecordingNeverReplacesAFileItWasNotAskedTo) {
+    for (const char* list :
+         {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
+        std::ofstream(dir.path / list, std::ios::binary) << "Matti\r\nTeppo\r\n";
+    std::ofstream(dir.path / "keep.rec") << "precious\n";
+    ASSERT_EQ(mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;  // in the one line on stderr
+    };
+    const Case cases[] = {
+        {{"--record", "keep.rec"}, 1, "keep.rec: is there already"},
+        {{"--record", "keep.rec", "--force", "--terminal"}, 2, "not a terminal"},
+        {{"--record", "Nimet.txt", "--force"}, 1, "Nimet.txt: is a word list the game uses"},
+        {{"--record", "pipe"}, 1, "pipe: cannot write the recording there: Not a regular file"},
+        {{"--record", "new.rec", "--terminal"}, 2, "not a terminal"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[1];
+        const std::vector<std::string> errLines = lines(r.err);
+        ASSERT_EQ(errLines.size(), 1u) << c.args[1] << ":\n" << r.err;
+        EXPECT_NE(errLines[0].find(c.said), std::string::npos) << errLines[0];
+        EXPECT_EQ(slurp(dir.path / "keep.rec"), "precious\n");
+        EXPECT_EQ(slurp(dir.path / "Nimet.txt"), "Matti\r\nTeppo\r\n");
+        EXPECT_FALSE(fs::exists(dir.path / "new.rec"));
     }
 }
 

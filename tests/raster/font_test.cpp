@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -193,6 +196,12 @@ TEST(FontFile, UnusableFilesGiveOneLineNamingTheFile) {
         dir.write("big.psf", std::string(3 << 20, 'x'), false),
         dir.write("small.psf.gz",
                   makePsf({.version = 1, .height = 8, .table = {}, .sequences = {}}), true),
+        // Opening a FIFO would hold the start until someone writes to it.
+        [&] {
+            const std::string p = (dir.path / "fifo.psf").string();
+            EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+            return p;
+        }(),
     };
     for (const std::string& path : cases) {
         Font8x16 font;
@@ -251,6 +260,33 @@ TEST(FontFile, UnusableFontFallsBackToTheDefaultThenTheGamesOwnSet) {
     const Font8x16 chosen = loadDefaultFont(dir.write("ok.psf", makePsf({}), false), warning);
     EXPECT_EQ(warning, "");
     expectGlyph(chosen, 'A', 'A');
+}
+
+// A console font that is there but cannot be opened (no descriptor left) is named with what
+// failed, not taken for a missing package.
+TEST(FontFile, AnInstalledFontThatCannotBeOpenedSaysWhy) {
+    if (!std::filesystem::exists(kDefaultFontPaths[0]))
+        GTEST_SKIP() << "console-data not installed";
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit none{static_cast<rlim_t>(fds[1] + 1), static_cast<rlim_t>(fds[1] + 1)};
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        std::string warning;
+        loadDefaultFont("", warning);
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], warning.data(), warning.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string warning;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        warning.append(buf, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(warning, std::string("console font ") + kDefaultFontPaths[0] +
+                           ": Too many open files; using the game's own 8x8 characters");
 }
 
 TEST(FontFile, SystemConsoleFontIsFoundWhenInstalled) {

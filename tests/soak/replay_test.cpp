@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +66,131 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
     std::string error;
     EXPECT_FALSE(parseRecording(endless, rec, error));
     EXPECT_EQ(error.rfind("line 1: not a recording", 0), 0u) << error;
+}
+
+TEST(Recording, CrLfThroughoutReadsAsLf) {
+    const std::string lf =
+        std::string(kRecordingMagic) + "\nw 1 2 3 4 5 6\nc 100\nk 61\np 2\nt\nx 130\ne\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    Recording a, b;
+    std::string error;
+    std::istringstream inLf(lf), inCrlf(crlf);
+    ASSERT_TRUE(parseRecording(inLf, a, error)) << error;
+    ASSERT_TRUE(parseRecording(inCrlf, b, error)) << error;
+    EXPECT_EQ(b.header, a.header);
+    ASSERT_EQ(b.items.size(), a.items.size());
+    for (std::size_t i = 0; i < a.items.size(); ++i) {
+        EXPECT_EQ(b.items[i].kind, a.items[i].kind) << i;
+        EXPECT_EQ(b.items[i].value, a.items[i].value) << i;
+        EXPECT_EQ(b.items[i].key, a.items[i].key) << i;
+    }
+}
+
+// A platform that answers with what it is given and notes what the recording held when it was
+// asked to wait.
+struct Scripted : Platform {
+    std::vector<InputEvent> answers;
+    std::size_t next = 0;
+    const std::ostringstream* recording = nullptr;
+    std::string seenAtWait;
+    int asked = 0;
+    void present(const Frame&, Pace) override {}
+    InputEvent waitInput(double) override {
+        ++asked;
+        if (recording) seenAtWait = recording->str();
+        return next < answers.size() ? answers[next++] : InputEvent{InputKind::Timeout, {}, 0};
+    }
+    int clockHundredths() override { return 4512; }
+    void bell() override {}
+    void finish(const Frame&) override {}
+};
+
+// Before a wait of any length (the player may walk away and the run be killed) every item so
+// far is in the file.
+TEST(Recording, EverythingIsWrittenBeforeAWaitWithOrWithoutLimit) {
+    for (double wait : {-1.0, 2.5}) {
+        std::ostringstream out;
+        Scripted inner;
+        inner.recording = &out;
+        RecordingPlatform rec(inner, out, {"w 1"});
+        rec.clockHundredths();
+        rec.waitInput(0);  // a look that found nothing
+        rec.waitInput(wait);
+        EXPECT_EQ(inner.seenAtWait, std::string(kRecordingMagic) + "\nw 1\nc 4512\np 1\n") << wait;
+    }
+}
+
+// A stream whose writes fail after `room` bytes, as a full disk does.
+struct FullDisk : std::streambuf {
+    std::string written;
+    std::size_t room;
+    explicit FullDisk(std::size_t r) : room(r) {}
+    int_type overflow(int_type c) override {
+        if (written.size() >= room) {
+            errno = ENOSPC;
+            return traits_type::eof();
+        }
+        written.push_back(static_cast<char>(c));
+        return c;
+    }
+};
+
+TEST(Recording, AWriteThatFailsStopsTheRunOrIsLeftBehind) {
+    for (const OnWriteError onError : {OnWriteError::Stop, OnWriteError::Continue}) {
+        const bool stop = onError == OnWriteError::Stop;
+        FullDisk disk(30);
+        std::ostream out(&disk);
+        Scripted inner;
+        inner.answers.assign(3, InputEvent{InputKind::Key, "a", 0});
+        RecordingPlatform rec(inner, out, {"w 1 2 3 4 5 6"}, onError);
+        EXPECT_EQ(rec.writeError(), "cannot write the recording: No space left on device");
+        const InputEvent ev = rec.waitInput(-1);
+        // Stopped, the run closes without asking the front end; else it plays on.
+        EXPECT_EQ(ev.kind, stop ? InputKind::Closed : InputKind::Key) << stop;
+        EXPECT_EQ(ev.exitStatus, stop ? kExitFailure : 0) << stop;
+        EXPECT_EQ(inner.asked, stop ? 0 : 1) << stop;
+        rec.waitInput(-1);
+        rec.clockHundredths();
+        rec.end();
+        EXPECT_EQ(disk.written, (std::string(kRecordingMagic) + "\nw 1 2 3 4 5 6\n").substr(0, 30));
+    }
+}
+
+// Played as it is read: a recording cut short (its last line half written) replays up to its
+// last whole line and says where it stops; a recorded timeout answers only a wait with a time.
+TEST(Replay, AStreamedRecordingPlaysToItsLastWholeLine) {
+    const std::string head = std::string(kRecordingMagic) + "\nw 1\n";
+    struct Case {
+        std::string text;
+        double wait;        // how long the game asks to wait for its second input
+        InputKind second;   // what it gets
+        std::string error;  // error() after it
+        int cutAfter;
+    };
+    const Case cases[] = {
+        {head + "k 61\nt\ne\n", 1.0, InputKind::Timeout, "", 0},
+        {head + "k 61\nk 6", 1.0, InputKind::Closed, "", 3},
+        {head + "k 61\n", -1.0, InputKind::Closed, "", 3},
+        {head + "k 61\nt\ne\n", 0.0, InputKind::Closed, "line 4: the run asks for a look here", 0},
+        {head + "k 61\nt\ne\n", -1.0, InputKind::Closed, "line 4: the run asks for a wait here", 0},
+        {head + "k 61\nq\n", 1.0, InputKind::Closed, "line 4: unknown item \"q\"", 0},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        RecordingReader reader(in);
+        std::vector<std::pair<char, std::string>> header;
+        std::string error;
+        ASSERT_TRUE(reader.readHeader(header, error)) << error;
+        EXPECT_EQ(header.size(), 1u);
+        ReplayPlatform replay(reader);
+        EXPECT_EQ(replay.waitInput(-1).key, "a") << c.text;
+        const InputEvent ev = replay.waitInput(c.wait);
+        EXPECT_EQ(ev.kind, c.second) << c.text;
+        EXPECT_EQ(replay.error().rfind(c.error, 0), 0u) << c.text << "\n got: " << replay.error();
+        EXPECT_EQ(replay.error().empty(), c.error.empty()) << c.text;
+        EXPECT_EQ(replay.cutShort(), c.cutAfter) << c.text;
+    }
 }
 
 // --- the real program ---
@@ -180,16 +306,22 @@ TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
     ASSERT_TRUE(WIFEXITED(exit));
     EXPECT_EQ(WEXITSTATUS(exit), 130);  // as the recorded run ended: Ctrl-C
 
-    // Cut short, the same recording is refused with one line naming the file and the line.
+    // Cut short (killed before its end line, the last line half written), the same recording
+    // plays to the same screen, and one line on stderr says where it stops.
     std::ifstream in(rec);
     std::stringstream all;
     all << in.rdbuf();
     std::string text = all.str();
     text.erase(text.rfind("e\n"));
-    const fs::path cut = s.dir / "cut.rec";
-    std::ofstream(cut) << text;
-    const std::string error = run(
-        "cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + cut.string() + " 2>&1", exit);
+    const fs::path cut = s.dir / "cut.rec", note = s.dir / "note.txt";
+    std::ofstream(cut) << text << "c 12";
+    const std::string cutScreen = run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " +
+                                          cut.string() + " 2>" + note.string(),
+                                      exit);
+    EXPECT_EQ(trimmed(cutScreen), trimmed(screen));
+    std::stringstream noted;
+    noted << std::ifstream(note).rdbuf();
+    const std::string error = noted.str();
     EXPECT_EQ(error.rfind("kalmaritari: " + cut.string() + ": line ", 0), 0u) << error;
     EXPECT_NE(error.find("without its end line"), std::string::npos) << error;
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;

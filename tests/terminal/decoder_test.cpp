@@ -68,6 +68,28 @@ struct Case {
 
 const std::string E = "\x1b";
 
+// CAN, SUB and Ctrl-C inside every kind of string that never got its end: each ends it, and
+// Ctrl-C then acts.
+std::vector<Case> unterminatedStrings() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const char* start : {"OSC", "DCS", "APC", "PM", "SOS"})
+            for (const char* end : {"Ctrl-C", "CAN", "SUB"})
+                n.push_back(std::string(end) + " in an unterminated " + start);
+        return n;
+    }();
+    std::vector<Case> out;
+    std::size_t i = 0;
+    for (const char* start : {"]", "P", "_", "^", "X"})
+        for (const char ender : {'\x03', '\x18', '\x1a'}) {
+            std::vector<DecodedInput> keys;
+            if (ender == '\x03') keys.push_back(kInterrupt);
+            keys.push_back(b('a'));
+            out.push_back({names[i++].c_str(), E + start + "11;x" + ender + "a", keys});
+        }
+    return out;
+}
+
 std::vector<Case> cases() {
     using namespace scan;
     return {
@@ -296,6 +318,14 @@ std::vector<CharsetCase> charsetCases() {
              "b",
          {b('b')}},
         {"UTF-8 bytes are Latin-1 characters here", latin1(), "\xC3\xA4", {}},
+        {"Ctrl-C ends an 8-bit DCS, OSC or APC and acts",
+         latin1(),
+         "\x90"
+         "1\x03\x9D"
+         "0;t\x03\x9F"
+         "G\x03"
+         "a",
+         {kInterrupt, kInterrupt, kInterrupt, b('a')}},
         {"Latin-9 has the euro where Latin-1 has the currency sign",
          latin9(),
          "\xA4\xE4",
@@ -312,6 +342,8 @@ std::vector<CharsetCase> charsetCases() {
 TEST(KeyDecoder, TableWholeSplitAndByteByByte) {
     std::vector<CharsetCase> all;
     for (const Case& c : cases()) all.push_back({c.what, GlyphSet{}, c.bytes, c.keys});
+    for (const Case& c : unterminatedStrings())
+        all.push_back({c.what, GlyphSet{}, c.bytes, c.keys});
     for (const CharsetCase& c : charsetCases()) all.push_back(c);
     for (const CharsetCase& c : all) {
         const std::string want = show(c.keys);

@@ -1,9 +1,13 @@
 // The real program in a pseudo-terminal, driven through a terminal emulator as a player would.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "emulator.h"
 #include "fd_reading.h"
@@ -38,10 +42,22 @@ struct Fixture {
 struct Game {
     Fixture fixture;
     PtyChild child;
-    explicit Game(int rows = kRowsE2e, int cols = kColsE2e)
-        : child(rows, cols, {KR_GAME_BINARY}, fixture.dir.string(),
+    explicit Game(int rows = kRowsE2e, int cols = kColsE2e,
+                  const std::vector<std::string>& argv = {KR_GAME_BINARY})
+        : child(rows, cols, argv, fixture.dir.string(),
                 {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C.UTF-8"}) {}
 };
+
+// `--replay FILE` in `dir`: its exit status, and what it said on stderr.
+int replayStatus(const fs::path& dir, const std::string& file, std::string& said) {
+    const fs::path err = dir / "replay.err";
+    const int st = std::system(("cd " + dir.string() + " && " KR_GAME_BINARY " --replay " + file +
+                                " >/dev/null 2>" + err.string())
+                                   .c_str());
+    std::ifstream in(err);
+    said.assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
 
 TermView expectedHub(int rows, int cols) {
     return layoutView(canvasOf(firstHub()->frame(), ColourDepth::Direct), rows, cols);
@@ -112,6 +128,32 @@ TEST(EndToEnd, APlayerStartsAGameUsesKeysAndQuits) {
     expectRestored(c);
 }
 
+// The locale's language as gettext reads it picks English; its menus' letters play.
+TEST(EndToEnd, InAnEnglishLocaleTheEnglishLettersPlay) {
+    Fixture fixture;
+    PtyChild c(kRowsE2e, kColsE2e, {KR_GAME_BINARY}, fixture.dir.string(),
+               {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=en_GB.UTF-8"});
+    ASSERT_TRUE(c.waitForText("(N) New game")) << c.emu.text();
+    c.send("n");
+    ASSERT_TRUE(c.waitForText("Your name:")) << c.emu.text();
+    c.send("Tester\r");
+    ASSERT_TRUE(c.waitForText("(W) Weapon shop")) << c.emu.text();
+    c.send("w");
+    ASSERT_TRUE(c.waitForText("Welcome to the biggest gun shop in the land!")) << c.emu.text();
+    c.send("q");
+    ASSERT_TRUE(c.waitForText("|money:")) << c.emu.text();
+    c.send("q");
+    ASSERT_TRUE(c.waitForText("Are you sure?")) << c.emu.text();
+    c.send("y\r");
+    ASSERT_TRUE(c.waitForText("Thank you for playing")) << c.emu.text();
+    EXPECT_FALSE(c.emu.shows("Kiitos"));
+    c.send(" ");
+    c.send("\x1b");
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
     struct Case {
         const char* what;
@@ -133,6 +175,167 @@ TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
         EXPECT_EQ(WEXITSTATUS(status), k.status) << k.what;
         expectRestored(g.child);
     }
+}
+
+// Every signal whose default action ends the program, sent at the hub and again in the middle of
+// a flash: an end request ends the
+// run as Ctrl-C does, with 128 + N and a whole recording; a fault gives the terminal back and
+// takes its default action, leaving a recording that replays up to its last line; SIGPIPE and
+// SIGXFSZ are ignored (a write fails instead) and the game plays on.
+TEST(EndToEnd, EverySignalThatWouldEndTheProgramRestoresTheTerminalAndKeepsTheRecording) {
+    enum What { End, Fault, Ignored };
+    const struct {
+        int sig;
+        What what;
+    } cases[] = {
+        {SIGHUP, End},       {SIGINT, End},    {SIGTERM, End},   {SIGUSR1, End},
+        {SIGUSR2, End},      {SIGALRM, End},   {SIGVTALRM, End}, {SIGPROF, End},
+        {SIGIO, End},        {SIGPWR, End},    {SIGSTKFLT, End}, {SIGRTMIN, End},
+        {SIGRTMIN + 5, End}, {SIGRTMAX, End},  {SIGQUIT, Fault}, {SIGILL, Fault},
+        {SIGTRAP, Fault},    {SIGABRT, Fault}, {SIGBUS, Fault},  {SIGFPE, Fault},
+        {SIGSEGV, Fault},    {SIGSYS, Fault},  {SIGXCPU, Fault}, {SIGPIPE, Ignored},
+        {SIGXFSZ, Ignored},
+    };
+    // Each case takes a game to its hub: they run side by side, a few at a time.
+    auto check = [](int sig, What what, bool midFlash) {
+        const std::string name = std::string(strsignal(sig)) + (midFlash ? " mid-flash" : "");
+        Game g(kRowsE2e, kColsE2e, {KR_GAME_BINARY, "--record", "run.rec"});
+        PtyChild& c = g.child;
+        playToHub(c);
+        if (HasFatalFailure()) return;
+        if (midFlash) {
+            c.send("p");  // the quit question's flash comes first
+            c.pump(0.05);
+        }
+        kill(c.pid, sig);
+        if (what == Ignored) {
+            c.pump(0.3);
+            EXPECT_FALSE(c.exited) << name;
+            if (!midFlash) c.send("p");  // still playing
+            EXPECT_TRUE(c.waitForText("Oletko varma?")) << name << "\n" << c.emu.text();
+            kill(c.pid, SIGTERM);
+        }
+        const int status = c.waitExit();
+        const int expected = what == Ignored ? 128 + SIGTERM : 128 + sig;
+        if (what == Fault) {
+            // The default action, or a sanitizer's report and its exit status.
+            EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0))
+                << name << " " << status;
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << name << " " << status;
+            EXPECT_EQ(WEXITSTATUS(status), expected) << name;
+        }
+        expectRestored(c);
+        std::string said;
+        const int replayed = replayStatus(g.fixture.dir, "run.rec", said);
+        if (what == Fault) {
+            EXPECT_EQ(replayed, 1) << name << ": " << said;
+            EXPECT_NE(said.find("without its end line"), std::string::npos) << name << ": " << said;
+        } else {
+            EXPECT_EQ(replayed, expected) << name << ": " << said;
+            EXPECT_EQ(said, "") << name;
+        }
+    };
+    constexpr std::size_t kAtOnce = 10;
+    const std::size_t runs = 2 * std::size(cases);
+    for (std::size_t first = 0; first < runs; first += kAtOnce) {
+        std::vector<std::thread> running;
+        for (std::size_t i = first; i < std::min(first + kAtOnce, runs); ++i) {
+            const auto& k = cases[i / 2];
+            running.emplace_back(check, k.sig, k.what, i % 2 == 1);
+        }
+        for (std::thread& t : running) t.join();
+    }
+}
+
+// A recording that cannot be written (a file size limit of 1 kB, a full disk: a 4 kB tmpfs
+// where the test may mount one) is said at once: the run ends with status 1, the terminal is
+// given back, and the file replays up to where it stops.
+TEST(EndToEnd, ARecordingThatCannotBeWrittenEndsTheRunAndStaysReplayable) {
+    const bool mayMount =
+        std::system("unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs /mnt' 2>/dev/null") == 0;
+    const struct {
+        const char* what;
+        std::string script;  // run in the fixture's folder; leaves the recording as run.rec
+        std::string said;
+    } cases[] = {
+        {"a file size limit", "ulimit -f 1 && exec " KR_GAME_BINARY " --record run.rec",
+         "run.rec: cannot write the recording: File too large"},
+        {"a full disk",
+         "mkdir full && exec unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs full "
+         "&& " KR_GAME_BINARY " --record full/run.rec; s=$?; cp full/run.rec run.rec; exit $s'",
+         "full/run.rec: cannot write the recording: No space left on device"},
+    };
+    for (const auto& k : cases) {
+        if (k.script.find("tmpfs") != std::string::npos && !mayMount) continue;
+        Game g(kRowsE2e, kColsE2e, {"/bin/sh", "-c", k.script});
+        PtyChild& c = g.child;
+        playToHub(c);
+        if (HasFatalFailure()) return;
+        for (int i = 0; i < 400 && !c.exited && c.emu.altScreen(); ++i) {
+            c.send("xxxxxxxxxx");  // no choice at the hub: each is one more line recorded
+            c.pump(0.01);
+        }
+        const int status = c.waitExit();
+        ASSERT_TRUE(WIFEXITED(status)) << k.what << " " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << k.what;
+        expectRestored(c);
+        EXPECT_TRUE(c.emu.shows(k.said)) << k.what << "\n" << c.emu.text();
+        EXPECT_GT(fs::file_size(g.fixture.dir / "run.rec"), 0u) << k.what;
+        std::string said;
+        EXPECT_EQ(replayStatus(g.fixture.dir, "run.rec", said), 1) << k.what;
+        EXPECT_NE(said.find("without its end line"), std::string::npos) << k.what << ": " << said;
+    }
+}
+
+// --replay plays a recording as it reads it: a long one (here four million keys at the hub,
+// 20 MB) costs no more memory than a short one.
+TEST(EndToEnd, AReplayTakesTheMemoryOfALineNotOfTheRecording) {
+    Game g(kRowsE2e, kColsE2e, {KR_GAME_BINARY, "--record", "run.rec"});
+    playToHub(g.child);
+    if (HasFatalFailure()) return;
+    kill(g.child.pid, SIGTERM);
+    const int recorded = g.child.waitExit();
+    ASSERT_TRUE(WIFEXITED(recorded) && WEXITSTATUS(recorded) == 143) << recorded;
+    const fs::path rec = g.fixture.dir / "run.rec";
+    std::string text;
+    {
+        std::ifstream in(rec);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t end = text.rfind("x 143\n");
+    ASSERT_NE(end, std::string::npos) << text;
+    {
+        std::ofstream out(rec, std::ios::binary);
+        out << text.substr(0, end);
+        const std::string keys = [] {
+            std::string k;
+            for (int i = 0; i < 100000; ++i) k += "k 78\n";  // x: no choice at the hub
+            return k;
+        }();
+        for (int i = 0; i < 40; ++i) out << keys;
+        out << text.substr(end);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(g.fixture.dir.c_str()) != 0) _exit(120);
+        const int null = ::open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        // Under AddressSanitizer freed memory waits in its quarantine (256 MB): that is not the
+        // replay's to count.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":quarantine_size_mb=1").c_str(),
+                 1);
+        execl(KR_GAME_BINARY, KR_GAME_BINARY, "--replay", "run.rec", static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 143);  // played to the recorded end
+    EXPECT_LT(usage.ru_maxrss, 100 * 1024) << "kB at most";
 }
 
 TEST(EndToEnd, TheTerminalGoingAwayEndsTheProgram) {

@@ -369,6 +369,35 @@ describe('the player\'s own word lists', () => {
     });
 });
 
+describe('the page in English', () => {
+  test('the switch speaks English on the page and in the game, and is kept for the next visit',
+    async () => {
+      const lists = [path.join(h.root, 'data/en'), path.join(h.root, 'data')];
+      const pictures = h.referencePictures([{ shot: 'title' }, 'N', { shot: 'name' }, ...kName,
+        'D', 'E', 'Y', 'N', 'x', { shot: 'hub' }], { lists, catalog: h.englishCatalog });
+      const finnish = h.referencePictures([{ shot: 'title' }]);
+      const game = await h.openGame(chromium.browser, server.url);
+      const { page } = game;
+      assert.equal(await page.$eval('html', (e) => e.lang), 'fi', 'a Finnish browser');
+      await assertPicture(page, finnish.title, 'Finnish title');
+      await Promise.all([page.waitForNavigation(), page.click('#lang')]);
+      await h.waitFor(page, () => KRPage.waits >= 1);
+      // The next visit without asking keeps the choice.
+      await page.goto(server.url);
+      await h.waitFor(page, () => KRPage.waits >= 1);
+      assert.equal(await page.$eval('html', (e) => e.lang), 'en');
+      assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Full screen');
+      assert.equal(await page.$eval('#lang', (e) => e.textContent), 'Suomeksi');
+      assert.match(await page.$eval('#screen', (e) => e.getAttribute('aria-label')), /keys go here/);
+      await assertPicture(page, pictures.title, 'English title');
+      await h.step(game, 'N');
+      await assertPicture(page, pictures.name, 'English name prompt');
+      await h.steps(game, [...kName, 'D', 'E', 'Y', 'N', 'x']);
+      await assertPicture(page, pictures.hub, 'English hub after a month');
+      await game.context.close();
+    });
+});
+
 describe('the single-file page', () => {
   test('opens from file:// and reaches the title', async () => {
     const pictures = h.referencePictures([{ shot: 'title' }]);

@@ -108,6 +108,8 @@ export async function launch() {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
     '--disable-background-networking', '--disable-component-update', '--disable-sync',
     `--user-data-dir=${profile}`, '--window-size=1024,768',
+    // The page follows the browser's language: the tests' browser is a Finnish one.
+    '--lang=fi', '--accept-lang=fi',
     // Timers of a page in the background are not slowed down in a loaded CI machine.
     '--disable-background-timer-throttling', '--disable-renderer-backgrounding'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -191,10 +193,16 @@ export async function canvasPicture(page) {
 
 // The native pictures: `script` is a list of key names and {shot: NAME}; resolves to
 // { NAME: picture }. `clock` is the time of day they are taken at, in hundredths.
-export function referencePictures(script, { lists = [], clock = clockHundredths } = {}) {
+// The English catalog as the native build made it, beside the reference tool's build tree.
+export const englishCatalog = path.resolve(path.dirname(reference), '../..',
+  'share/locale/en/LC_MESSAGES/kalmaritari.mo');
+
+export function referencePictures(script, { lists = [], clock = clockHundredths,
+  catalog = '' } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-reference-'));
   const args = ['--clock', String(clock), '--out', out];
   for (const dir of lists) args.push('--lists', dir);
+  if (catalog) args.push('--catalog', catalog);
   for (const item of script) {
     if (item.shot) args.push('shot:' + item.shot);
     else if (item === 'Shift') args.push('mod');

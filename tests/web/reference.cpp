@@ -3,20 +3,23 @@
 // for a key without a time limit (as the browser test types them), and the rasterizer's
 // picture written at each shot.
 //
-// Usage: kr_web_reference --clock HUNDREDTHS --out DIR [--lists DIR]... STEP...
+// Usage: kr_web_reference --clock HUNDREDTHS --out DIR [--lists DIR]... [--catalog MO] STEP...
 //   key:HEX    a key press, its bytes in hex ("55" is U, "0048" the up arrow)
 //   mod        Shift, Ctrl or Alt alone
 //   shot:NAME  DIR/NAME.pam: the picture on show while the game waits for the next step, or
 //              the last one when the game has ended
-// The word lists come from the --lists folders in turn (the shipped data/ without one).
+// The word lists come from the --lists folders in turn (the shipped data/ without one); the
+// screens speak the language of the --catalog file, Finnish without one.
 // Exits 0 when the steps ran out while the game waited for a key, or the game ended.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "console/catalog.h"
 #include "console/frame_copy.h"
 #include "core/word_lists.h"
 #include "frontends/headless/headless_platform.h"
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     int clock = -1;
     std::string outDir;
     kr::WordListSource lists;
+    std::string catalogFile;
     std::vector<Step> steps;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -121,6 +125,8 @@ int main(int argc, char** argv) {
             outDir = value();
         } else if (arg == "--lists") {
             lists.dirs.push_back(value());
+        } else if (arg == "--catalog") {
+            catalogFile = value();
         } else if (arg == "mod") {
             steps.push_back({Step::Kind::Modifier, {}});
         } else if (arg.rfind("shot:", 0) == 0 && arg.size() > 5) {
@@ -142,8 +148,19 @@ int main(int argc, char** argv) {
     const kr::Font8x16 font = kr::loadDefaultFont("", warning);
     if (!warning.empty()) std::fprintf(stderr, "kr_web_reference: %s\n", warning.c_str());
 
+    kr::Catalog catalog;
+    if (!catalogFile.empty()) {
+        std::ifstream in(catalogFile, std::ios::binary);
+        try {
+            catalog = kr::Catalog(std::string(std::istreambuf_iterator<char>(in), {}));
+        } catch (const kr::CatalogError& e) {
+            return usage(catalogFile + ": " + e.what());
+        }
+    }
+
     ReferencePlatform platform(clock, std::move(steps), outDir, font);
     auto con = std::make_unique<kr::Console>(platform);
+    if (!catalogFile.empty()) con->catalog = &catalog;
     try {
         kr::runGame(*state, *con, kr::ScreenId::Title);
     } catch (const std::exception& e) {

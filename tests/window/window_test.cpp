@@ -4,14 +4,18 @@
 #include <png.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <thread>
 
+#include "core/language.h"
 #include "platform/raster/font_file.h"
 #include "support.h"
 #include "xserver.h"
@@ -43,8 +47,10 @@ const Font8x16& gameFont() {
 }
 
 // The picture of the screen the game waits on after `script` on the headless platform.
-Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true) {
+Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true,
+                      const Catalog* catalog = nullptr) {
     Rig rig;
+    rig.con.catalog = catalog;
     script(rig.platform);
     runGame(rig.state, rig.con, ScreenId::Title);
     Image img;
@@ -153,6 +159,36 @@ TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
     EXPECT_PICTURE(game, inWindow(farewell), "farewell");
 
     // A key starts the melt, Esc ends it and the game.
+    game.tap("x");
+    game.tap("Escape");
+    EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
+}
+
+// With --lang en the window shows the English screens, chosen by the English letters.
+TEST_F(WindowOnX, InEnglishTheEnglishScreensAndLetters) {
+    Catalog english;
+    ASSERT_EQ(loadCatalog("en", catalogDirs(KR_GAME_BINARY), english), "");
+    Game game(*server_, {"--window", "--scale", "1", "--lang", "en"});
+    ASSERT_TRUE(game.waitForWindow()) << game.errors();
+    EXPECT_PICTURE(game, headlessPicture(toTitle, true, &english), "English title");
+    game.tap("n");
+    game.type("testi");
+    game.tap("Return");
+    const auto toEnglishHub = [](HeadlessPlatform& p) {
+        p.press("n");
+        p.type("testi");
+    };
+    EXPECT_PICTURE(game, headlessPicture(toEnglishHub, true, &english), "English hub");
+    game.tap("q");
+    game.tap("y");
+    game.tap("Return");
+    const auto toEnglishFarewell = [&](HeadlessPlatform& p) {
+        toEnglishHub(p);
+        p.press("q");
+        p.type("y");
+    };
+    EXPECT_PICTURE(game, inWindow(headlessPicture(toEnglishFarewell, true, &english)),
+                   "English farewell");
     game.tap("x");
     game.tap("Escape");
     EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
@@ -416,6 +452,43 @@ TEST_F(WindowOnX, ClosingOrCtrlCEndsTheRunAtOnce) {
         }
         EXPECT_EQ(game.waitExit(), c.status) << c.what << "\n" << game.errors();
     }
+}
+
+// The end signals end the window's run as they end the terminal's: 128 + N, and the
+// recording's end written.
+TEST_F(WindowOnX, EndSignalsEndTheRunAndTheRecording) {
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGRTMIN}) {
+        Game game(*server_, {"--window", "--record", "w.rec"});
+        ASSERT_TRUE(game.waitForWindow()) << sig << "\n" << game.errors();
+        ::kill(game.pid(), sig);
+        EXPECT_EQ(game.waitExit(), 128 + sig) << sig << "\n" << game.errors();
+        std::ifstream in(game.dir() + "/w.rec");
+        const std::string recording(std::istreambuf_iterator<char>(in), {});
+        EXPECT_TRUE(recording.ends_with("\nx " + std::to_string(128 + sig) + "\ne\n"))
+            << sig << "\n"
+            << recording;
+    }
+}
+
+// The X server going away under the window ends the run as a close does (129) with one line of
+// its own, not Xlib's, and the recording's end written.
+TEST(WindowDisplay, LosingTheXServerEndsTheRunAsAClose) {
+    if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string script = std::string("cd \"$(mktemp -d)\" || exit 90\n") +
+                               "Xvfb -displayfd 3 -screen 0 800x600x24 3>d.txt 2>/dev/null & x=$!\n"
+                               "i=0; while [ ! -s d.txt ] && [ $i -lt 300 ]; do sleep 0.1; "
+                               "i=$((i+1)); done\n"
+                               "DISPLAY=:$(cat d.txt) " KR_GAME_BINARY
+                               " --window --record w.rec 2>err.txt & g=$!\n"
+                               // The recording starts once the window is open.
+                               "i=0; while [ ! -s w.rec ] && [ $i -lt 300 ]; do sleep 0.1; "
+                               "i=$((i+1)); done\n"
+                               "sleep 0.5; kill $x; wait $g; s=$?\n"
+                               "cat err.txt; tail -n 2 w.rec; exit $s\n";
+    std::string out, err;
+    const int status = runProgram({"/bin/sh", "-c", script}, {}, out, err);
+    EXPECT_EQ(status, 129) << out << err;
+    EXPECT_EQ(out, "kalmaritari: the display went away\nx 129\ne\n") << err;
 }
 
 TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {

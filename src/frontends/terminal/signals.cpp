@@ -72,9 +72,13 @@ void onStop(int) {
     wake();
 }
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kFatalSignals[] = {SIGQUIT, SIGILL,  SIGABRT, SIGBUS,  SIGFPE,  SIGSEGV,  SIGSYS,
-                                 SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM};
+// Every signal whose default would end the program is either an end request (the run ends
+// through its usual path: the terminal given back, the recording's end written) or, for the
+// faults, an emergency restore before the default action. SIGPIPE is the program's: ignored,
+// so that a write fails instead.
+constexpr int kFatalSignals[] = {SIGQUIT, SIGILL, SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGSEGV, SIGSYS, SIGXCPU, SIGXFSZ, SIGTRAP};
+
 struct sigaction gOldActions[NSIG];
 bool gInstalled[NSIG];
 
@@ -128,7 +132,8 @@ bool installSignals() {
     if (!atExitSet) std::atexit(atExitRestore), atExitSet = true;
 
     setAlternateStack();
-    for (int sig : kEndSignals) install(sig, onEndRequest, true);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (os::isEndRequestSignal(sig)) install(sig, onEndRequest, true);
     install(SIGWINCH, onResize, false);
     install(SIGCONT, onContinue, false);
     install(SIGTSTP, onStop, true);
@@ -152,8 +157,8 @@ void endSignalsDefault(bool on) {
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on ? SIG_DFL : onEndRequest;
     sa.sa_flags = SA_ONSTACK;
-    for (int sig : kEndSignals)
-        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gInstalled[sig] && os::isEndRequestSignal(sig)) ::sigaction(sig, &sa, nullptr);
 }
 
 namespace {
@@ -184,8 +189,8 @@ int startStopWatcher() {
     for (int sig = 1; sig < NSIG; ++sig)
         if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
     sa.sa_handler = onWatchedEnd;
-    for (int sig : kEndSignals)
-        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gInstalled[sig] && os::isEndRequestSignal(sig)) ::sigaction(sig, &sa, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

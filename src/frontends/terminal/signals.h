@@ -27,7 +27,9 @@ int startStopWatcher();
 void endStopWatcher(int pid);
 
 // What arrived since the last look; each call clears what it reports.
-int takeEndSignal();  // SIGINT, SIGTERM or SIGHUP, or 0; stays set once received
+// SIGINT, SIGTERM, SIGHUP or another signal that ends the program by default (but for the
+// faults), or 0; stays set once received.
+int takeEndSignal();
 bool takeResized();
 bool takeContinued();
 bool takeStopRequest();

@@ -4,6 +4,9 @@
 #include "frontends/window/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/frame_copy.h"
@@ -71,6 +75,59 @@ bool startVideo(std::string& error) {
     }
     error = kNoDisplay;
     return false;
+}
+
+// The end signals, as the terminal takes them: the run ends through its usual path (the
+// recording's end written) with 128 + N. A second one ends the program at once. The faults keep
+// their default action: there is no terminal to give back.
+volatile sig_atomic_t gEndSignal = 0;
+
+void onEndSignal(int sig) {
+    if (gEndSignal) ::_exit(kExitSignalBase + sig);
+    gEndSignal = sig;
+}
+
+struct sigaction gOldActions[NSIG];
+bool gHandled[NSIG];
+
+void handleEndSignals() {
+    gEndSignal = 0;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!os::isEndRequestSignal(sig)) continue;
+        struct sigaction old {};
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = onEndSignal;
+        sigemptyset(&sa.sa_mask);
+        gHandled[sig] = ::sigaction(sig, &sa, &gOldActions[sig]) == 0;
+    }
+}
+
+void restoreEndSignals() {
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gHandled[sig]) ::sigaction(sig, &gOldActions[sig], nullptr), gHandled[sig] = false;
+}
+
+// Xlib ends the program with its own message and status 1 when the X server goes away. Its
+// handler is replaced (looked up in the Xlib that SDL brought, so the window links no Xlib of
+// its own), and the program ends as when the window is closed, after the caller's last words.
+std::function<void()> gDisplayLost;
+
+int onDisplayLost(void*) {
+    if (gDisplayLost) gDisplayLost();
+    std::fflush(stdout);
+    ::_exit(kExitWindowClosed);
+}
+
+void catchDisplayLoss(const std::function<void()>& lost) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11") return;
+    using Handler = int (*)(void*);
+    using Setter = Handler (*)(Handler);
+    auto set = reinterpret_cast<Setter>(::dlsym(RTLD_DEFAULT, "XSetIOErrorHandler"));
+    if (!set) return;
+    gDisplayLost = lost;
+    set(onDisplayLost);
 }
 
 // Whether the renderer draws through a GL that runs on the CPU (Mesa's llvmpipe and its
@@ -181,6 +238,7 @@ class WindowPlatform final : public Platform {
 };
 
 WindowPlatform::~WindowPlatform() {
+    restoreEndSignals();
     beep_.close();
     if (textTexture_) SDL_DestroyTexture(textTexture_);
     if (graphicsTexture_) SDL_DestroyTexture(graphicsTexture_);
@@ -190,8 +248,8 @@ WindowPlatform::~WindowPlatform() {
 }
 
 bool WindowPlatform::open(std::string& error, std::string& warning) {
-    // Ctrl-C in the starting terminal and other signals keep their usual meaning; SDL would
-    // otherwise turn them into a close of the window.
+    // SDL would turn SIGINT and SIGTERM into a close of the window; the window takes the end
+    // signals itself (handleEndSignals), each with its own status.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // The software renderer draws in the window's own pixels, not in a texture of yet another
@@ -199,6 +257,8 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     sdlStarted_ = true;  // SDL_Quit is harmless after a failed start, and ends its threads
     if (!startVideo(error)) return false;
+    catchDisplayLoss(options_.displayLost);
+    handleEndSignals();
 
     // The installed game's copy of the font: <exe dir>/../share/kalmaritari, or beside the
     // program in a build tree.
@@ -322,6 +382,7 @@ void WindowPlatform::finish(const Frame& last) {
 void WindowPlatform::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) handle(ev);
+    if (gEndSignal && closedStatus_ < 0) closedStatus_ = kExitSignalBase + gEndSignal;
     endNoteIfDue();
 }
 
@@ -330,18 +391,18 @@ void WindowPlatform::waitEvent(const Clock::time_point* until) {
     endNoteIfDue();
     Clock::time_point woken;
     if (noteUntil_ && (!until || *noteUntil_ < *until)) woken = *noteUntil_, until = &woken;
+    // SDL's wait does not end for a signal: it is looked at this often.
+    constexpr long long kSignalLookMs = 100;
     SDL_Event ev;
-    int got;
+    long long ms = kSignalLookMs;
     if (until) {
         const auto left = *until - Clock::now();
         if (left <= Clock::duration::zero()) return;
         // Rounded up, so a wait never ends just short of its time and spins.
-        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        got = SDL_WaitEventTimeout(&ev, static_cast<int>(std::min<long long>(ms, 1000000)));
-    } else {
-        got = SDL_WaitEvent(&ev);
+        ms = std::min(
+            ms, static_cast<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
     }
-    if (got) handle(ev);
+    if (SDL_WaitEventTimeout(&ev, static_cast<int>(ms))) handle(ev);
     pump();
 }
 

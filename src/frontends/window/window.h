@@ -1,6 +1,7 @@
 // The window front end: the PC's screen pixel for pixel in a window of its own (SDL2).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,9 @@ struct WindowOptions {
     int scale = 0;        // whole multiple of the picture; 0 picks the largest that fits
     bool aspect = false;  // stretch to the 4:3 shape of the PC's monitor
     std::string font;     // a PSF font file; empty tries the system's console fonts
+    // Called when the display goes away under the window (the X server ended), just before
+    // the program ends with kExitWindowClosed: what must not be lost is written here.
+    std::function<void()> displayLost;
 };
 
 // Closing the window ends the run at once with this status, as a hang-up ends the terminal's.

@@ -29,6 +29,11 @@ std::filesystem::path executablePath(const char* argv0);
 std::string readRegularFile(const std::filesystem::path& path,
                             const std::function<bool(std::string_view)>& take);
 
+// Whether `sig` is one whose default action ends the program but that is no fault: SIGINT,
+// SIGTERM, SIGHUP, the user, timer, profiling, I/O and power signals, SIGSTKFLT and the
+// real-time signals. A front end takes these as a request to end the run.
+bool isEndRequestSignal(int sig);
+
 // A pipe whose two ends are non-blocking and closed on exec; false with errno set.
 bool makeWakePipe(int fds[2]);
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +81,22 @@ std::string readRegularFile(const std::filesystem::path& path,
     }
     ::close(fd);
     return failure;
+}
+
+bool isEndRequestSignal(int sig) {
+    constexpr int kEnd[] = {
+        SIGINT,    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+    };
+    for (int s : kEnd)
+        if (s == sig) return true;
+#ifdef SIGRTMIN
+    return sig >= SIGRTMIN && sig <= SIGRTMAX;
+#else
+    return false;
+#endif
 }
 
 bool makeWakePipe(int fds[2]) {

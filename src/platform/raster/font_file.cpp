@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 
 namespace kr {
 
@@ -16,7 +18,15 @@ constexpr std::size_t kMaxFontBytes = 1 << 20;
 }  // namespace
 
 bool loadFontFile(const std::string& path, Font8x16& font, std::string& error) {
+    // A FIFO or a device would hold the start waiting for bytes that may never come.
+    if (std::error_code ec;
+        std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec)) {
+        error = path + ": " +
+                (std::filesystem::is_directory(path, ec) ? "Is a directory" : "Not a regular file");
+        return false;
+    }
     // gzread passes plain files through unchanged, so one path reads both.
+    errno = 0;
     gzFile f = gzopen(path.c_str(), "rb");
     if (!f) {
         error = path + ": " + (errno ? std::strerror(errno) : "cannot open");
@@ -62,14 +72,20 @@ Font8x16 chooseFont(const std::string& fontOption, const std::vector<std::string
         if (loadFontFile(fontOption, font, error)) return font;
         warning = "font " + error + "; ";
     }
-    for (const std::string& path : defaults)
+    // A font that is there but could not be read (too many open files, a damaged file) is
+    // named with what failed; only when none is there is the package to install the answer.
+    std::string failed;
+    for (const std::string& path : defaults) {
         if (loadFontFile(path, font, error)) {
             if (!warning.empty()) warning += "using the default font " + path;
             return font;
         }
+        if (std::error_code ec; failed.empty() && std::filesystem::exists(path, ec)) failed = error;
+    }
     if (warning.empty())
-        warning = std::string("no console font found (install console-data for ") +
-                  kDefaultFontPaths[0] + "); ";
+        warning = failed.empty() ? std::string("no console font found (install console-data for ") +
+                                       kDefaultFontPaths[0] + "); "
+                                 : "console font " + failed + "; ";
     warning += "using the game's own 8x8 characters";
     return fallbackFont();
 }

@@ -1,17 +1,38 @@
 #include "platform/record/record.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 namespace kr {
 
 RecordingPlatform::RecordingPlatform(Platform& inner, std::ostream& out,
-                                     const std::vector<std::string>& header)
-    : inner_(inner), out_(out) {
+                                     const std::vector<std::string>& header, OnWriteError onError)
+    : inner_(inner), out_(out), onError_(onError) {
     out_ << kRecordingMagic << '\n';
     for (const std::string& line : header) out_ << line << '\n';
-    out_.flush();
+    flushed();
+}
+
+bool RecordingPlatform::flushed() {
+    if (!writeError_.empty()) return false;
+    if (out_) {
+        errno = 0;
+        out_.flush();
+    }
+    return written();
+}
+
+bool RecordingPlatform::written() {
+    if (out_ || !writeError_.empty()) return writeError_.empty();
+    // Whatever reached the file stays a recording up to its last whole line; nothing more is
+    // written, so that a later write cannot land after a gap.
+    writeError_ = "cannot write the recording";
+    if (errno != 0) writeError_ += std::string(": ") + std::strerror(errno);
+    ended_ = true;
+    return false;
 }
 
 RecordingPlatform::~RecordingPlatform() {
@@ -25,11 +46,14 @@ void RecordingPlatform::flushPolls() {
 }
 
 InputEvent RecordingPlatform::waitInput(double timeoutSeconds) {
-    // Whatever happened so far is on disk before the game may sit waiting (or be killed).
-    if (timeoutSeconds != 0) {
+    // Whatever happened so far is on disk before the game may sit waiting (or be killed),
+    // and a write that failed is known before the player plays on.
+    if (timeoutSeconds != 0 && !ended_) {
         flushPolls();
-        out_.flush();
+        flushed();
     }
+    if (!writeError_.empty() && onError_ == OnWriteError::Stop)
+        return InputEvent{InputKind::Closed, {}, kExitFailure};
     InputEvent ev = inner_.waitInput(timeoutSeconds);
     if (ended_) return ev;
     switch (ev.kind) {
@@ -57,11 +81,10 @@ InputEvent RecordingPlatform::waitInput(double timeoutSeconds) {
             out_ << "m\n";
             break;
         case InputKind::Closed:
-            flushPolls();
-            out_ << "x " << ev.exitStatus << '\n';
-            end();
+            endClosed(ev.exitStatus);
             break;
     }
+    written();
     return ev;
 }
 
@@ -70,6 +93,7 @@ int RecordingPlatform::clockHundredths() {
     if (!ended_) {
         flushPolls();
         out_ << "c " << h << '\n';
+        written();
     }
     return h;
 }
@@ -79,11 +103,18 @@ void RecordingPlatform::finish(const Frame& last) {
     inner_.finish(last);
 }
 
+void RecordingPlatform::endClosed(int status) {
+    if (ended_) return;
+    flushPolls();
+    out_ << "x " << status << '\n';
+    end();
+}
+
 void RecordingPlatform::end() {
     if (ended_) return;
     flushPolls();
     out_ << "e\n";
-    out_.flush();
+    flushed();
     ended_ = true;
 }
 
@@ -99,15 +130,17 @@ namespace {
 
 constexpr std::size_t kMaxLine = 256;  // far more than any item needs
 
-// One line without its end, at most kMaxLine bytes; false at the end of the input.
-bool readLine(std::istream& in, std::string& line, bool& tooLong) {
+// One line without its end, at most kMaxLine bytes; false at the end of the input. `whole`
+// says whether the line had its line end.
+bool readLine(std::istream& in, std::string& line, bool& tooLong, bool& whole) {
     line.clear();
     tooLong = false;
+    whole = false;
     int c;
     bool any = false;
     while ((c = in.get()) != std::char_traits<char>::eof()) {
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') return whole = true;
         if (line.size() >= kMaxLine) {
             tooLong = true;  // and read no further: it may never end (/dev/zero)
             return true;
@@ -124,92 +157,155 @@ bool parseNumber(std::string_view text, long long& value, long long lo, long lon
 
 }  // namespace
 
+bool RecordingReader::readHeader(std::vector<std::pair<char, std::string>>& header,
+                                 std::string& error) {
+    std::string line;
+    bool tooLong = false, whole = false;
+    line_ = 1;
+    if (!readLine(in_, line, tooLong, whole) || tooLong ||
+        (!line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line) !=
+            kRecordingMagic) {
+        error = std::string("line 1: not a recording (the first line is not \"") + kRecordingMagic +
+                "\")";
+        return false;
+    }
+    for (;;) {
+        const Next n = next(item_, error);
+        if (n == Next::Error) return false;
+        if (n != Next::Item) return true;
+        if (item_.kind != RecordedItem::Kind::Header) {
+            pending_ = true;
+            return true;
+        }
+        header.emplace_back(static_cast<char>(item_.value), std::move(item_.key));
+    }
+}
+
+RecordingReader::Next RecordingReader::next(RecordedItem& item, std::string& error) {
+    if (pending_) {
+        pending_ = false;
+        item = std::move(item_);
+        return Next::Item;
+    }
+    std::string line;
+    bool tooLong = false, whole = false;
+    while (readLine(in_, line, tooLong, whole)) {
+        ++line_;
+        if (tooLong) {
+            error = "line " + std::to_string(line_) + ": the line is too long";
+            return Next::Error;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The last line of a run that was killed may be cut anywhere; only a lone end line
+        // needs no line end to be whole.
+        if (!whole && !ended_ && line != "e") {
+            --line_;
+            break;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        if (ended_) {
+            error = "line " + std::to_string(line_) + ": more after the end line \"e\"";
+            return Next::Error;
+        }
+        const Next n = parse(line, item, error);
+        if (n == Next::Error) error = "line " + std::to_string(line_) + ": " + error;
+        return n;
+    }
+    if (in_.bad()) {
+        error = "line " + std::to_string(line_) + ": cannot be read further";
+        return Next::Error;
+    }
+    return ended_ ? Next::Done : Next::Cut;
+}
+
+RecordingReader::Next RecordingReader::parse(const std::string& line, RecordedItem& item,
+                                             std::string& error) {
+    auto fail = [&](const std::string& what) {
+        error = what;
+        return Next::Error;
+    };
+    if (line.size() > 1 && line[1] != ' ') return fail("unknown item \"" + line + "\"");
+    const char tag = line[0];
+    const std::string_view rest = line.size() > 2 ? std::string_view(line).substr(2) : "";
+    item = RecordedItem{RecordedItem::Kind::End, 0, {}, line_};
+    long long v = 0;
+    switch (tag) {
+        case 'w':
+        case 's':
+            if (sawEvent_) return fail("a header line after the first event");
+            item.kind = RecordedItem::Kind::Header;
+            item.value = tag;
+            item.key = std::string(rest);
+            return Next::Item;
+        case 'k': {
+            item.kind = RecordedItem::Kind::Key;
+            std::string_view bytes = rest;
+            while (!bytes.empty()) {
+                const std::size_t sp = bytes.find(' ');
+                const std::string_view hex = bytes.substr(0, sp);
+                unsigned value = 0;
+                const auto [end, ec] =
+                    std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+                if (ec != std::errc() || end != hex.data() + hex.size() || hex.size() != 2)
+                    return fail("a key byte is not two hexadecimal digits");
+                item.key.push_back(static_cast<char>(value));
+                bytes = sp == std::string_view::npos ? "" : bytes.substr(sp + 1);
+            }
+            if (item.key.size() > 8) return fail("a key of more than 8 bytes");
+            break;
+        }
+        case 'm':
+        case 't':
+        case 'e':
+            if (!rest.empty()) return fail(std::string("\"") + tag + "\" takes no value");
+            item.kind = tag == 'm'   ? RecordedItem::Kind::Modifier
+                        : tag == 't' ? RecordedItem::Kind::Timeout
+                                     : RecordedItem::Kind::End;
+            ended_ = tag == 'e';
+            break;
+        case 'p':
+            if (!parseNumber(rest, v, 1, 1LL << 40))
+                return fail("a count of looks that is not a number");
+            item.kind = RecordedItem::Kind::Polls;
+            item.value = v;
+            break;
+        case 'c':
+            if (!parseNumber(rest, v, 0, 24 * 3600 * 100 - 1))
+                return fail("a clock reading that is not a time of day");
+            item.kind = RecordedItem::Kind::Clock;
+            item.value = v;
+            break;
+        case 'x':
+            if (!parseNumber(rest, v, 0, 255)) return fail("an exit status that is not 0 to 255");
+            item.kind = RecordedItem::Kind::Closed;
+            item.value = v;
+            break;
+        default:
+            return fail("unknown item \"" + line + "\"");
+    }
+    sawEvent_ = true;
+    return Next::Item;
+}
+
 bool parseRecording(std::istream& in, Recording& rec, std::string& error) {
     rec = Recording{};
-    std::string line;
-    bool tooLong = false;
-    int n = 0;
-    auto fail = [&](const std::string& what) {
-        error = "line " + std::to_string(n) + ": " + what;
-        return false;
-    };
-    ++n;
-    if (!readLine(in, line, tooLong) || tooLong || line != kRecordingMagic)
-        return fail(std::string("not a recording (the first line is not \"") + kRecordingMagic +
-                    "\")");
-    bool ended = false;
-    while (readLine(in, line, tooLong)) {
-        ++n;
-        if (tooLong) return fail("the line is too long");
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        if (ended) return fail("more after the end line \"e\"");
-        if (line.size() > 1 && line[1] != ' ') return fail("unknown item \"" + line + "\"");
-        const char tag = line[0];
-        const std::string_view rest = line.size() > 2 ? std::string_view(line).substr(2) : "";
-        RecordedItem item{RecordedItem::Kind::End, 0, {}, n};
-        long long v = 0;
-        switch (tag) {
-            case 'w':
-            case 's':
-                if (!rec.items.empty()) return fail("a header line after the first event");
-                rec.header.emplace_back(tag, std::string(rest));
+    RecordingReader reader(in);
+    if (!reader.readHeader(rec.header, error)) return false;
+    for (RecordedItem item;;) {
+        switch (reader.next(item, error)) {
+            case RecordingReader::Next::Item:
+                rec.items.push_back(std::move(item));
                 continue;
-            case 'k': {
-                item.kind = RecordedItem::Kind::Key;
-                std::string_view bytes = rest;
-                while (!bytes.empty()) {
-                    const std::size_t sp = bytes.find(' ');
-                    const std::string_view hex = bytes.substr(0, sp);
-                    unsigned value = 0;
-                    const auto [end, ec] =
-                        std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
-                    if (ec != std::errc() || end != hex.data() + hex.size() || hex.size() != 2)
-                        return fail("a key byte is not two hexadecimal digits");
-                    item.key.push_back(static_cast<char>(value));
-                    bytes = sp == std::string_view::npos ? "" : bytes.substr(sp + 1);
-                }
-                if (item.key.size() > 8) return fail("a key of more than 8 bytes");
-                break;
-            }
-            case 'm':
-            case 't':
-            case 'e':
-                if (!rest.empty()) return fail(std::string("\"") + tag + "\" takes no value");
-                item.kind = tag == 'm'   ? RecordedItem::Kind::Modifier
-                            : tag == 't' ? RecordedItem::Kind::Timeout
-                                         : RecordedItem::Kind::End;
-                ended = tag == 'e';
-                break;
-            case 'p':
-                if (!parseNumber(rest, v, 1, 1LL << 40))
-                    return fail("a count of looks that is not a number");
-                item.kind = RecordedItem::Kind::Polls;
-                item.value = v;
-                break;
-            case 'c':
-                if (!parseNumber(rest, v, 0, 24 * 3600 * 100 - 1))
-                    return fail("a clock reading that is not a time of day");
-                item.kind = RecordedItem::Kind::Clock;
-                item.value = v;
-                break;
-            case 'x':
-                if (!parseNumber(rest, v, 0, 255))
-                    return fail("an exit status that is not 0 to 255");
-                item.kind = RecordedItem::Kind::Closed;
-                item.value = v;
-                break;
-            default:
-                return fail("unknown item \"" + line + "\"");
+            case RecordingReader::Next::Done:
+                return true;
+            case RecordingReader::Next::Cut:
+                error = "line " + std::to_string(reader.lastLine() + 1) +
+                        ": the recording stops without its end line \"e\" (cut short?)";
+                return false;
+            case RecordingReader::Next::Error:
+                return false;
         }
-        rec.items.push_back(std::move(item));
     }
-    if (in.bad()) return fail("cannot be read further");
-    if (!ended) {
-        ++n;
-        return fail("the recording stops without its end line \"e\" (cut short?)");
-    }
-    return true;
 }
 
 }  // namespace kr

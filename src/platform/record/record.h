@@ -17,7 +17,9 @@
 //   e                          the end: the run is over (a recording without it was cut short)
 //   # ...                      a comment
 //
-// Header lines come before the first event. The items are in the order the game asked.
+// Header lines come before the first event. The items are in the order the game asked. Lines
+// may end in CR LF. A run that was killed leaves a recording without its end line, and
+// perhaps a last line without its line end: it can still be played up to its last whole line.
 #pragma once
 
 #include <cstdint>
@@ -33,10 +35,17 @@ namespace kr {
 
 inline constexpr const char* kRecordingMagic = "kalmaritari recording 1";
 
+// What a run does when its recording cannot be written (a full disk, a file size limit).
+enum class OnWriteError {
+    Stop,      // the run ends with kExitFailure at the next look at the keyboard
+    Continue,  // the run plays on, no longer recorded
+};
+
 class RecordingPlatform : public Platform {
   public:
     // Writes the first line and the header lines ("w ...", "s ...") to `out` at once.
-    RecordingPlatform(Platform& inner, std::ostream& out, const std::vector<std::string>& header);
+    RecordingPlatform(Platform& inner, std::ostream& out, const std::vector<std::string>& header,
+                      OnWriteError onError = OnWriteError::Stop);
     ~RecordingPlatform() override;  // ends the recording if the run did not
 
     void present(const Frame& frame, Pace pace) override { inner_.present(frame, pace); }
@@ -47,20 +56,29 @@ class RecordingPlatform : public Platform {
 
     // Writes the end line (once) and flushes.
     void end();
+    // Ends the recording as a run whose input closed with `status`, unless it has ended.
+    void endClosed(int status);
+    // "" while every write went through, else what went wrong ("cannot write the recording:
+    // No space left on device"). Nothing is written after a failure.
+    const std::string& writeError() const { return writeError_; }
 
   private:
     void flushPolls();
+    bool flushed();  // flushes; false once a write failed
+    bool written();  // false once a write failed, noting why
     Platform& inner_;
     std::ostream& out_;
+    OnWriteError onError_;
     long long polls_ = 0;
     bool ended_ = false;
+    std::string writeError_;
 };
 
 struct RecordedItem {
-    enum class Kind { Key, Modifier, Polls, Timeout, Clock, Closed, End };
+    enum class Kind { Key, Modifier, Polls, Timeout, Clock, Closed, End, Header };
     Kind kind;
-    long long value = 0;  // Polls: how many; Clock: the reading; Closed: the status
-    std::string key;
+    long long value = 0;  // Polls: how many; Clock: the reading; Closed: the status; Header: tag
+    std::string key;      // Header: the rest of its line
     int line = 0;
 };
 
@@ -70,7 +88,33 @@ struct Recording {
     std::string header1(char tag) const;  // the first header line of that tag, or ""
 };
 
-// Reads a recording; false with "line N: what is wrong" (N counted from 1) when it is
+// Reads a recording item by item, holding no more of it than one line.
+class RecordingReader {
+  public:
+    explicit RecordingReader(std::istream& in) : in_(in) {}
+    // Reads the first line and the header lines; false with "line N: what is wrong" (N
+    // counted from 1). Call once, first.
+    bool readHeader(std::vector<std::pair<char, std::string>>& header, std::string& error);
+    enum class Next {
+        Item,   // `item` is the next one
+        Done,   // the input ended after the end line
+        Cut,    // the input ended without the end line (lastLine() is the last one read)
+        Error,  // `error` says "line N: what is wrong"
+    };
+    Next next(RecordedItem& item, std::string& error);
+    int lastLine() const { return line_; }
+
+  private:
+    Next parse(const std::string& text, RecordedItem& item, std::string& error);
+    std::istream& in_;
+    int line_ = 0;
+    bool ended_ = false;  // the end line was read
+    bool sawEvent_ = false;
+    bool pending_ = false;  // item_ was read with the header and not handed out yet
+    RecordedItem item_{};
+};
+
+// Reads a whole recording; false with "line N: what is wrong" (N counted from 1) when it is
 // damaged, cut short or not a recording at all.
 bool parseRecording(std::istream& in, Recording& recording, std::string& error);
 
@@ -80,6 +124,9 @@ bool parseRecording(std::istream& in, Recording& recording, std::string& error);
 class ReplayPlatform : public Platform {
   public:
     explicit ReplayPlatform(const Recording& recording, Platform* shown = nullptr);
+    // Plays the items as they are read, after the reader's header. A recording that stops
+    // without its end line closes the run with kExitFailure there, and cutShort() says so.
+    explicit ReplayPlatform(RecordingReader& reader, Platform* shown = nullptr);
 
     void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
@@ -90,16 +137,26 @@ class ReplayPlatform : public Platform {
     const std::string& error() const { return error_; }
     bool finished() const { return finished_; }
     // True when every recorded item was handed out.
-    bool atEnd() const;
+    bool atEnd();
+    // The line after which the recording stopped without its end line, or 0.
+    int cutShort() const { return cutAfter_; }
 
   private:
+    // The item that comes next, or null at the end of what there is (after a mismatch too).
+    const RecordedItem* peek();
+    void take();
     InputEvent mismatch(const char* what);
-    const Recording& recording_;
+    const Recording* recording_ = nullptr;
+    RecordingReader* reader_ = nullptr;
     Platform* shown_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0;    // in recording_
+    RecordedItem current_{};  // from reader_
+    bool haveCurrent_ = false;
+    bool over_ = false;         // nothing more will be handed out
     long long pollsLeft_ = -1;  // of the current "p" item; -1 before it is begun
     std::string error_;
     bool finished_ = false;
+    int cutAfter_ = 0;
 };
 
 }  // namespace kr

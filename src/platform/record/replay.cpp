@@ -3,7 +3,10 @@
 namespace kr {
 
 ReplayPlatform::ReplayPlatform(const Recording& recording, Platform* shown)
-    : recording_(recording), shown_(shown) {}
+    : recording_(&recording), shown_(shown) {}
+
+ReplayPlatform::ReplayPlatform(RecordingReader& reader, Platform* shown)
+    : reader_(&reader), shown_(shown) {}
 
 void ReplayPlatform::present(const Frame& frame, Pace pace) {
     if (shown_) shown_->present(frame, pace);
@@ -18,59 +21,110 @@ void ReplayPlatform::finish(const Frame& last) {
     if (shown_) shown_->finish(last);
 }
 
-bool ReplayPlatform::atEnd() const {
-    return next_ < recording_.items.size() &&
-           recording_.items[next_].kind == RecordedItem::Kind::End;
+const RecordedItem* ReplayPlatform::peek() {
+    if (over_) return nullptr;
+    if (recording_) {
+        if (next_ < recording_->items.size()) return &recording_->items[next_];
+        over_ = true;
+        return nullptr;
+    }
+    if (haveCurrent_) return &current_;
+    std::string error;
+    switch (reader_->next(current_, error)) {
+        case RecordingReader::Next::Item:
+            if (current_.kind == RecordedItem::Kind::Header) {
+                error_ = "line " + std::to_string(current_.line) +
+                         ": a header line after the first event";
+                break;
+            }
+            haveCurrent_ = true;
+            return &current_;
+        case RecordingReader::Next::Cut:
+            cutAfter_ = reader_->lastLine();
+            break;
+        case RecordingReader::Next::Error:
+            error_ = error;
+            break;
+        case RecordingReader::Next::Done:
+            break;
+    }
+    over_ = true;
+    return nullptr;
+}
+
+void ReplayPlatform::take() {
+    if (recording_)
+        ++next_;
+    else
+        haveCurrent_ = false;
+}
+
+bool ReplayPlatform::atEnd() {
+    const RecordedItem* item = peek();
+    return item && item->kind == RecordedItem::Kind::End;
 }
 
 InputEvent ReplayPlatform::mismatch(const char* what) {
-    if (error_.empty()) {
-        const int line = next_ < recording_.items.size() ? recording_.items[next_].line : 0;
+    // Where the recording itself broke or stopped, that is what to say, not the run.
+    const RecordedItem* item = peek();
+    if (error_.empty() && !cutAfter_) {
+        const int line = item ? item->line : 0;
         error_ = "line " + std::to_string(line) + ": the run asks for " + what +
                  " here; the recording was made with other word lists or another version";
     }
-    next_ = recording_.items.size();
+    over_ = true;
     return InputEvent{InputKind::Closed, {}, kExitFailure};
 }
 
 InputEvent ReplayPlatform::waitInput(double timeoutSeconds) {
-    if (next_ >= recording_.items.size()) return mismatch("more");
-    const RecordedItem& item = recording_.items[next_];
+    const RecordedItem* item = peek();
+    if (!item) return mismatch("more");
     using K = RecordedItem::Kind;
-    switch (item.kind) {
-        case K::Key:
-            ++next_;
-            return InputEvent{InputKind::Key, item.key, 0};
+    switch (item->kind) {
+        case K::Key: {
+            InputEvent ev{InputKind::Key, item->key, 0};
+            take();
+            return ev;
+        }
         case K::Modifier:
-            ++next_;
+            take();
             return InputEvent{InputKind::Modifier, {}, 0};
-        case K::Closed:
-            ++next_;
-            return InputEvent{InputKind::Closed, {}, static_cast<int>(item.value)};
+        case K::Closed: {
+            const int status = static_cast<int>(item->value);
+            take();
+            return InputEvent{InputKind::Closed, {}, status};
+        }
         case K::Polls:
             if (timeoutSeconds != 0) return mismatch("a wait");
-            if (pollsLeft_ < 0) pollsLeft_ = item.value;
+            if (pollsLeft_ < 0) pollsLeft_ = item->value;
             if (--pollsLeft_ == 0) {
                 pollsLeft_ = -1;
-                ++next_;
+                take();
             }
             return InputEvent{InputKind::Timeout, {}, 0};
         case K::Timeout:
+            // A recorded timeout answers only a wait with a time: a look (0) or a wait without
+            // limit (< 0) never times out, so the run is not the one recorded.
             if (timeoutSeconds <= 0) return mismatch(timeoutSeconds == 0 ? "a look" : "a wait");
-            ++next_;
+            take();
             return InputEvent{InputKind::Timeout, {}, 0};
         case K::Clock:
             return mismatch("a key");
         case K::End:
             return mismatch("a key after the end");
+        case K::Header:
+            break;
     }
     return mismatch("a key");
 }
 
 int ReplayPlatform::clockHundredths() {
-    if (next_ < recording_.items.size() &&
-        recording_.items[next_].kind == RecordedItem::Kind::Clock && pollsLeft_ < 0)
-        return static_cast<int>(recording_.items[next_++].value);
+    const RecordedItem* item = peek();
+    if (item && item->kind == RecordedItem::Kind::Clock && pollsLeft_ < 0) {
+        const int h = static_cast<int>(item->value);
+        take();
+        return h;
+    }
     mismatch("the clock");
     return 0;
 }

@@ -199,10 +199,15 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<DecodedInput>& out) {
             ss3(b, out);
             return;
         case State::String:
+            // CAN, SUB and Ctrl-C end a string that never got its end, as terminals do; the
+            // Ctrl-C then acts, so a quit typed after a stray ESC ] is not swallowed.
             if (b == 0x07) {
                 endString(out);
             } else if (b == 0x18 || b == 0x1A) {
                 state_ = State::Ground;
+            } else if (b == 0x03) {
+                state_ = State::Ground;
+                asciiKey(b, out);
             } else if (b == static_cast<std::uint8_t>(kEsc)) {
                 state_ = State::StringEsc;
             } else if (apc_ && string_.size() < 64) {

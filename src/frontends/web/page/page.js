@@ -17,15 +17,106 @@ var Module = {};
   const fullscreenButton = document.getElementById('fullscreen');
   const fillButton = document.getElementById('fill');
   const listLabel = document.getElementById('lists-label');
+  const langButton = document.getElementById('lang');
   const reader = document.getElementById('reader');
   const readerWhole = document.getElementById('reader-whole');
 
   const kStorageKey = 'kalmaritari.wordlists';
   const kFillKey = 'kalmaritari.fill';
+  const kLangKey = 'kalmaritari.lang';
   const kReaderKey = 'kalmaritari.reader'; // "whole": the region gets the whole screen
   const kListLimit = 1 << 20; // bytes; the game keeps 1000 lines of a list at most anyway
   // Keys the browser keeps even when the game reads them: reload, full screen, developer tools.
   const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
+
+  // --- the language: the player's choice on the page, else the browser's ---
+
+  // The page's own words in each language beside the Finnish, keyed on the Finnish as the
+  // game's catalogs are; the game's screens come from its catalog.
+  const kPageTexts = {
+    en: {
+      'KalmaRitari: pelin ruutu, näppäimet menevät tälle':
+        'KalmaRitari: the game\'s screen, the keys go here',
+      'Pelaa uudelleen': 'Play again',
+      'Koko näyttö': 'Full screen',
+      'Täytä ikkuna': 'Fill the window',
+      'Kuva täyttää ikkunan, vaikka kuvapisteet eivät ole kaikki samankokoisia':
+        'The picture fills the window, though its pixels are then not all the same size',
+      'Omat sanalistat…': 'Own word lists…',
+      'Pelin kuuden listan nimiset .txt-tiedostot; voit myös pudottaa ne sivulle':
+        '.txt files named as the game\'s six lists; you can also drop them on the page',
+      'Alkuperäiset listat': 'Original lists',
+      'Näppäimet eivät nyt mene peliin: napsauta peliä tai palaa siihen sarkaimella.':
+        'The keys do not go to the game now: click the game or go back to it with Tab.',
+      'Omat listat käytössä: ': 'Own lists in use: ',
+      ' ei kelpaa: sanalistat ovat ': ' will not do: the word lists are ',
+      ' ja ': ' and ',
+      ' on liian suuri (yli ': ' is too large (over ',
+      ' kt).': ' KB).',
+      ' Ne tulevat voimaan seuraavassa pelissä.': ' They apply from the next game.',
+      'Selain ei tallentanut listoja (tila lopussa?).':
+        'The browser did not keep the lists (out of space?).',
+      'Pelin omat listat palautettu: ne tulevat voimaan seuraavassa pelissä.':
+        'The game\'s own lists restored: they apply from the next game.',
+      'Peli pysähtyi virheeseen: ': 'The game stopped at an error: ',
+      'Peli ei käynnistynyt (': 'The game did not start (',
+      ' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen: ':
+        ' From a file, open kalmaritari.html; index.html needs a server: ',
+      './scripts/web palvelee kansion.': './scripts/web serves the folder.',
+      'selain ei hae tiedostosta ohjelmaa kalmaritari.wasm':
+        'the browser does not fetch the program kalmaritari.wasm from a file',
+      'In English': 'Suomeksi',
+      'Tekstipeli: ruudun teksti luetaan tilarivistä sitä mukaa kuin se tulee. Valitse painamalla suluissa olevaa kirjainta; kirjoitettu vastaus päättyy Enteriin.':
+        'A text game: the screen\'s text is read from the status line as it comes. Choose by pressing the letter in brackets; a typed answer ends with Enter.',
+      'Ruudunlukijalle koko ruutu': 'The whole screen for a screen reader',
+      'Mitä ruudunlukija saa kustakin ruudusta': 'What a screen reader gets of each screen',
+    },
+  };
+  const kLanguages = ['fi', 'en'];
+
+  function chosenLanguage() {
+    const asked = new URLSearchParams(location.search).get('lang');
+    if (kLanguages.includes(asked)) return asked;
+    try {
+      const kept = localStorage.getItem(kLangKey);
+      if (kLanguages.includes(kept)) return kept;
+    } catch (e) {
+      // Storage off: the browser's language.
+    }
+    for (const tag of navigator.languages || [navigator.language || '']) {
+      const primary = String(tag).toLowerCase().split('-')[0];
+      if (kLanguages.includes(primary)) return primary;
+    }
+    return 'fi';
+  }
+  const language = chosenLanguage();
+  function t(finnish) {
+    const texts = kPageTexts[language];
+    return (texts && texts[finnish]) || finnish;
+  }
+
+  // The page's static words, and the switch to the other language: the page loads anew in
+  // it (an address's ?lang= comes first, then the choice kept, then the browser's).
+  document.documentElement.lang = language;
+  for (const element of document.querySelectorAll('#bar button, #bar label, #focus-note, #howto')) {
+    for (const node of element.childNodes) {
+      if (node.nodeType === Node.TEXT_NODE && node.textContent.trim()) {
+        node.textContent = t(node.textContent);
+      }
+    }
+    if (element.title) element.title = t(element.title);
+  }
+  canvas.setAttribute('aria-label', t(canvas.getAttribute('aria-label')));
+  const otherLanguage = language === 'fi' ? 'en' : 'fi';
+  langButton.lang = otherLanguage;
+  langButton.addEventListener('click', () => {
+    try {
+      localStorage.setItem(kLangKey, otherLanguage);
+    } catch (e) {
+      // Storage off: the address alone carries the choice.
+    }
+    location.search = '?lang=' + otherLanguage;
+  });
 
   let wakeProgram = null; // set while the program waits for input
   let wakeTimer = 0;
@@ -266,7 +357,7 @@ var Module = {};
 
   function describeOwnLists() {
     const names = Object.keys(storedLists());
-    return names.length ? 'Omat listat käytössä: ' + names.join(', ') + '.' : '';
+    return names.length ? t('Omat listat käytössä: ') + names.join(', ') + '.' : '';
   }
 
   async function addLists(files) {
@@ -277,20 +368,20 @@ var Module = {};
     for (const file of files) {
       const name = names.find((n) => n.toLowerCase() === file.name.toLowerCase());
       if (!name) {
-        lines.push(file.name + ' ei kelpaa: sanalistat ovat ' + names.slice(0, -1).join(', ') +
-          ' ja ' + names[names.length - 1] + '.');
+        lines.push(file.name + t(' ei kelpaa: sanalistat ovat ') + names.slice(0, -1).join(', ') +
+          t(' ja ') + names[names.length - 1] + '.');
         continue;
       }
       if (file.size > kListLimit) {
-        lines.push(file.name + ' on liian suuri (yli ' + kListLimit / 1024 + ' kt).');
+        lines.push(file.name + t(' on liian suuri (yli ') + kListLimit / 1024 + t(' kt).'));
         continue;
       }
       lists[name] = bytesToString(new Uint8Array(await file.arrayBuffer()));
       taken++;
     }
     if (taken) {
-      if (storeLists(lists)) lines.push(describeOwnLists() + ' Ne tulevat voimaan seuraavassa pelissä.');
-      else lines.push('Selain ei tallentanut listoja (tila lopussa?).');
+      if (storeLists(lists)) lines.push(describeOwnLists() + t(' Ne tulevat voimaan seuraavassa pelissä.'));
+      else lines.push(t('Selain ei tallentanut listoja (tila lopussa?).'));
     }
     say(lines.join(' '));
     canvas.focus();
@@ -316,7 +407,7 @@ var Module = {};
   });
   resetButton.addEventListener('click', () => {
     storeLists({});
-    say('Pelin omat listat palautettu: ne tulevat voimaan seuraavassa pelissä.');
+    say(t('Pelin omat listat palautettu: ne tulevat voimaan seuraavassa pelissä.'));
     canvas.focus();
   });
 
@@ -330,11 +421,11 @@ var Module = {};
     KRPage.running = true;
     KRPage.exitStatus = null;
     canvas.focus();
-    Module.ccall('kr_run', 'number', [], [], { async: true }).then(
+    Module.ccall('kr_run', 'number', ['string'], [language], { async: true }).then(
       (status) => endRun(status),
       (error) => {
         endRun(1);
-        say('Peli pysähtyi virheeseen: ' + error);
+        say(t('Peli pysähtyi virheeseen: ') + error);
       });
   }
 
@@ -352,9 +443,9 @@ var Module = {};
   function failedToStart(what) {
     KRPage.running = false;
     KRPage.exitStatus = 1;
-    say('Peli ei käynnistynyt (' + what + ').' + (location.protocol === 'file:'
-      ? ' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen: ' +
-        './scripts/web palvelee kansion.'
+    say(t('Peli ei käynnistynyt (') + what + ').' + (location.protocol === 'file:'
+      ? t(' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen: ') +
+        t('./scripts/web palvelee kansion.')
       : ''));
   }
   Module.onAbort = failedToStart;
@@ -364,7 +455,7 @@ var Module = {};
   document.addEventListener('DOMContentLoaded', () => {
     if (location.protocol === 'file:' && !Module.calledRun &&
         document.querySelector('script[src="kalmaritari.js"]')) {
-      failedToStart('selain ei hae tiedostosta ohjelmaa kalmaritari.wasm');
+      failedToStart(t('selain ei hae tiedostosta ohjelmaa kalmaritari.wasm'));
     }
   });
 
