@@ -203,10 +203,9 @@ int run(int argc, char** argv) {
     }
     std::unique_ptr<kr::SpeakingPlatform> speaking;
     if (sink) speaking = std::make_unique<kr::SpeakingPlatform>(*platform, *sink);
-    kr::Platform* played =
-        recorder.wrap(speaking ? static_cast<kr::Platform&>(*speaking) : *platform,
-                      options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue,
-                      error);
+    kr::Platform* played = recorder.wrap(
+        speaking ? static_cast<kr::Platform&>(*speaking) : *platform,
+        options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue, error);
     if (!played) {
         speaking.reset();
         platform.reset();
