@@ -1,7 +1,6 @@
 #include "frontends/web/web.h"
 
 #include "console/screen_text.h"
-
 #include "frontends/web/web_keys.h"
 #include "frontends/web/web_platform.h"
 
