@@ -1,6 +1,7 @@
 // The browser build's figures for BENCHMARKS.md: the size of what a server sends, the time
 // from navigation to the title in headless Chromium, and the main thread's share of the wall
 // time while the game waits at the hub. Not a test: the figures depend on the machine.
+// The same first times on a phone's viewport.
 // Usage (after ./scripts/web --build and the native build): node tests/web/measure.mjs [RUNS]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -33,6 +34,23 @@ for (let i = 0; i < runs; i++) {
   firstFrame.push(Math.round(times[0]));
   toTitle.push(Math.round(times[1]));
   await game.context.close();
+}
+
+// The same on a phone's viewport (390 x 844, touch), first visits and visits again through
+// the worker's cache.
+const phoneFrame = [];
+const phoneTitle = [];
+const phoneAgain = [];
+for (let i = 0; i < runs; i++) {
+  const phone = await h.openPhone(chromium.browser, server.url);
+  const times = await phone.page.evaluate(() => [KRPage.firstFrameAt, KRPage.firstWaitAt]);
+  phoneFrame.push(Math.round(times[0]));
+  phoneTitle.push(Math.round(times[1]));
+  await phone.page.evaluate(() => navigator.serviceWorker.ready);
+  await phone.page.reload();
+  await h.waitFor(phone.page, () => window.KRPage && KRPage.waits >= 1);
+  phoneAgain.push(Math.round(await phone.page.evaluate(() => KRPage.firstFrameAt)));
+  await phone.context.close();
 }
 
 const game = await h.openGame(chromium.browser, server.url);
@@ -77,6 +95,9 @@ console.log('');
 const figure = (xs) => `median ${median(xs)} ms (${Math.min(...xs)}-${Math.max(...xs)})`;
 console.log(`From navigation, ${runs} runs: first picture ${figure(firstFrame)}; the title waiting` +
   ` for a key ${figure(toTitle)} (after the title's 1 s pause and its flash).`);
+console.log(`On a phone's viewport (390 x 844, touch), ${runs} runs: first picture ` +
+  `${figure(phoneFrame)}; the title waiting for a key ${figure(phoneTitle)}; visited again, ` +
+  `from the worker's cache, first picture ${figure(phoneAgain)}.`);
 console.log(`The farewell's melt, ${melt.length} runs: ${melt.map((t) => t.toFixed(2) + ' s').join(', ')}.`);
 console.log(`./scripts/web sends kalmaritari.wasm in ${kib(sent['kalmaritari.wasm'])} and ` +
   `kalmaritari.js in ${kib(sent['kalmaritari.js'])} (gzip).`);
