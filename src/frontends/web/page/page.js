@@ -635,13 +635,13 @@ var Module = {};
     codeBuffer = Module._malloc(64);
     say(describeOwnLists());
     startRun();
+    // Installed, the page opens without a network: the worker keeps this version's files.
+    // Registered once the program is here, so that its fetches never slow the first visit;
+    // the single file from disk needs none.
+    if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    }
   };
-
-  // Installed, the page opens without a network: the worker keeps this version's files. The
-  // single file from disk needs none.
-  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
-    navigator.serviceWorker.register('sw.js').catch(() => {});
-  }
 
   layout();
   canvas.focus();
