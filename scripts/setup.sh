@@ -7,7 +7,9 @@ KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext)  # th
 KR_PKGS_WINDOW=(libsdl2-dev libpng-dev zlib1g-dev console-data)     # its window, icon, font
 KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3)       # the test build (soak too)
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
-KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext)  # the page
+# The page, and the native tool that draws its installable icons.
+KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
+    g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev)
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
