@@ -18,6 +18,7 @@
 #include "main/options.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
+#include "platform/raster/font_file.h"
 #include "screens/driver.h"
 #ifdef KR_WITH_WINDOW
 #include "frontends/window/window.h"
@@ -105,6 +106,24 @@ int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* 
     return status;
 }
 
+// --replay FILE --export OUT: the run as a file to show, with no front end.
+int exportReplay(const kr::Options& options, kr::GameState& state, const kr::Catalog* catalog) {
+    kr::ExportRequest request;
+    request.out = options.exportPath;
+    request.force = options.force;
+    request.timing = {options.speed, options.idleLimit};
+    request.scale = options.scale > 0 ? options.scale : 1;
+    std::string warning;
+    const std::string ext = std::filesystem::path(options.exportPath).extension().string();
+    if (ext == ".gif" || ext == ".png") request.font = kr::loadDefaultFont(options.font, warning);
+    if (!warning.empty()) report(warning);
+    std::string error, note;
+    const int status = kr::exportRun(options.replay, request, state, error, note, catalog);
+    if (!note.empty()) report(note);
+    if (!error.empty()) report(error);
+    return status;
+}
+
 int run(int argc, char** argv) {
     kr::Options options;
     std::string error;
@@ -152,6 +171,7 @@ int run(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    if (!options.exportPath.empty()) return exportReplay(options, *state, catalog);
     if (!options.replay.empty()) return replay(options, *state, catalog);
     kr::RunRecorder recorder;  // --record FILE
     if (!recorder.open(options.record, *state, options.force, lists, error)) {

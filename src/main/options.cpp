@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::span<const std::string_view> builtLanguages() {
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
-    bool terminal = false, window = false, windowLook = false;
+    bool terminal = false, window = false, windowLook = false, exportOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -106,6 +107,23 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--replay") {
             if (!takeValue(arg)) return false;
             o.replay = std::string(value);
+        } else if (arg == "--export") {
+            if (!takeValue(arg)) return false;
+            o.exportPath = std::string(value);
+        } else if (arg == "--speed" || arg == "--idle-limit") {
+            if (!takeValue(arg)) return false;
+            const std::string text(value);
+            char* end = nullptr;
+            const double x = std::strtod(text.c_str(), &end);
+            const bool speed = arg == "--speed";
+            if (text.empty() || *end || !(x >= 0) || x > 1e6 || (speed && x == 0)) {
+                error = "option " + std::string(arg) + " needs a number" +
+                        (speed ? " above 0" : " of seconds, 0 or more") + ", not \"" + text +
+                        "\"; see --help";
+                return false;
+            }
+            (speed ? o.speed : o.idleLimit) = x;
+            exportOnly = true;
         } else if (arg == "--lang") {
             if (!takeValue(arg)) return false;
             const auto langs = builtLanguages();
@@ -130,7 +148,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
             return false;
         }
-        if ((arg == "--font" || arg == "--record" || arg == "--replay") && value.empty()) {
+        if ((arg == "--font" || arg == "--record" || arg == "--replay" || arg == "--export") &&
+            value.empty()) {
             error = "option " + std::string(arg) + " needs a file name; see --help";
             return false;
         }
@@ -143,6 +162,12 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
         conflict = "--replay and --record cannot go together";
+    else if (!o.exportPath.empty() && o.replay.empty())
+        conflict = "--export needs the recording to export: --replay FILE --export OUT";
+    else if (!o.exportPath.empty() && (terminal || window))
+        conflict = "--export shows nothing: not with --terminal or --window";
+    else if (exportOnly && o.exportPath.empty())
+        conflict = "--speed and --idle-limit are for --export";
     if (conflict) {
         error = std::string(conflict) + "; see --help";
         return false;
@@ -175,6 +200,12 @@ std::string helpText(std::string_view quitLine) {
            "                   rows, without trailing blanks; one cut short: up to its last\n"
            "                   whole line, status 1); with --terminal or --window, show the\n"
            "                   whole run there\n"
+           "  --export OUT     with --replay, write the run to OUT without showing it: an\n"
+           "                   asciicast (OUT.cast), the window's pixels as an animated GIF\n"
+           "                   (OUT.gif) or PNG (OUT.png); --force replaces OUT\n"
+           "  --speed X        the export plays X times as fast (default 1)\n"
+           "  --idle-limit S   no pause of the export is longer than S seconds (default 2,\n"
+           "                   0: none); --scale N and --font set the pictures' pixels\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +

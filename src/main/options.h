@@ -25,7 +25,11 @@ struct Options {
     // or the run plays on without it.
     bool recordErrorsStop = true;
     std::string replay;  // --replay FILE
-    std::string lang;    // --lang LANG: empty, the environment chooses
+    // --export OUT: with --replay, the run as OUT's format (.cast, .gif, .png) instead
+    std::string exportPath;
+    double speed = 1;      // --speed X: an export plays X times as fast
+    double idleLimit = 2;  // --idle-limit S: no pause of an export is longer (0: no limit)
+    std::string lang;      // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;
 };
