@@ -161,6 +161,16 @@ int run(int argc, char** argv) {
         return kr::kExitOk;
     }
 
+    // Checked after --help and --version, which take any other options.
+    if (!options.exportPath.empty() && options.replay.empty()) {
+        report("--export needs the recording to export: --replay FILE --export OUT; see --help");
+        return kr::kExitUsage;
+    }
+    if (options.exportTimed && options.exportPath.empty()) {
+        report("--speed and --idle-limit are for --export; see --help");
+        return kr::kExitUsage;
+    }
+
     // Six lists of 1000 texts: too large for the stack; the language's own where it has them.
     auto state = std::make_unique<kr::GameState>();
     std::vector<std::filesystem::path> lists;

@@ -47,7 +47,7 @@ std::span<const std::string_view> builtLanguages() {
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
-    bool terminal = false, window = false, windowLook = false, exportOnly = false;
+    bool terminal = false, window = false, windowLook = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -123,7 +123,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             (speed ? o.speed : o.idleLimit) = x;
-            exportOnly = true;
+            o.exportTimed = true;
         } else if (arg == "--lang") {
             if (!takeValue(arg)) return false;
             const auto langs = builtLanguages();
@@ -162,12 +162,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
         conflict = "--replay and --record cannot go together";
-    else if (!o.exportPath.empty() && o.replay.empty())
-        conflict = "--export needs the recording to export: --replay FILE --export OUT";
     else if (!o.exportPath.empty() && (terminal || window))
         conflict = "--export shows nothing: not with --terminal or --window";
-    else if (exportOnly && o.exportPath.empty())
-        conflict = "--speed and --idle-limit are for --export";
     if (conflict) {
         error = std::string(conflict) + "; see --help";
         return false;
@@ -200,11 +196,11 @@ std::string helpText(std::string_view quitLine) {
            "                   rows, without trailing blanks; one cut short: up to its last\n"
            "                   whole line, status 1); with --terminal or --window, show the\n"
            "                   whole run there\n"
-           "  --export OUT     with --replay, write the run to OUT without showing it: an\n"
-           "                   asciicast (OUT.cast), the window's pixels as an animated GIF\n"
-           "                   (OUT.gif) or PNG (OUT.png); --force replaces OUT\n"
-           "  --speed X        the export plays X times as fast (default 1)\n"
-           "  --idle-limit S   no pause of the export is longer than S seconds (default 2,\n"
+           "  --export FILE    with --replay, write the run to FILE without showing it:\n"
+           "                   an asciicast (FILE.cast), or the window's pixels as an\n"
+           "                   animated GIF (.gif) or PNG (.png); --force replaces FILE\n"
+           "  --speed N        the export plays N times as fast (default 1)\n"
+           "  --idle-limit N   no pause of the export is longer than N seconds (default 2,\n"
            "                   0: none); --scale N and --font set the pictures' pixels\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +

@@ -27,9 +27,10 @@ struct Options {
     std::string replay;  // --replay FILE
     // --export OUT: with --replay, the run as OUT's format (.cast, .gif, .png) instead
     std::string exportPath;
-    double speed = 1;      // --speed X: an export plays X times as fast
-    double idleLimit = 2;  // --idle-limit S: no pause of an export is longer (0: no limit)
-    std::string lang;      // --lang LANG: empty, the environment chooses
+    double speed = 1;          // --speed X: an export plays X times as fast
+    double idleLimit = 2;      // --idle-limit S: no pause of an export is longer (0: no limit)
+    bool exportTimed = false;  // --speed or --idle-limit was given
+    std::string lang;          // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;
 };

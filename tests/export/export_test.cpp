@@ -1,5 +1,5 @@
 // A replayed career exported to each format and decoded again: the cast through a terminal
-// emulator ends on the screen --replay prints, and every frame of the GIF and the APNG is the
+// emulator ends on the screen the terminal shows, and every frame of the GIF and the APNG is the
 // rasterizer's picture of the run at that frame's time.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -75,6 +75,10 @@ std::uint64_t expectedAt(const std::vector<Shown>& shown, long long cs) {
 }
 
 struct Career {
+    ~Career() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
     fs::path dir, recording;
     std::unique_ptr<GameState> lists;
     Pictures pictures;
@@ -83,8 +87,9 @@ struct Career {
 // One soak career on the shipped lists, through the title, the month, the shops, the typed
 // lines and the effects to its farewell.
 Career& career() {
+    static Career store;
     static Career* c = [] {
-        auto* c = new Career;
+        Career* c = &store;
         c->dir = fs::temp_directory_path() / ("kr_export_" + std::to_string(::getpid()));
         fs::create_directories(c->dir);
         c->lists = std::make_unique<GameState>();
@@ -149,7 +154,7 @@ std::vector<std::string> jsonStrings(const std::string& line) {
     return out;
 }
 
-TEST(Export, TheCastEndsOnTheScreenReplayPrints) {
+TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
     const std::string cast = exported("run.cast");
     std::istringstream in(cast);
     std::string line;
@@ -319,6 +324,92 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
             << "frame " << i << " at " << cs << " cs";
         cs += f.delay;
     }
+}
+
+}  // namespace
+}  // namespace kr
+
+namespace kr {
+namespace {
+
+// Hands out the events and clock readings given, in turn.
+struct Scripted : Platform {
+    std::vector<InputEvent> events;
+    std::vector<int> clocks;
+    std::size_t nextEvent = 0, nextClock = 0;
+    void present(const Frame&, Pace) override {}
+    InputEvent waitInput(double) override { return events.at(nextEvent++); }
+    int clockHundredths() override { return clocks.at(nextClock++); }
+    void bell() override {}
+    void finish(const Frame&) override {}
+};
+
+struct Times : FrameSink {
+    std::vector<double> at;
+    void frame(const Frame&, double seconds) override { at.push_back(seconds); }
+    bool end(double) override { return true; }
+};
+
+// The time of each frame: holds, timed waits and keys add up, a clock reading adds what they
+// did not account for (across midnight too), and every pause is capped after the speed.
+TEST(Export, FramesAreTimedByTheRecordedWaitsAndClock) {
+    const struct {
+        ExportTiming timing;
+        std::vector<double> want;
+    } cases[] = {
+        {{1, 0}, {0, 0.5, 1.5, 1.75, 101, 101}},
+        {{1, 2}, {0, 0.5, 1.5, 1.75, 3.75, 3.75}},
+        {{2, 2}, {0, 0.25, 0.75, 0.875, 2.875, 2.875}},
+    };
+    for (const auto& c : cases) {
+        Scripted inner;
+        inner.events = {{InputKind::Timeout, {}, 0}, {InputKind::Key, "a", 0}};
+        inner.clocks = {8639900, 10000, 10000};  // 1 s before midnight, then 101 s on
+        Times times;
+        TimedPlatform timed(inner, times, c.timing);
+        Console con(timed);
+        const Frame f = currentFrame(con);
+        timed.clockHundredths();
+        timed.present(f, {0.5, false});  // an effect step held half a second
+        timed.present(f, {});
+        timed.waitInput(1.0);  // a wait of a second that ran out
+        timed.present(f, {});
+        timed.waitInput(-1);  // a key
+        timed.present(f, {});
+        timed.clockHundredths();
+        timed.present(f, {});
+        timed.clockHundredths();  // no time passed
+        timed.present(f, {});
+        ASSERT_EQ(times.at.size(), c.want.size());
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_NEAR(times.at[i], c.want[i], 1e-9) << "frame " << i;
+    }
+}
+
+// The program's answers: what it refuses, and that a failed export leaves no file behind.
+TEST(Export, RefusalsAndFailuresLeaveNoFile) {
+    const fs::path dir = career().dir;
+    std::ofstream(dir / "garbage.rec") << "kalmaritari recording 1\nc 100\nk zz\ne\n";
+    std::ofstream(dir / "taken.gif") << "someone's";
+    const struct {
+        std::string args, output;
+        bool left;  // OUT is there afterwards
+    } cases[] = {
+        {"--replay garbage.rec --export out.gif", "out.gif", false},
+        {"--replay /dev/null --export out.cast", "out.cast", false},
+        {"--replay career.rec --export taken.gif", "taken.gif", true},
+        {"--replay career.rec --export out.txt", "out.txt", false},
+        {"--replay career.rec --export out.gif --speed 0", "out.gif", false},
+        {"--export out.gif", "out.gif", false},
+    };
+    for (const auto& c : cases) {
+        const int status = std::system(
+            ("cd " + dir.string() + " && " KR_BINARY " " + c.args + " 2>/dev/null").c_str());
+        EXPECT_NE(status, 0) << c.args;
+        EXPECT_EQ(fs::exists(dir / c.output), c.left) << c.args;
+    }
+    std::ifstream taken(dir / "taken.gif");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's");
 }
 
 }  // namespace
