@@ -36,7 +36,7 @@ done
 
 for front in frontends/*/; do
     front=${front%/}
-    check "$front" "console/[^\"]*|platform/(vt|pacer|os|raster|record)/[^\"]*|$front/[^\"]*" \
+    check "$front" "console/[^\"]*|platform/(vt|pacer|os|raster|record|reading)/[^\"]*|$front/[^\"]*" \
         "a front end includes console/, the shared pieces and its own folder"
 done
 

@@ -3,5 +3,5 @@
 # Sourced by scripts/test with ROOT and the helpers of scripts/setup.sh.
 ensure_packages "${KR_PKGS_PACKAGE_CHECK[@]}"
 "$ROOT/scripts/package"
-bash "$ROOT/tests/package/check_install.sh" "$ROOT/build/package" 1 1 1
+bash "$ROOT/tests/package/check_install.sh" "$ROOT/build/package" 1 1 1 1
 bash "$ROOT/tests/package/check_deb.sh" "$ROOT"/build/package/kalmaritari_*.deb "terminal, window"

@@ -36,6 +36,7 @@ void blankGrid(Console& con) {
 
 void scrollPrintArea(Console& con) {
     ++con.scrolls;
+    if (con.lastTextRow > 0) --con.lastTextRow;
     if (con.mode == DisplayMode::Graphics) {
         scrollSurface(con.surface);
     } else {
@@ -61,8 +62,22 @@ void putByte(Console& con, std::uint8_t ch) {
         drawGlyph(con.surface, con.row, con.col, ch);
     else
         cellAt(con.grid, con.row, con.col) = Cell{ch, con.colour};
+    if (ch != ' ') {
+        if (con.row != con.lastTextRow) {
+            con.lastTextRow = con.row;
+            con.lastTextCol = con.col;
+        } else {
+            con.lastTextCol = std::min(con.lastTextCol, con.col);
+        }
+    }
     ++con.col;
     con.dirty = true;
+}
+
+// A new screen: nothing on it has been printed yet.
+void forgetText(Console& con) {
+    con.lastTextRow = con.lastTextCol = 0;
+    ++con.clears;
 }
 
 }  // namespace
@@ -74,6 +89,7 @@ void clearScreen(Console& con) {
         blankGrid(con);
     con.row = 1;
     con.col = 1;
+    forgetText(con);
     con.dirty = true;
 }
 
@@ -121,6 +137,7 @@ void resetDisplay(Console& con) {
     blankGrid(con);
     con.row = 1;
     con.col = 1;
+    forgetText(con);
     con.dirty = true;
 }
 
@@ -134,12 +151,51 @@ void bell(Console& con) {
 
 // --- frames ---
 
+namespace {
+
+// Where a reader should look on the screen as it stands, for what the game waits for.
+Focus focusOf(const Console& con) {
+    Focus f;
+    f.kind = con.waitingFor;
+    switch (f.kind) {
+        case FocusKind::Line:
+            f.row = con.row;
+            f.col = std::min(con.col, kCols);
+            return f;
+        case FocusKind::Menu:
+            f.menuKeys = con.menuKeys;
+            if (con.mode == DisplayMode::Text)
+                for (int r = 1; r <= kRows; ++r)
+                    for (int c = 1; c + 2 <= kCols; ++c)
+                        if (cellAt(con.grid, r, c).ch == '(' &&
+                            cellAt(con.grid, r, c + 2).ch == ')' &&
+                            con.menuKeys.find(static_cast<char>(cellAt(con.grid, r, c + 1).ch)) !=
+                                std::string::npos) {
+                            f.row = r;
+                            f.col = c;
+                            return f;
+                        }
+            break;  // no option on the screen: where any key is awaited
+        case FocusKind::None:
+        case FocusKind::Key:
+            break;
+    }
+    f.row = con.lastTextRow > 0 ? con.lastTextRow : 1;
+    f.col = con.lastTextRow > 0 ? con.lastTextCol : 1;
+    return f;
+}
+
+}  // namespace
+
 Frame currentFrame(const Console& con) {
-    return Frame{con.mode, con.grid, con.palette, con.surface, con.row, con.col, con.cursorVisible};
+    return Frame{con.mode, con.grid,          con.palette,  con.surface, con.row,
+                 con.col,  con.cursorVisible, focusOf(con), con.clears};
 }
 
 void present(Console& con, Pace pace) {
-    con.platform->present(currentFrame(con), pace);
+    const Frame frame = currentFrame(con);
+    con.platform->present(frame, pace);
+    con.shownFocus = frame.focus;
     con.dirty = false;
 }
 
@@ -181,10 +237,24 @@ void presentIfDirty(Console& con) {
     if (con.dirty) present(con);
 }
 
+// Shows the screen for a wait of this kind: again where only its focus has moved (a front end
+// that needs to know the wait's kind learns it from the wait itself).
+void presentForWait(Console& con, FocusKind kind) {
+    con.waitingFor = kind;
+    const Focus f = focusOf(con);
+    if (f.row != con.shownFocus.row || f.col != con.shownFocus.col) con.dirty = true;
+    presentIfDirty(con);
+}
+
+FocusKind keyWaitKind(const Console& con) {
+    return con.menuKeys.empty() ? FocusKind::Key : FocusKind::Menu;
+}
+
 void waitForPress(Console& con, double timeout) {
     drainPending(con);  // keys pressed before the wait began do not end it
-    presentIfDirty(con);
+    presentForWait(con, keyWaitKind(con));
     takeInput(con, timeout);
+    con.waitingFor = FocusKind::None;
 }
 
 }  // namespace
@@ -215,8 +285,9 @@ void waitUpToOneSecond(Console& con) {
 void awaitInput(Console& con) {
     drainPending(con);
     if (!con.keys.empty()) return;
-    presentIfDirty(con);
+    presentForWait(con, keyWaitKind(con));
     takeInput(con, -1);
+    con.waitingFor = FocusKind::None;
 }
 
 std::string nextKey(Console& con) {
@@ -275,6 +346,7 @@ std::string editLine(Console& con) {
     };
     std::vector<Echo> echoed;
     con.cursorVisible = true;
+    con.waitingFor = FocusKind::Line;
     con.dirty = true;
     for (;;) {
         const std::string k = typedKey(con);
@@ -305,6 +377,7 @@ std::string editLine(Console& con) {
         line.push_back(static_cast<char>(c));
     }
     con.cursorVisible = false;
+    con.waitingFor = FocusKind::None;
     lineEnd(con);
     return line;
 }

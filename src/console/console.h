@@ -38,6 +38,14 @@ struct Console {
     bool cursorVisible = false;
     bool dirty = true;  // something changed since the last frame was shown
     int scrolls = 0;    // print-area scrolls so far, so a typed line can find its echoes
+    int clears = 0;     // screens cleared so far, so a reader knows a new one began
+    // Where the last line printed starts (row 0: none since the screen was cleared), what the
+    // game waits for now, a letter menu's keys while it reads one, and the focus of the frame
+    // shown last: a wait whose focus differs shows the frame again.
+    int lastTextRow = 0, lastTextCol = 0;
+    FocusKind waitingFor = FocusKind::None;
+    std::string menuKeys;
+    Focus shownFocus;
 
     std::deque<std::string> keys;  // the keyboard queue, oldest first
 
@@ -82,6 +90,18 @@ void awaitInput(Console& con);
 // A key loop's read: the oldest key, blocking until there is one.
 std::string nextKey(Console& con);
 std::string readTypedLine(Console& con);  // "? ", echo, Enter; the answer after the rules
+
+// While one lives, the waits for a key are a letter menu's, offering `keys` (upper case).
+class MenuWait {
+  public:
+    MenuWait(Console& con, std::string keys) : con_(con) { con_.menuKeys = std::move(keys); }
+    ~MenuWait() { con_.menuKeys.clear(); }
+    MenuWait(const MenuWait&) = delete;
+    MenuWait& operator=(const MenuWait&) = delete;
+
+  private:
+    Console& con_;
+};
 
 // The answer rules of a typed line; false when the line is invalid ("Redo from start").
 bool parseTypedAnswer(std::string_view line, std::string& answer);

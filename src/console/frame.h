@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kr {
 
@@ -57,6 +58,21 @@ inline std::uint8_t pixelAt(const Surface& s, int x, int y) {
 
 enum class DisplayMode { Text, Graphics };
 
+// What the game waits for while a frame shows, and where a reader (a screen reader, a braille
+// display, a speaking or plain front end) should look on it.
+enum class FocusKind {
+    None,  // no wait (an effect step, a frame on the way): the focus is as for Key
+    Line,  // a typed line: the focus is right after what has been typed so far
+    Menu,  // a letter menu: the focus is the "(" of its first option on the screen
+    Key,   // any other key: the focus is the first character of the last line printed
+};
+struct Focus {
+    FocusKind kind = FocusKind::None;
+    int row = 1, col = 1;  // 1-based
+    std::string menuKeys;  // a menu's letters on offer, upper case
+    bool operator==(const Focus&) const = default;
+};
+
 struct Frame {
     DisplayMode mode;
     const TextGrid& grid;      // meaningful in text mode
@@ -64,6 +80,8 @@ struct Frame {
     const Surface& surface;    // meaningful in graphics mode
     int cursorRow, cursorCol;  // 1-based; column 81 means "wrap pending"
     bool cursorVisible;        // true only while a typed line is being read
+    Focus focus{};
+    int clears = 0;  // times the screen was cleared so far: a reader's new screen
 };
 
 // How a frame is to be shown. Effect steps (fades, the melt) are held for a moment so they

@@ -15,9 +15,13 @@ struct FrameCopy {
     Surface surface{};  // only kept in graphics mode
     int cursorRow = 1, cursorCol = 1;
     bool cursorVisible = false;
+    Focus focus;
+    int clears = 0;
 
     // Takes the frame; true when it differs from what was kept.
     bool take(const Frame& f) {
+        focus = f.focus;    // where a reader looks, and whether a new screen began: no change
+        clears = f.clears;  // to the picture
         const bool same =
             mode == f.mode && cursorVisible == f.cursorVisible &&
             (!cursorVisible || (cursorRow == f.cursorRow && cursorCol == f.cursorCol)) &&
@@ -44,9 +48,11 @@ struct FrameCopy {
         cursorRow = from.cursorRow;
         cursorCol = from.cursorCol;
         cursorVisible = from.cursorVisible;
+        focus = from.focus;
+        clears = from.clears;
     }
     Frame frame() const {
-        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible};
+        return {mode, grid, palette, surface, cursorRow, cursorCol, cursorVisible, focus, clears};
     }
     // The typed line's cursor is showing, and so blinks.
     bool blinking() const { return mode == DisplayMode::Text && cursorVisible; }

@@ -14,11 +14,14 @@
 #include "console/platform.h"
 #include "core/language.h"
 #include "core/word_lists.h"
+#include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
 #include "main/options.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
+#include "platform/os/speech.h"
 #include "platform/raster/font_file.h"
+#include "platform/reading/speech.h"
 #include "screens/driver.h"
 #ifdef KR_WITH_WINDOW
 #include "frontends/window/window.h"
@@ -39,6 +42,17 @@ bool hasDisplay() {
 }
 #endif
 
+// --speak: the speech server as the speaking platform's sink.
+class DispatcherSink final : public kr::SpeechSink {
+  public:
+    explicit DispatcherSink(std::unique_ptr<kr::os::Speech> speech) : speech_(std::move(speech)) {}
+    void say(const std::string& utf8) override { speech_->say(utf8); }
+    void stop() override { speech_->cancel(); }
+
+  private:
+    std::unique_ptr<kr::os::Speech> speech_;
+};
+
 // In a terminal the game plays there; started from a desktop (no terminal, a display) it
 // opens its window.
 bool wantsWindow(const kr::Options& options) {
@@ -46,6 +60,7 @@ bool wantsWindow(const kr::Options& options) {
         case kr::FrontEnd::Window:
             return true;
         case kr::FrontEnd::Terminal:
+        case kr::FrontEnd::Plain:
             return false;
         case kr::FrontEnd::Auto:
             break;
@@ -61,6 +76,8 @@ bool wantsWindow(const kr::Options& options) {
 std::unique_ptr<kr::Platform> openFrontEnd(
     const kr::Options& options, std::string& error, int& status,
     [[maybe_unused]] std::function<void()> displayLost = {}) {
+    if (options.frontEnd == kr::FrontEnd::Plain)
+        return kr::makePlainPlatform(STDIN_FILENO, STDOUT_FILENO);
     if (wantsWindow(options)) {
 #ifdef KR_WITH_WINDOW
         kr::WindowOptions window;
@@ -131,6 +148,10 @@ int run(int argc, char** argv) {
         report(error);
         return kr::kExitUsage;
     }
+    // A launcher for a screen reader may ask for the plain mode without a command line.
+    if (const char* plain = std::getenv("KALMARITARI_PLAIN");
+        plain && std::string(plain) == "1" && options.frontEnd == kr::FrontEnd::Auto)
+        options.frontEnd = kr::FrontEnd::Plain;
     const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
     // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
     const auto langs = kr::builtLanguages();
@@ -189,6 +210,17 @@ int run(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    // Speech is asked for before the front end takes the terminal, so that its absence is
+    // said where it can be read; the game plays on without it.
+    std::unique_ptr<DispatcherSink> sink;
+    if (options.speak) {
+        std::string why;
+        if (auto speech = kr::os::openSpeechDispatcher(why))
+            sink = std::make_unique<DispatcherSink>(std::move(speech));
+        else
+            report("speech is not available (" + why + "); playing on without it");
+    }
+
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&recorder] {
         recorder.endNow(kr::kExitHangUp);
@@ -199,10 +231,13 @@ int run(int argc, char** argv) {
         report(error);
         return status;
     }
+    std::unique_ptr<kr::SpeakingPlatform> speaking;
+    if (sink) speaking = std::make_unique<kr::SpeakingPlatform>(*platform, *sink);
     kr::Platform* played = recorder.wrap(
-        *platform, options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue,
-        error);
+        speaking ? static_cast<kr::Platform&>(*speaking) : *platform,
+        options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue, error);
     if (!played) {
+        speaking.reset();
         platform.reset();
         report(error);
         return kr::kExitFailure;
@@ -211,6 +246,7 @@ int run(int argc, char** argv) {
     con->catalog = catalog;
     status = kr::runGame(*state, *con, kr::ScreenId::Title);
     con.reset();
+    speaking.reset();
     platform.reset();  // the terminal is given back before the message
     if (const std::string lost = recorder.writeError(); !lost.empty()) {
         report(lost);

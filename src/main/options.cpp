@@ -47,7 +47,7 @@ std::span<const std::string_view> builtLanguages() {
 }
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
-    bool terminal = false, window = false, windowLook = false;
+    bool terminal = false, window = false, windowLook = false, plain = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::string_view value;
@@ -85,6 +85,13 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             if (!noValue()) return false;
             o.frontEnd = FrontEnd::Terminal;
             terminal = true;
+        } else if (arg == "--plain") {
+            if (!noValue()) return false;
+            o.frontEnd = FrontEnd::Plain;
+            plain = true;
+        } else if (arg == "--speak") {
+            if (!noValue()) return false;
+            o.speak = true;
         } else if (arg == "--aspect") {
             if (!noValue()) return false;
             o.aspect = true;
@@ -158,6 +165,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
     const char* conflict = nullptr;
     if (terminal && window)
         conflict = "--terminal and --window cannot go together";
+    else if (plain && (terminal || window))
+        conflict = "--plain is a front end of its own, not with --terminal or --window";
     else if (terminal && windowLook)
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
@@ -178,6 +187,11 @@ std::string helpText(std::string_view quitLine) {
            "Where to play (the terminal when started in one, else the window on a desktop):\n"
            "  --terminal       play in this terminal\n"
            "  --window         play in a window of its own\n"
+           "  --plain          play as plain lines of text on standard output and keys read\n"
+           "                   as lines from standard input: for screen readers, braille\n"
+           "                   displays and scripts (also KALMARITARI_PLAIN=1)\n"
+           "  --speak          read each screen aloud through speech-dispatcher, where it\n"
+           "                   is installed; any key stops the speech, F1 repeats it\n"
            "The window:\n"
            "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
            "                   console-data's default8x16, else the game's own 8x8 set)\n"

@@ -12,6 +12,7 @@ enum class FrontEnd {
     Auto,      // the terminal when started in one, otherwise the window where there is a display
     Terminal,  // --terminal
     Window,    // --window
+    Plain,     // --plain, or KALMARITARI_PLAIN=1: lines of text for screen readers and scripts
 };
 
 struct Options {
@@ -19,6 +20,7 @@ struct Options {
     std::string font;     // --font FILE: the window's 8 x 16 character set
     int scale = 0;        // --scale N: the window's whole multiple; 0 picks one
     bool aspect = false;  // --aspect: the window stretched to 4:3
+    bool speak = false;   // --speak: each screen read aloud through speech-dispatcher
     std::string record;   // --record FILE
     bool force = false;   // --force: --record may replace a file that is there
     // --record-errors=stop|continue: whether a recording that cannot be written ends the run

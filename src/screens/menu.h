@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "screens/screens.h"
@@ -47,6 +48,11 @@ inline char menuLetter(const Console& con, const MenuChoice& row) {
 // by one.
 template <typename Row, typename OnOffer>
 const Row* readChoice(Console& con, std::span<const Row> rows, OnOffer onOffer, char leaveKey = 0) {
+    std::string keys;
+    for (const Row& row : rows)
+        if (onOffer(row)) keys += row.key;
+    if (leaveKey) keys += leaveKey;
+    const MenuWait wait(con, std::move(keys));
     for (;;) {
         const char letter = keyLetter(nextKey(con));
         if (letter == 0) continue;

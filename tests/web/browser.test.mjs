@@ -265,6 +265,53 @@ describe('the canvas', () => {
     });
 });
 
+describe('a screen reader', () => {
+  // The accessibility tree as a screen reader gets it: the live region's text and its
+  // politeness, and the canvas's nodes that are not hidden.
+  async function tree(game) {
+    await game.cdp.send('Accessibility.enable');
+    const { nodes } = await game.cdp.send('Accessibility.getFullAXTree');
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const text = (n) => [n.name?.value ?? '', ...(n.childIds ?? []).map((id) =>
+      byId.has(id) ? text(byId.get(id)) : '')].join(' ');
+    const status = nodes.filter((n) => !n.ignored && n.role?.value === 'status' &&
+      (n.properties ?? []).some((p) => p.name === 'live' && p.value.value === 'polite'));
+    return {
+      regions: status.map(text),
+      canvas: nodes.filter((n) => !n.ignored && n.role?.value === 'canvas'),
+    };
+  }
+
+  test('hears each settled screen through the live region, the canvas hidden', async () => {
+    const game = await h.openGame(chromium.browser, server.url);
+    const { page } = game;
+    assert.ok((await page.$eval('#howto', (p) => p.textContent)).includes('Enter'));
+    let seen = await tree(game);
+    assert.equal(seen.canvas.length, 0, 'the canvas exposes nothing');
+    assert.ok(seen.regions.some((t) => t.includes('U Uusi peli, I Info, P Poistu')),
+      JSON.stringify(seen.regions));
+
+    await h.steps(game, ['U', ...kName]);
+    seen = await tree(game);
+    const hub = seen.regions.find((t) => t.includes('raha:'));
+    assert.ok(hub, JSON.stringify(seen.regions));
+    assert.ok(hub.includes('D Diilerit, A Asekauppa'), hub);
+    assert.ok(!hub.includes('Anna nimi'), 'only the new screen: ' + hub);
+    assert.equal(seen.canvas.length, 0);
+
+    // The whole screen instead, remembered for the next visit.
+    await page.click('#reader-whole');
+    assert.equal(await page.evaluate(() => localStorage.getItem('kalmaritari.reader')), 'whole');
+    await h.steps(game, ['D', 'P']); // the dealers and back: the hub again
+    const whole = await page.$eval('#reader', (r) => r.textContent);
+    assert.ok(whole.includes('|Moraali:') && whole.includes('S Seuraava Kuukausi'), whole);
+    await page.reload();
+    await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+    assert.ok(await page.$eval('#reader-whole', (c) => c.checked));
+    await game.context.close();
+  });
+});
+
 describe('the player\'s own word lists', () => {
   test('a loaded list is offered in the next run, kept for the next visit and reset; a wrong name is refused',
     async () => {

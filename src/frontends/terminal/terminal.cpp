@@ -270,7 +270,8 @@ bool TerminalPlatform::show() {
     Canvas canvas = canvas_;
     if (image)  // the cells under the picture stay blank
         for (TermCell& c : canvas.cells) c = TermCell{U' ', canvas.background, canvas.background};
-    std::string bytes = renderFrame(screen_, layoutView(canvas, rows_, cols_), caps_);
+    const TermView view = layoutView(canvas, rows_, cols_);
+    std::string bytes = renderFrame(screen_, view, caps_);
     if (image) {
         // Whatever changed the cells under the picture changed the picture: it goes out whole.
         const bool whole = !bytes.empty() || !pictureShown_;
@@ -284,6 +285,8 @@ bool TerminalPlatform::show() {
                 -1;  // where an image leaves it is not agreed on
         }
         bytes += picture;  // one frame, cells and picture together
+        // The cursor back where a screen reader looks, so that it is known again.
+        if (!picture.empty()) bytes += placeCursor(screen_, view, caps_);
     } else {
         pictureShown_ = false;
     }

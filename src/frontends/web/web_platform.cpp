@@ -18,6 +18,8 @@ void kr_js_waiting(int unlimited);  // the program is about to block for input
 // The picture is width x height; only the rectangle at (x, y) of it has changed.
 void kr_js_show(const std::uint8_t* rgba, int width, int height, int x, int y, int rectWidth,
                 int rectHeight);
+// The settled screen for the page's reader region: what it adds, and all of it (UTF-8).
+void kr_js_read(const char* added, const char* whole);
 int kr_js_clock();  // local time of day in hundredths of a second
 void kr_js_bell();
 }
@@ -125,6 +127,7 @@ InputEvent WebPlatform::waitInput(double timeoutSeconds) {
         const double left = deadline.limited ? msUntil(deadline.at) : -1;
         if (deadline.limited && left <= 0) return;  // no trip to the event loop for no time
         if (!announced) {
+            if (!deadline.limited) announce();
             kr_js_waiting(!deadline.limited);
             announced = true;
         }
@@ -140,6 +143,29 @@ InputEvent WebPlatform::waitInput(double timeoutSeconds) {
         if (held_->cursorVisible && cursorPhase() != phase_) draw();
     };
     return waitForInput(timeoutSeconds, take, sleep);
+}
+
+namespace {
+
+// A settled screen's text with what its wait asks for: a menu's options, a typed line's prompt.
+std::string readable(ScreenReading& reading, const Frame& frame, bool whole) {
+    std::string text = reading.update(frame, whole);
+    if (frame.focus.kind == FocusKind::Menu) {
+        const std::string options = reading.options(frame);
+        if (!options.empty()) text += options + "\n";
+    }
+    if (frame.focus.kind == FocusKind::Line) text += reading.prompt(frame) + "\n";
+    return text;
+}
+
+}  // namespace
+
+void WebPlatform::announce() {
+    const Frame frame = held_->frame();
+    const std::string added = readable(reading_, frame, false);
+    if (added.empty()) return;  // nothing new: the region keeps what it said
+    ScreenReading fresh;
+    kr_js_read(added.c_str(), readable(fresh, frame, true).c_str());
 }
 
 int WebPlatform::clockHundredths() {

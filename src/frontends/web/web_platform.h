@@ -11,6 +11,7 @@
 #include "frontends/web/web_keys.h"
 #include "platform/pacer/pacer.h"
 #include "platform/raster/raster.h"
+#include "platform/reading/screen_reading.h"
 
 namespace kr {
 
@@ -50,6 +51,8 @@ class WebPlatform : public Platform {
     // Brings shown_ up to image_ within `r`, outside which they agree; true if it differed.
     bool takeChanges(const PixelRect& r);
     bool cursorPhase();
+    // Hands the page's reader region what the settled screen adds, and the whole screen.
+    void announce();
 
     const Font8x16& font_;
     // The frame last handed over, kept so the cursor can blink while the model waits, and the
@@ -59,6 +62,7 @@ class WebPlatform : public Platform {
     Image image_, shown_;  // the picture, and what the page shows
     bool phase_ = true;
     Pacer pacer_;
+    ScreenReading reading_;
 };
 
 }  // namespace kr

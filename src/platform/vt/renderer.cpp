@@ -192,10 +192,13 @@ class Painter {
             moveTo(want_.cursorRow, want_.cursorCol);
             if (!s_.cursorShown) out_ += caps_.showCursor;
             s_.cursorShown = true;
-        } else if (s_.cursorShown) {
+            return;
+        }
+        if (s_.cursorShown) {
             out_ += caps_.hideCursor;
             s_.cursorShown = false;
         }
+        if (want_.focusRow >= 0) moveTo(want_.focusRow, want_.focusCol);
     }
 
   private:
@@ -393,6 +396,8 @@ Canvas canvasOf(const Frame& frame, ColourDepth depth) {
     canvas.cursorVisible = frame.cursorVisible;
     canvas.cursorRow = std::clamp(frame.cursorRow, 1, kRows);
     canvas.cursorCol = std::clamp(frame.cursorCol, 1, kCols);
+    canvas.focusRow = std::clamp(frame.focus.row, 1, kRows);
+    canvas.focusCol = std::clamp(frame.focus.col, 1, kCols);
     if (frame.mode == DisplayMode::Graphics) {
         const TermColour fg = terminalColour(Rgb{63, 63, 63}, depth, false);
         canvas.background = terminalColour(Rgb{0, 0, 0}, depth, true);
@@ -476,6 +481,10 @@ TermView layoutView(const Canvas& canvas, int rows, int cols) {
     v.cursorVisible = canvas.cursorVisible && canvas.cursorRow <= shownRows;
     v.cursorRow = top + canvas.cursorRow - 1;
     v.cursorCol = left + std::min(canvas.cursorCol, kCols) - 1;
+    if (canvas.focusRow > 0 && canvas.focusRow <= shownRows) {
+        v.focusRow = top + canvas.focusRow - 1;
+        v.focusCol = left + canvas.focusCol - 1;
+    }
     return v;
 }
 
@@ -512,6 +521,12 @@ std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps
     finishing.cursor();
     best += finishing.take();
     return best;
+}
+
+std::string placeCursor(TermScreen& screen, const TermView& want, const TermCaps& caps) {
+    Painter placing(screen, want, caps);
+    placing.cursor();
+    return placing.take();
 }
 
 std::string synchronized(std::string body, const TermCaps& caps) {

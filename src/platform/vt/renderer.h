@@ -34,6 +34,8 @@ struct TermView {
     std::vector<TermCell> cells;  // row-major
     bool cursorVisible = false;
     int cursorRow = 0, cursorCol = 0;  // 0-based, terminal coordinates
+    // Where the hidden cursor is left for a screen reader or braille display; -1: anywhere.
+    int focusRow = -1, focusCol = -1;
     TermCell& at(int r, int c) { return cells[static_cast<std::size_t>(r * cols + c)]; }
     const TermCell& at(int r, int c) const { return cells[static_cast<std::size_t>(r * cols + c)]; }
 };
@@ -44,6 +46,7 @@ struct Canvas {
     TermColour background = 0;  // palette entry 0: also paints the terminal around the canvas
     bool cursorVisible = false;
     int cursorRow = 1, cursorCol = 1;  // 1-based as in the frame; column 81 shown at 80
+    int focusRow = 0, focusCol = 0;    // 1-based, the frame's focus; 0: none
 };
 
 Canvas canvasOf(const Frame& frame, ColourDepth depth);
@@ -72,6 +75,9 @@ struct TermScreen {
 // The bytes that turn `screen` into `want`, or "" when nothing changes. `screen` is updated to
 // what the terminal then shows.
 std::string renderFrame(TermScreen& screen, const TermView& want, const TermCaps& caps);
+// The bytes that put the cursor where `want` has it (shown at a typed line, else at the
+// focus), for after output that left it somewhere unknown (a picture).
+std::string placeCursor(TermScreen& screen, const TermView& want, const TermCaps& caps);
 // The bytes of one frame in the synchronized-output markers where the terminal has them, so
 // that it shows the frame whole; "" stays "".
 std::string synchronized(std::string body, const TermCaps& caps);

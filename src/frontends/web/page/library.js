@@ -18,6 +18,9 @@ mergeInto(LibraryManager.library, {
     KRPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                 x, y, rectWidth, rectHeight);
   },
+  kr_js_read: function (added, whole) {
+    KRPage.read(UTF8ToString(added), UTF8ToString(whole));
+  },
   kr_js_clock: function () {
     return KRPage.clock();
   },

@@ -18,10 +18,13 @@ var Module = {};
   const fillButton = document.getElementById('fill');
   const listLabel = document.getElementById('lists-label');
   const langButton = document.getElementById('lang');
+  const reader = document.getElementById('reader');
+  const readerWhole = document.getElementById('reader-whole');
 
   const kStorageKey = 'kalmaritari.wordlists';
   const kFillKey = 'kalmaritari.fill';
   const kLangKey = 'kalmaritari.lang';
+  const kReaderKey = 'kalmaritari.reader'; // "whole": the region gets the whole screen
   const kListLimit = 1 << 20; // bytes; the game keeps 1000 lines of a list at most anyway
   // Keys the browser keeps even when the game reads them: reload, full screen, developer tools.
   const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
@@ -63,6 +66,10 @@ var Module = {};
       'selain ei hae tiedostosta ohjelmaa kalmaritari.wasm':
         'the browser does not fetch the program kalmaritari.wasm from a file',
       'In English': 'Suomeksi',
+      'Tekstipeli: ruudun teksti luetaan tilarivistä sitä mukaa kuin se tulee. Valitse painamalla suluissa olevaa kirjainta; kirjoitettu vastaus päättyy Enteriin.':
+        'A text game: the screen\'s text is read from the status line as it comes. Choose by pressing the letter in brackets; a typed answer ends with Enter.',
+      'Ruudunlukijalle koko ruutu': 'The whole screen for a screen reader',
+      'Mitä ruudunlukija saa kustakin ruudusta': 'What a screen reader gets of each screen',
     },
   };
   const kLanguages = ['fi', 'en'];
@@ -91,7 +98,7 @@ var Module = {};
   // The page's static words, and the switch to the other language: the page loads anew in
   // it (an address's ?lang= comes first, then the choice kept, then the browser's).
   document.documentElement.lang = language;
-  for (const element of document.querySelectorAll('#bar button, #bar label, #focus-note')) {
+  for (const element of document.querySelectorAll('#bar button, #bar label, #focus-note, #howto')) {
     for (const node of element.childNodes) {
       if (node.nodeType === Node.TEXT_NODE && node.textContent.trim()) {
         node.textContent = t(node.textContent);
@@ -173,6 +180,11 @@ var Module = {};
     },
     report(line) {
       say(line);
+    },
+    // A settled screen: what it adds, and all of it. One update per wait, never per step of
+    // an effect, so that a screen reader says each screen once.
+    read(added, whole) {
+      reader.textContent = readerWhole.checked ? whole : added;
     },
     // Ends the run as a terminal's hang-up would.
     closeInput() {
@@ -268,6 +280,22 @@ var Module = {};
   canvas.addEventListener('mousedown', () => canvas.focus());
   canvas.addEventListener('blur', () => focusNote.classList.remove('away'));
   canvas.addEventListener('focus', () => focusNote.classList.add('away'));
+
+  // --- the screen reader's region: new text or the whole screen, as the player chose ---
+
+  try {
+    readerWhole.checked = localStorage.getItem(kReaderKey) === 'whole';
+  } catch (e) {
+    // No storage (a private window, file://): the default, new text.
+  }
+  readerWhole.addEventListener('change', () => {
+    try {
+      localStorage.setItem(kReaderKey, readerWhole.checked ? 'whole' : 'new');
+    } catch (e) {
+      // Not remembered, but it holds for this visit.
+    }
+    canvas.focus();
+  });
 
   // --- the player's own word lists: kept in the browser, written for the loader each run ---
 
