@@ -129,6 +129,8 @@ int exportReplay(const kr::Options& options, kr::GameState& state, const kr::Cat
     request.out = options.exportPath;
     request.force = options.force;
     request.timing = {options.speed, options.idleLimit};
+    request.from = options.from;
+    request.to = options.to;
     request.scale = options.scale > 0 ? options.scale : 1;
     std::string warning;
     const std::string ext = std::filesystem::path(options.exportPath).extension().string();
@@ -188,7 +190,7 @@ int run(int argc, char** argv) {
         return kr::kExitUsage;
     }
     if (options.exportTimed && options.exportPath.empty()) {
-        report("--speed and --idle-limit are for --export; see --help");
+        report("--speed, --idle-limit, --from and --to are for --export; see --help");
         return kr::kExitUsage;
     }
 

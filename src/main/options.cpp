@@ -117,7 +117,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--export") {
             if (!takeValue(arg)) return false;
             o.exportPath = std::string(value);
-        } else if (arg == "--speed" || arg == "--idle-limit") {
+        } else if (arg == "--speed" || arg == "--idle-limit" || arg == "--from" || arg == "--to") {
             if (!takeValue(arg)) return false;
             const std::string text(value);
             char* end = nullptr;
@@ -129,7 +129,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                         "\"; see --help";
                 return false;
             }
-            (speed ? o.speed : o.idleLimit) = x;
+            (speed                   ? o.speed
+             : arg == "--idle-limit" ? o.idleLimit
+             : arg == "--from"       ? o.from
+                                     : o.to) = x;
             o.exportTimed = true;
         } else if (arg == "--lang") {
             if (!takeValue(arg)) return false;
@@ -171,6 +174,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
         conflict = "--replay and --record cannot go together";
+    else if (o.to >= 0 && o.to <= o.from)
+        conflict = "--to must come after --from";
     else if (!o.exportPath.empty() && (terminal || window))
         conflict = "--export shows nothing: not with --terminal or --window";
     if (conflict) {
@@ -216,6 +221,9 @@ std::string helpText(std::string_view quitLine) {
            "  --speed N        the export plays N times as fast (default 1)\n"
            "  --idle-limit N   no pause of the export is longer than N seconds (default 2,\n"
            "                   0: none); --scale N and --font set the pictures' pixels\n"
+           "  --from N         the export begins N seconds into the run (those seconds\n"
+           "                   after --speed and --idle-limit)\n"
+           "  --to N           ... and ends N seconds into it\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +

@@ -31,7 +31,8 @@ struct Options {
     std::string exportPath;
     double speed = 1;          // --speed X: an export plays X times as fast
     double idleLimit = 2;      // --idle-limit S: no pause of an export is longer (0: no limit)
-    bool exportTimed = false;  // --speed or --idle-limit was given
+    double from = 0, to = -1;  // --from S, --to S: the part of the run exported (-1: its end)
+    bool exportTimed = false;  // --speed, --idle-limit, --from or --to was given
     std::string lang;          // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;

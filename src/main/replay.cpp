@@ -227,6 +227,8 @@ int exportRun(const std::string& path, const ExportRequest& request, GameState& 
         sink = pictureWriter(out, ext == ".gif" ? PictureFormat::Gif : PictureFormat::Apng,
                              request.font, request.scale);
     }
+    if (request.from > 0 || request.to >= 0)
+        sink = cutSink(std::move(sink), request.from, request.to);
     std::unique_ptr<TimedPlatform> timed;
     std::unique_ptr<Console> con;
     bool finished = false, cut = false;

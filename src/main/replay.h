@@ -58,6 +58,7 @@ struct ExportRequest {
     std::string out;  // its end names the format: .cast, .gif, .png
     bool force = false;
     ExportTiming timing;
+    double from = 0, to = -1;  // the part of the run in seconds of the export (-1: its end)
     Font8x16 font;
     int scale = 1;
 };

@@ -386,6 +386,29 @@ TEST(Export, FramesAreTimedByTheRecordedWaitsAndClock) {
     }
 }
 
+// A part of the run begins on the screen shown at its start, at 0.
+TEST(Export, APartBeginsOnTheScreenThenShown) {
+    const struct {
+        double from, to;
+        std::vector<double> want;
+    } cases[] = {
+        {1, 2, {0, 0.5, 0.75}},
+        {1.5, -1, {0, 0.25, 1.5}},
+        {0, 1.5, {0, 0.5, 1.5}},
+    };
+    for (const auto& c : cases) {
+        auto times = std::make_unique<Times>();
+        Times* seen = times.get();
+        auto part = cutSink(std::move(times), c.from, c.to);
+        Scripted inner;
+        Console con(inner);
+        const Frame f = currentFrame(con);
+        for (double t : {0.0, 0.5, 1.5, 1.75, 3.0}) part->frame(f, t);
+        part->end(3.5);
+        EXPECT_EQ(seen->at, c.want) << c.from << " to " << c.to;
+    }
+}
+
 // The program's answers: what it refuses, and that a failed export leaves no file behind.
 TEST(Export, RefusalsAndFailuresLeaveNoFile) {
     const fs::path dir = career().dir;

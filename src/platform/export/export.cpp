@@ -211,7 +211,40 @@ class Animation : public FrameSink {
     bool started_ = false, ok_ = true;
 };
 
+class CutSink : public FrameSink {
+  public:
+    CutSink(std::unique_ptr<FrameSink> inner, double from, double to)
+        : inner_(std::move(inner)), from_(from), to_(to) {}
+    void frame(const Frame& frame, double seconds) override {
+        if (to_ >= 0 && seconds > to_) return;
+        if (seconds < from_) {  // kept: the part may begin on it
+            held_.take(frame);
+            holding_ = true;
+            return;
+        }
+        if (holding_ && seconds > from_) inner_->frame(held_.frame(), 0);
+        holding_ = false;
+        inner_->frame(frame, seconds - from_);
+    }
+    bool end(double seconds) override {
+        if (holding_) inner_->frame(held_.frame(), 0);
+        holding_ = false;
+        if (to_ >= 0) seconds = std::min(seconds, to_);
+        return inner_->end(std::max(0.0, seconds - from_));
+    }
+
+  private:
+    std::unique_ptr<FrameSink> inner_;
+    double from_, to_;
+    FrameCopy held_;
+    bool holding_ = false;
+};
+
 }  // namespace
+
+std::unique_ptr<FrameSink> cutSink(std::unique_ptr<FrameSink> inner, double from, double to) {
+    return std::make_unique<CutSink>(std::move(inner), from, to);
+}
 
 void exportPicture(const Frame& frame, const Font8x16& font, int scale, Image& out) {
     static thread_local Image drawn;

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "console/frame_copy.h"
 #include "console/platform.h"
 #include "platform/raster/raster.h"
 
@@ -53,6 +54,10 @@ class TimedPlatform : public Platform {
     int lastClock_ = -1;
     double sinceClock_ = 0;  // recorded seconds accounted for since the last clock reading
 };
+
+// Only the part of the run from `from` to `to` seconds (its times, the speed and the idle limit
+// applied; `to` < 0: to the end), starting at 0 on the screen shown at `from`.
+std::unique_ptr<FrameSink> cutSink(std::unique_ptr<FrameSink> inner, double from, double to);
 
 // asciicast v2: the 24-bit terminal renderer's bytes for each frame on an 80 x 25 terminal.
 // `timestamp` is the Unix time the header gives (0 leaves it out).
