@@ -27,6 +27,8 @@ for piece in platform/*/; do
     piece=${piece%/}
     case $piece in
         platform/os) allowed='platform/os/[^"]*' ;;
+        # The export shows a run as the terminal and the window would: their pure pieces.
+        platform/export) allowed='console/[^"]*|platform/(export|vt|raster)/[^"]*' ;;
         *) allowed="console/[^\"]*|$piece/[^\"]*" ;;
     esac
     check "$piece" "$allowed" "$piece includes console/ and its own folder"

@@ -20,6 +20,7 @@
 #include "main/replay.h"
 #include "platform/os/os.h"
 #include "platform/os/speech.h"
+#include "platform/raster/font_file.h"
 #include "platform/reading/speech.h"
 #include "screens/driver.h"
 #ifdef KR_WITH_WINDOW
@@ -122,6 +123,26 @@ int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* 
     return status;
 }
 
+// --replay FILE --export OUT: the run as a file to show, with no front end.
+int exportReplay(const kr::Options& options, kr::GameState& state, const kr::Catalog* catalog) {
+    kr::ExportRequest request;
+    request.out = options.exportPath;
+    request.force = options.force;
+    request.timing = {options.speed, options.idleLimit};
+    request.from = options.from;
+    request.to = options.to;
+    request.scale = options.scale > 0 ? options.scale : 1;
+    std::string warning;
+    const std::string ext = std::filesystem::path(options.exportPath).extension().string();
+    if (ext == ".gif" || ext == ".png") request.font = kr::loadDefaultFont(options.font, warning);
+    if (!warning.empty()) report(warning);
+    std::string error, note;
+    const int status = kr::exportRun(options.replay, request, state, error, note, catalog);
+    if (!note.empty()) report(note);
+    if (!error.empty()) report(error);
+    return status;
+}
+
 int run(int argc, char** argv) {
     kr::Options options;
     std::string error;
@@ -163,6 +184,16 @@ int run(int argc, char** argv) {
         return kr::kExitOk;
     }
 
+    // Checked after --help and --version, which take any other options.
+    if (!options.exportPath.empty() && options.replay.empty()) {
+        report("--export needs the recording to export: --replay FILE --export OUT; see --help");
+        return kr::kExitUsage;
+    }
+    if (options.exportTimed && options.exportPath.empty()) {
+        report("--speed, --idle-limit, --from and --to are for --export; see --help");
+        return kr::kExitUsage;
+    }
+
     // Six lists of 1000 texts: too large for the stack; the language's own where it has them.
     auto state = std::make_unique<kr::GameState>();
     std::vector<std::filesystem::path> lists;
@@ -173,6 +204,7 @@ int run(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    if (!options.exportPath.empty()) return exportReplay(options, *state, catalog);
     if (!options.replay.empty()) return replay(options, *state, catalog);
     kr::RunRecorder recorder;  // --record FILE
     if (!recorder.open(options.record, *state, options.force, lists, error)) {

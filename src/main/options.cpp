@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -113,6 +114,26 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--replay") {
             if (!takeValue(arg)) return false;
             o.replay = std::string(value);
+        } else if (arg == "--export") {
+            if (!takeValue(arg)) return false;
+            o.exportPath = std::string(value);
+        } else if (arg == "--speed" || arg == "--idle-limit" || arg == "--from" || arg == "--to") {
+            if (!takeValue(arg)) return false;
+            const std::string text(value);
+            char* end = nullptr;
+            const double x = std::strtod(text.c_str(), &end);
+            const bool speed = arg == "--speed";
+            if (text.empty() || *end || !(x >= 0) || x > 1e6 || (speed && x == 0)) {
+                error = "option " + std::string(arg) + " needs a number" +
+                        (speed ? " above 0" : " of seconds, 0 or more") + ", not \"" + text +
+                        "\"; see --help";
+                return false;
+            }
+            (speed                   ? o.speed
+             : arg == "--idle-limit" ? o.idleLimit
+             : arg == "--from"       ? o.from
+                                     : o.to) = x;
+            o.exportTimed = true;
         } else if (arg == "--lang") {
             if (!takeValue(arg)) return false;
             const auto langs = builtLanguages();
@@ -137,7 +158,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
             return false;
         }
-        if ((arg == "--font" || arg == "--record" || arg == "--replay") && value.empty()) {
+        if ((arg == "--font" || arg == "--record" || arg == "--replay" || arg == "--export") &&
+            value.empty()) {
             error = "option " + std::string(arg) + " needs a file name; see --help";
             return false;
         }
@@ -152,6 +174,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
         conflict = "--replay and --record cannot go together";
+    else if (o.to >= 0 && o.to <= o.from)
+        conflict = "--to must come after --from";
+    else if (!o.exportPath.empty() && (terminal || window))
+        conflict = "--export shows nothing: not with --terminal or --window";
     if (conflict) {
         error = std::string(conflict) + "; see --help";
         return false;
@@ -189,6 +215,15 @@ std::string helpText(std::string_view quitLine) {
            "                   rows, without trailing blanks; one cut short: up to its last\n"
            "                   whole line, status 1); with --terminal or --window, show the\n"
            "                   whole run there\n"
+           "  --export FILE    with --replay, write the run to FILE without showing it:\n"
+           "                   an asciicast (FILE.cast), or the window's pixels as an\n"
+           "                   animated GIF (.gif) or PNG (.png); --force replaces FILE\n"
+           "  --speed N        the export plays N times as fast (default 1)\n"
+           "  --idle-limit N   no pause of the export is longer than N seconds (default 2,\n"
+           "                   0: none); --scale N and --font set the pictures' pixels\n"
+           "  --from N         the export begins N seconds into the run (those seconds\n"
+           "                   after --speed and --idle-limit)\n"
+           "  --to N           ... and ends N seconds into it\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +

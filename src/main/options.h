@@ -27,7 +27,13 @@ struct Options {
     // or the run plays on without it.
     bool recordErrorsStop = true;
     std::string replay;  // --replay FILE
-    std::string lang;    // --lang LANG: empty, the environment chooses
+    // --export OUT: with --replay, the run as OUT's format (.cast, .gif, .png) instead
+    std::string exportPath;
+    double speed = 1;          // --speed X: an export plays X times as fast
+    double idleLimit = 2;      // --idle-limit S: no pause of an export is longer (0: no limit)
+    double from = 0, to = -1;  // --from S, --to S: the part of the run exported (-1: its end)
+    bool exportTimed = false;  // --speed, --idle-limit, --from or --to was given
+    std::string lang;          // --lang LANG: empty, the environment chooses
     bool help = false;
     bool version = false;
 };

@@ -1,12 +1,14 @@
 #include "main/replay.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 #include "console/screen_text.h"
@@ -98,8 +100,16 @@ void RunRecorder::endNow(int status) {
     if (recorder_) recorder_->endClosed(status);
 }
 
-int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
-              const Catalog* catalog) {
+namespace {
+
+// Plays the recording at `path` on `play(replay)` (the replay itself when it gives null).
+// Returns the run's status, or kExitFailure with `error` set; a recording cut short plays up to
+// its last whole line, with `error` saying so and `cut` set.
+int playRecording(const std::string& path, GameState& state, Platform* shown,
+                  const std::function<Platform*(Platform&)>& play, std::string& error,
+                  const Catalog* catalog, std::unique_ptr<Console>& con, bool& finished,
+                  bool& cut) {
+    cut = false;
     // A pipe is fine (a recording unpacked on the fly); a folder would only read as garbage.
     if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
         error = path + ": Is a directory";
@@ -129,21 +139,24 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
         return kExitFailure;
     }
     ReplayPlatform replay(reader, shown);
-    auto con = std::make_unique<Console>(replay);
+    Platform* played = play ? play(replay) : nullptr;
+    con = std::make_unique<Console>(played ? *played : replay);
     con->catalog = catalog;
     int status = runGame(state, *con, ScreenId::Title);
+    finished = replay.finished();
     const bool atEnd = replay.atEnd();  // reads on to the next item: it may be damaged
     if (!replay.error().empty()) {
         error = path + ": " + replay.error();
         return kExitFailure;
     }
-    if (const int cut = replay.cutShort()) {
+    if (const int cutAfter = replay.cutShort()) {
         // A run that was killed: its recording plays up to its last whole line.
-        error = path + ": line " + std::to_string(cut + 1) +
+        error = path + ": line " + std::to_string(cutAfter + 1) +
                 ": the recording stops without its end line \"e\" (cut short?); played up to "
                 "line " +
-                std::to_string(cut);
+                std::to_string(cutAfter);
         status = kExitFailure;
+        cut = true;
     } else if (!atEnd) {
         error = path + ": the run ended before the recording did";
         return kExitFailure;
@@ -153,12 +166,94 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
     } else {
         error.clear();
     }
+    return status;
+}
+
+}  // namespace
+
+int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
+              const Catalog* catalog) {
+    std::unique_ptr<Console> con;
+    bool finished = false, cut = false;
+    const int status = playRecording(path, state, shown, {}, error, catalog, con, finished, cut);
+    if (!con || (!error.empty() && !cut)) return status;
     if (!shown) {
         std::fputs(screenText(currentFrame(*con), BlankRows::Keep).c_str(), stdout);
-    } else if (!replay.finished()) {
+    } else if (!finished) {
         // The run was cut off (Ctrl-C, a hang-up): its last screen stays until a key.
         shown->present(currentFrame(*con), {});
         shown->waitInput(-1);
+    }
+    return status;
+}
+
+int exportRun(const std::string& path, const ExportRequest& request, GameState& state,
+              std::string& error, std::string& note, const Catalog* catalog) {
+    const std::string& outPath = request.out;
+    const std::string ext = std::filesystem::path(outPath).extension().string();
+    if (ext != ".cast" && ext != ".gif" && ext != ".png") {
+        error = outPath + ": the export's format is named by its end: .cast, .gif or .png";
+        return kExitUsage;
+    }
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(outPath, ec);
+    if (fs::exists(st)) {
+        if (!fs::is_regular_file(st)) {
+            error = outPath + ": cannot write the export there: Not a regular file";
+            return kExitFailure;
+        }
+        if (fs::equivalent(outPath, path, ec)) {
+            error = outPath + ": is the recording itself; export to another file";
+            return kExitFailure;
+        }
+        if (!request.force) {
+            error = outPath + ": is there already; give --force to replace it";
+            return kExitFailure;
+        }
+    }
+    errno = 0;
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        error = outPath + ": cannot write the export: " + std::strerror(errno ? errno : EACCES);
+        return kExitFailure;
+    }
+    std::unique_ptr<FrameSink> sink;
+    if (ext == ".cast") {
+        struct stat info {};
+        const long long stamp = ::stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+        sink = castWriter(out, "KalmaRitari: " + fs::path(path).filename().string(), stamp);
+    } else {
+        sink = pictureWriter(out, ext == ".gif" ? PictureFormat::Gif : PictureFormat::Apng,
+                             request.font, request.scale);
+    }
+    if (request.from > 0 || request.to >= 0)
+        sink = cutSink(std::move(sink), request.from, request.to);
+    std::unique_ptr<TimedPlatform> timed;
+    std::unique_ptr<Console> con;
+    bool finished = false, cut = false;
+    int status = playRecording(
+        path, state, nullptr,
+        [&](Platform& replay) {
+            timed = std::make_unique<TimedPlatform>(replay, *sink, request.timing);
+            return timed.get();
+        },
+        error, catalog, con, finished, cut);
+    const bool played = con && (error.empty() || cut);
+    if (played && !finished) sink->frame(currentFrame(*con), timed->now());
+    if (played && !sink->end(timed->now())) {
+        error = outPath + ": cannot write the export: " + std::strerror(errno ? errno : EIO);
+        status = kExitFailure;
+    } else if (played) {
+        if (cut) note = error, error.clear();
+        status = kExitOk;
+    }
+    sink.reset();
+    out.close();
+    if (!error.empty() || out.fail()) {
+        if (error.empty()) error = outPath + ": cannot write the export";
+        ::unlink(outPath.c_str());  // no half an animation left behind
+        return kExitFailure;
     }
     return status;
 }

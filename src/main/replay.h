@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 #include "core/game_state.h"
+#include "platform/export/export.h"
+#include "platform/raster/raster.h"
 #include "platform/record/record.h"
 
 namespace kr {
@@ -51,5 +53,20 @@ class RunRecorder {
 // The screens speak the language of `catalog` when given.
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
               const Catalog* catalog = nullptr);
+
+struct ExportRequest {
+    std::string out;  // its end names the format: .cast, .gif, .png
+    bool force = false;
+    ExportTiming timing;
+    double from = 0, to = -1;  // the part of the run in seconds of the export (-1: its end)
+    Font8x16 font;
+    int scale = 1;
+};
+
+// --replay FILE --export OUT: the run written to OUT, shown nowhere. Returns 0, or non-zero
+// with `error` set, and OUT removed. A recording cut short is exported up to its last whole
+// line, with `note` saying so.
+int exportRun(const std::string& path, const ExportRequest& request, GameState& state,
+              std::string& error, std::string& note, const Catalog* catalog = nullptr);
 
 }  // namespace kr

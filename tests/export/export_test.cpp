@@ -1,0 +1,439 @@
+// A replayed career exported to each format and decoded again: the cast through a terminal
+// emulator ends on the screen the terminal shows, and every frame of the GIF and the APNG is the
+// rasterizer's picture of the run at that frame's time.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/frame_copy.h"
+#include "core/word_lists.h"
+#include "emulator.h"
+#include "main/replay.h"
+#include "screens/driver.h"
+#include "soak.h"
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::uint64_t hashOf(const std::uint8_t* p, std::size_t n) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+struct Shown {
+    long long cs;
+    std::uint64_t picture;  // the rasterizer's frame on the 720 x 400 canvas
+};
+
+// The rasterizer's pictures of a run and their times, as the export's timing gives them.
+class Pictures : public FrameSink {
+  public:
+    std::vector<Shown> shown;
+    bool graphicsSeen = false;
+    FrameCopy last;
+    void frame(const Frame& frame, double seconds) override {
+        last.take(frame);
+        rasterize(frame, font_, true, drawn_);
+        canvas_.assign(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 0);
+        for (std::size_t i = 3; i < canvas_.size(); i += 4) canvas_[i] = 255;
+        const int left = (kTextPixelWidth - drawn_.width) / 2;
+        for (int y = 0; y < drawn_.height; ++y)
+            std::memcpy(&canvas_[(std::size_t(y) * kTextPixelWidth + left) * 4],
+                        &drawn_.rgba[std::size_t(y) * drawn_.width * 4],
+                        std::size_t(drawn_.width) * 4);
+        graphicsSeen |= frame.mode == DisplayMode::Graphics;
+        shown.push_back({std::llround(seconds * 100), hashOf(canvas_.data(), canvas_.size())});
+    }
+    bool end(double) override { return true; }
+
+  private:
+    Font8x16 font_ = fallbackFont();
+    Image drawn_;
+    std::vector<std::uint8_t> canvas_;
+};
+
+// What an animation frame starting at `cs` must show: the last picture presented before the
+// shortest delay had passed.
+std::uint64_t expectedAt(const std::vector<Shown>& shown, long long cs) {
+    std::uint64_t want = 0;
+    for (const Shown& s : shown)
+        if (s.cs < cs + kMinDelayCentiseconds) want = s.picture;
+    return want;
+}
+
+struct Career {
+    ~Career() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path dir, recording;
+    std::unique_ptr<GameState> lists;
+    Pictures pictures;
+};
+
+// One soak career on the shipped lists, through the title, the month, the shops, the typed
+// lines and the effects to its farewell.
+Career& career() {
+    static Career store;
+    static Career* c = [] {
+        Career* c = &store;
+        c->dir = fs::temp_directory_path() / ("kr_export_" + std::to_string(::getpid()));
+        fs::create_directories(c->dir);
+        c->lists = std::make_unique<GameState>();
+        EXPECT_EQ(loadWordLists(*c->lists, {{fs::path(KR_SOURCE_DIR) / "data"}}), "");
+        // The first career on the shipped lists that ends through the farewell.
+        soak::CareerResult r;
+        for (std::uint64_t seed = 1; seed < 200; ++seed) {
+            if (seed % 8 == 3) continue;
+            r = soak::playCareer(seed, *c->lists, {});
+            if (r.ok && r.ending != "bankruptcy") break;
+        }
+        c->recording = c->dir / "career.rec";
+        std::ofstream(c->recording) << r.recording;
+        std::istringstream in(r.recording);
+        RecordingReader reader(in);
+        std::vector<std::pair<char, std::string>> header;
+        std::string error;
+        EXPECT_TRUE(reader.readHeader(header, error)) << error;
+        ReplayPlatform replay(reader);
+        TimedPlatform timed(replay, c->pictures, {});
+        auto state = std::make_unique<GameState>(*c->lists);
+        Console con(timed);
+        runGame(*state, con, ScreenId::Title);
+        return c;
+    }();
+    return *c;
+}
+
+std::string exported(const std::string& name, ExportRequest request = {}) {
+    Career& c = career();
+    request.out = (c.dir / name).string();
+    request.force = true;
+    request.font = fallbackFont();
+    GameState state = *c.lists;
+    std::string error, note;
+    EXPECT_EQ(exportRun(c.recording.string(), request, state, error, note), 0) << error;
+    std::ifstream in(request.out, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The JSON strings of a cast line, unescaped.
+std::vector<std::string> jsonStrings(const std::string& line) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '"') continue;
+        std::string s;
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] != '\\') {
+                s += line[i];
+                continue;
+            }
+            const char e = line[++i];
+            if (e == 'u') {
+                s += static_cast<char>(std::stoi(line.substr(i + 1, 4), nullptr, 16));
+                i += 4;
+            } else {
+                s += e;
+            }
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
+    const std::string cast = exported("run.cast");
+    std::istringstream in(cast);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line.rfind("{\"version\": 2, \"width\": 80, \"height\": 25, ", 0), 0u) << line;
+    EXPECT_NE(
+        line.find("\"palette\": \"#000000:#0000aa:#00aa00:#00aaaa:#aa0000:#aa00aa:#aa5500:"
+                  "#aaaaaa:#555555:#5555ff:#55ff55:#55ffff:#ff5555:#ff55ff:#ffff55:#ffffff\""),
+        std::string::npos)
+        << line;
+    test::Emulator emu(25, 80);
+    double last = 0;
+    std::size_t events = 0;
+    std::string textScreen;  // the emulator's rows at the last text frame
+    while (std::getline(in, line)) {
+        ASSERT_EQ(line.front(), '[');
+        const double t = std::stod(line.substr(1));
+        EXPECT_GE(t, last);
+        last = t;
+        const auto strings = jsonStrings(line);
+        ASSERT_EQ(strings.size(), 2u) << line;
+        EXPECT_EQ(strings[0], "o");
+        emu.feed(strings[1]);
+        ++events;
+    }
+    EXPECT_GT(events, 100u);
+    // The run ends on the farewell, shown in braille as the terminal shows it.
+    const Frame end = career().pictures.last.frame();
+    ASSERT_EQ(end.mode, DisplayMode::Graphics);
+    EXPECT_EQ(test::differences(emu, layoutView(canvasOf(end, ColourDepth::Direct), 25, 80)), "");
+    // Each event at the time of a frame of the run, the idle limit applied.
+    const auto& shown = career().pictures.shown;
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Shown& s) {
+        return std::abs(double(s.cs) / 100 - last) < 0.006;
+    })) << last;
+}
+
+TEST(Export, TheGifFramesAreTheRasterizersPictures) {
+    const std::string gif = exported("run.gif");
+    const std::string path = (career().dir / "run.gif").string();
+    int error = 0;
+    GifFileType* file = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(DGifSlurp(file), GIF_OK);
+    EXPECT_EQ(file->SWidth, kTextPixelWidth);
+    EXPECT_EQ(file->SHeight, kTextPixelHeight);
+    std::vector<std::uint8_t> canvas(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 255);
+    long long cs = 0;
+    for (int i = 0; i < file->ImageCount; ++i) {
+        const SavedImage& image = file->SavedImages[i];
+        GraphicsControlBlock gcb{};
+        ASSERT_EQ(DGifSavedExtensionToGCB(file, i, &gcb), GIF_OK);
+        EXPECT_GE(gcb.DelayTime, kMinDelayCentiseconds);
+        const GifImageDesc& d = image.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
+        ASSERT_NE(map, nullptr);
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+                std::uint8_t* p =
+                    &canvas[(std::size_t(d.Top + y) * kTextPixelWidth + d.Left + x) * 4];
+                p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
+            }
+        ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
+            << "frame " << i << " at " << cs << " cs";
+        cs += gcb.DelayTime;
+    }
+    EXPECT_TRUE(career().pictures.graphicsSeen);
+    EXPECT_GT(file->ImageCount, 20);
+    DGifCloseFile(file, &error);
+}
+
+// An APNG's frames, each decoded by libpng as a PNG of its own.
+struct ApngFrame {
+    int x, y, width, height, delay;
+    std::vector<std::uint8_t> rgb;
+};
+
+std::uint32_t be32(const std::string& s, std::size_t at) {
+    return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16 |
+           std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint8_t(s[at + 3]);
+}
+
+void addChunk(std::string& png, const char* type, const std::string& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += char(data.size() >> shift);
+    const std::size_t start = png.size();
+    png += type;
+    png += data;
+    const uLong crc =
+        crc32(0, reinterpret_cast<const Bytef*>(png.data() + start), uInt(png.size() - start));
+    for (int shift = 24; shift >= 0; shift -= 8) png += char(crc >> shift);
+}
+
+std::vector<std::uint8_t> decodePng(const std::string& png, int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> rgb;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return rgb;
+    EXPECT_EQ(int(image.width), width);
+    EXPECT_EQ(int(image.height), height);
+    image.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+    return rgb;
+}
+
+std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount) {
+    std::vector<ApngFrame> frames;
+    std::string ihdr;
+    ApngFrame current{};
+    std::string data;
+    auto flush = [&] {
+        if (data.empty()) return;
+        std::string png = "\x89PNG\r\n\x1a\n";
+        std::string header = ihdr;
+        for (int i = 0; i < 4; ++i) header[i] = char(current.width >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) header[4 + i] = char(current.height >> (24 - 8 * i));
+        addChunk(png, "IHDR", header);
+        addChunk(png, "IDAT", data);
+        addChunk(png, "IEND", "");
+        current.rgb = decodePng(png, current.width, current.height);
+        frames.push_back(current);
+        data.clear();
+    };
+    for (std::size_t at = 8; at + 12 <= file.size();) {
+        const std::uint32_t length = be32(file, at);
+        const std::string type = file.substr(at + 4, 4);
+        const std::string body = file.substr(at + 8, length);
+        if (type == "IHDR") ihdr = body;
+        if (type == "acTL") frameCount = int(be32(body, 0));
+        if (type == "fcTL") {
+            flush();
+            // sequence, width, height, x, y, the delay's numerator (of 1/100 s here)
+            current = {int(be32(body, 12)),
+                       int(be32(body, 16)),
+                       int(be32(body, 4)),
+                       int(be32(body, 8)),
+                       (std::uint8_t(body[20]) << 8) | std::uint8_t(body[21]),
+                       {}};
+        }
+        if (type == "IDAT") data += body;
+        if (type == "fdAT") data += body.substr(4);
+        at += 12 + length;
+    }
+    flush();
+    return frames;
+}
+
+TEST(Export, TheApngFramesAreTheRasterizersPictures) {
+    const std::string file = exported("run.png");
+    // libpng reads it as a still picture: the first frame.
+    int count = -1;
+    const std::vector<ApngFrame> frames = apngFrames(file, count);
+    ASSERT_EQ(int(frames.size()), count);
+    EXPECT_FALSE(decodePng(file, kTextPixelWidth, kTextPixelHeight).empty());
+    std::vector<std::uint8_t> canvas(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 255);
+    long long cs = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const ApngFrame& f = frames[i];
+        ASSERT_EQ(f.rgb.size(), std::size_t(f.width) * f.height * 3) << "frame " << i;
+        EXPECT_GE(f.delay, kMinDelayCentiseconds);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                std::memcpy(&canvas[(std::size_t(f.y + y) * kTextPixelWidth + f.x + x) * 4],
+                            &f.rgb[(std::size_t(y) * f.width + x) * 3], 3);
+        ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
+            << "frame " << i << " at " << cs << " cs";
+        cs += f.delay;
+    }
+}
+
+}  // namespace
+}  // namespace kr
+
+namespace kr {
+namespace {
+
+// Hands out the events and clock readings given, in turn.
+struct Scripted : Platform {
+    std::vector<InputEvent> events;
+    std::vector<int> clocks;
+    std::size_t nextEvent = 0, nextClock = 0;
+    void present(const Frame&, Pace) override {}
+    InputEvent waitInput(double) override { return events.at(nextEvent++); }
+    int clockHundredths() override { return clocks.at(nextClock++); }
+    void bell() override {}
+    void finish(const Frame&) override {}
+};
+
+struct Times : FrameSink {
+    std::vector<double> at;
+    void frame(const Frame&, double seconds) override { at.push_back(seconds); }
+    bool end(double) override { return true; }
+};
+
+// The time of each frame: holds, timed waits and keys add up, a clock reading adds what they
+// did not account for (across midnight too), and every pause is capped after the speed.
+TEST(Export, FramesAreTimedByTheRecordedWaitsAndClock) {
+    const struct {
+        ExportTiming timing;
+        std::vector<double> want;
+    } cases[] = {
+        {{1, 0}, {0, 0.5, 1.5, 1.75, 101, 101}},
+        {{1, 2}, {0, 0.5, 1.5, 1.75, 3.75, 3.75}},
+        {{2, 2}, {0, 0.25, 0.75, 0.875, 2.875, 2.875}},
+    };
+    for (const auto& c : cases) {
+        Scripted inner;
+        inner.events = {{InputKind::Timeout, {}, 0}, {InputKind::Key, "a", 0}};
+        inner.clocks = {8639900, 10000, 10000};  // 1 s before midnight, then 101 s on
+        Times times;
+        TimedPlatform timed(inner, times, c.timing);
+        Console con(timed);
+        const Frame f = currentFrame(con);
+        timed.clockHundredths();
+        timed.present(f, {0.5, false});  // an effect step held half a second
+        timed.present(f, {});
+        timed.waitInput(1.0);  // a wait of a second that ran out
+        timed.present(f, {});
+        timed.waitInput(-1);  // a key
+        timed.present(f, {});
+        timed.clockHundredths();
+        timed.present(f, {});
+        timed.clockHundredths();  // no time passed
+        timed.present(f, {});
+        ASSERT_EQ(times.at.size(), c.want.size());
+        for (std::size_t i = 0; i < c.want.size(); ++i)
+            EXPECT_NEAR(times.at[i], c.want[i], 1e-9) << "frame " << i;
+    }
+}
+
+// A part of the run begins on the screen shown at its start, at 0.
+TEST(Export, APartBeginsOnTheScreenThenShown) {
+    const struct {
+        double from, to;
+        std::vector<double> want;
+    } cases[] = {
+        {1, 2, {0, 0.5, 0.75}},
+        {1.5, -1, {0, 0.25, 1.5}},
+        {0, 1.5, {0, 0.5, 1.5}},
+    };
+    for (const auto& c : cases) {
+        auto times = std::make_unique<Times>();
+        Times* seen = times.get();
+        auto part = cutSink(std::move(times), c.from, c.to);
+        Scripted inner;
+        Console con(inner);
+        const Frame f = currentFrame(con);
+        for (double t : {0.0, 0.5, 1.5, 1.75, 3.0}) part->frame(f, t);
+        part->end(3.5);
+        EXPECT_EQ(seen->at, c.want) << c.from << " to " << c.to;
+    }
+}
+
+// The program's answers: what it refuses, and that a failed export leaves no file behind.
+TEST(Export, RefusalsAndFailuresLeaveNoFile) {
+    const fs::path dir = career().dir;
+    std::ofstream(dir / "garbage.rec") << "kalmaritari recording 1\nc 100\nk zz\ne\n";
+    std::ofstream(dir / "taken.gif") << "someone's";
+    const struct {
+        std::string args, output;
+        bool left;  // OUT is there afterwards
+    } cases[] = {
+        {"--replay garbage.rec --export out.gif", "out.gif", false},
+        {"--replay /dev/null --export out.cast", "out.cast", false},
+        {"--replay career.rec --export taken.gif", "taken.gif", true},
+        {"--replay career.rec --export out.txt", "out.txt", false},
+        {"--replay career.rec --export out.gif --speed 0", "out.gif", false},
+        {"--export out.gif", "out.gif", false},
+    };
+    for (const auto& c : cases) {
+        const int status = std::system(
+            ("cd " + dir.string() + " && " KR_BINARY " " + c.args + " 2>/dev/null").c_str());
+        EXPECT_NE(status, 0) << c.args;
+        EXPECT_EQ(fs::exists(dir / c.output), c.left) << c.args;
+    }
+    std::ifstream taken(dir / "taken.gif");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's");
+}
+
+}  // namespace
+}  // namespace kr
