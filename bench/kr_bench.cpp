@@ -20,6 +20,7 @@
 #include "frontends/terminal/terminal.h"
 #include "model_frames.h"
 #include "screens/screens.h"
+#include "word_list_folder.h"
 
 namespace {
 
@@ -157,13 +158,7 @@ std::vector<PhaseResult> curses(const std::string& program) {
 
 struct Fixture {
     std::filesystem::path dir;
-    Fixture() {
-        char name[] = "/tmp/kr-bench-XXXXXX";
-        dir = mkdtemp(name);
-        for (const char* f :
-             {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
-            std::ofstream(dir / f, std::ios::binary) << "Matti\r\nTeppo\r\n";
-    }
+    Fixture() { dir = kr::test::wordListFolder("kr-bench", "Matti\r\nTeppo\r\n"); }
     ~Fixture() { std::filesystem::remove_all(dir); }
 };
 

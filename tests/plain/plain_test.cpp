@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "word_list_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -42,13 +44,7 @@ std::string masked(const std::string& text) {
 // A folder of one-name word lists, so that every draw gives the same words.
 struct Fixture {
     fs::path dir;
-    Fixture() {
-        char name[] = "/tmp/kr-plain-XXXXXX";
-        dir = mkdtemp(name);
-        for (const char* f :
-             {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
-            std::ofstream(dir / f, std::ios::binary) << "Matti\r\n";
-    }
+    Fixture() { dir = kr::test::wordListFolder("kr-plain", "Matti\r\n"); }
     ~Fixture() {
         std::error_code ec;
         fs::remove_all(dir, ec);

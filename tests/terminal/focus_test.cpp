@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "word_list_folder.h"
+
 namespace kr::test {
 namespace {
 
@@ -22,11 +24,7 @@ struct Tmux {
     fs::path dir;
     std::string socket;
     Tmux() {
-        char name[] = "/tmp/kr-focus-XXXXXX";
-        dir = mkdtemp(name);
-        for (const char* f :
-             {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
-            std::ofstream(dir / f, std::ios::binary) << "Matti\r\nTeppo\r\n";
+        dir = wordListFolder("kr-focus", "Matti\r\nTeppo\r\n");
         socket = "kr-focus-" + std::to_string(::getpid());
     }
     ~Tmux() {
