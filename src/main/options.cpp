@@ -71,29 +71,28 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "option " + std::string(arg) + " takes no value; see --help";
             return false;
         };
+        // The options that are only a name.
+        static constexpr std::string_view kFlags[] = {"--help",   "-h",         "--version",
+                                                      "--window", "--terminal", "--plain",
+                                                      "--speak",  "--aspect",   "--force"};
+        if (std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags) && !noValue())
+            return false;
         if (arg == "--help" || arg == "-h") {
-            if (!noValue()) return false;
             o.help = true;
         } else if (arg == "--version") {
-            if (!noValue()) return false;
             o.version = true;
         } else if (arg == "--window") {
-            if (!noValue()) return false;
             o.frontEnd = FrontEnd::Window;
             window = true;
         } else if (arg == "--terminal") {
-            if (!noValue()) return false;
             o.frontEnd = FrontEnd::Terminal;
             terminal = true;
         } else if (arg == "--plain") {
-            if (!noValue()) return false;
             o.frontEnd = FrontEnd::Plain;
             plain = true;
         } else if (arg == "--speak") {
-            if (!noValue()) return false;
             o.speak = true;
         } else if (arg == "--aspect") {
-            if (!noValue()) return false;
             o.aspect = true;
             windowLook = true;
         } else if (arg == "--font") {
@@ -144,7 +143,6 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             }
             o.lang = std::string(value);
         } else if (arg == "--force") {
-            if (!noValue()) return false;
             o.force = true;
         } else if (arg == "--record-errors") {
             if (!takeValue(arg)) return false;

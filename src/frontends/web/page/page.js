@@ -8,23 +8,15 @@ var Module = {};
 (function () {
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
-  const bar = document.getElementById('bar');
-  const focusNote = document.getElementById('focus-note');
-  const message = document.getElementById('message');
-  const againButton = document.getElementById('again');
-  const listInput = document.getElementById('lists');
-  const resetButton = document.getElementById('reset-lists');
-  const fullscreenButton = document.getElementById('fullscreen');
-  const fillButton = document.getElementById('fill');
-  const listLabel = document.getElementById('lists-label');
-  const langButton = document.getElementById('lang');
-  const touchKeys = document.getElementById('touch-keys');
-  const typing = document.getElementById('typing');
-  const keyboardButton = document.getElementById('keyboard');
+  // The page's own elements, by their ids.
+  const [bar, focusNote, message, againButton, listInput, resetButton, fullscreenButton,
+    fillButton, listLabel, langButton, touchKeys, typing, keyboardButton] = [
+    'bar', 'focus-note', 'message', 'again', 'lists', 'reset-lists', 'fullscreen', 'fill',
+    'lists-label', 'lang', 'touch-keys', 'typing', 'keyboard',
+  ].map((id) => document.getElementById(id));
   // A phone or a tablet: the picture takes taps, and a row of keys a soft keyboard lacks.
   const touch = navigator.maxTouchPoints > 0;
-  const reader = document.getElementById('reader');
-  const readerWhole = document.getElementById('reader-whole');
+  const [reader, readerWhole] = ['reader', 'reader-whole'].map((id) => document.getElementById(id));
 
   const kStorageKey = 'kalmaritari.wordlists';
   const kFillKey = 'kalmaritari.fill';
