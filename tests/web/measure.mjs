@@ -26,13 +26,17 @@ const single = size('kalmaritari.html');
 
 const server = await h.serve();
 const chromium = await h.launch();
+// The first picture and the title's wait of an opened page, in milliseconds.
+const startTimes = async (opened, frames, titles) => {
+  const times = await opened.page.evaluate(() => [KRPage.firstFrameAt, KRPage.firstWaitAt]);
+  frames.push(Math.round(times[0]));
+  titles.push(Math.round(times[1]));
+};
 const firstFrame = [];
 const toTitle = [];
 for (let i = 0; i < runs; i++) {
   const game = await h.openGame(chromium.browser, server.url);
-  const times = await game.page.evaluate(() => [KRPage.firstFrameAt, KRPage.firstWaitAt]);
-  firstFrame.push(Math.round(times[0]));
-  toTitle.push(Math.round(times[1]));
+  await startTimes(game, firstFrame, toTitle);
   await game.context.close();
 }
 
@@ -43,9 +47,7 @@ const phoneTitle = [];
 const phoneAgain = [];
 for (let i = 0; i < runs; i++) {
   const phone = await h.openPhone(chromium.browser, server.url);
-  const times = await phone.page.evaluate(() => [KRPage.firstFrameAt, KRPage.firstWaitAt]);
-  phoneFrame.push(Math.round(times[0]));
-  phoneTitle.push(Math.round(times[1]));
+  await startTimes(phone, phoneFrame, phoneTitle);
   await phone.page.evaluate(() => navigator.serviceWorker.ready);
   await phone.page.reload();
   await h.waitFor(phone.page, () => window.KRPage && KRPage.waits >= 1);
