@@ -216,13 +216,17 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
                        KR_GAME_BINARY},
                       dir);
         std::string window;
-        for (int i = 0; i < 200 && window.empty(); ++i) {
+        // Generous: a loaded machine may take a while to start xterm and map its window.
+        for (int i = 0; i < 600 && window.empty(); ++i) {
             // This xterm's window, on this server.
             window = run("xdotool search --all --pid " + std::to_string(xterm.pid) +
                          " --class xterm 2>/dev/null | head -n 1");
             if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ASSERT_FALSE(window.empty()) << "no xterm window";
+        ASSERT_FALSE(window.empty())
+            << "no xterm window; xterm " << (::kill(xterm.pid, 0) == 0 ? "runs" : "has ended")
+            << ", windows of class xterm on " << display << ": "
+            << run("xdotool search --all --class xterm 2>&1 | tr '\\n' ' '");
         while (!window.empty() && window.back() == '\n') window.pop_back();
         // To the title, then its quit question: P, then K and Enter.
         std::this_thread::sleep_for(std::chrono::seconds(3));
