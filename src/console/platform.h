@@ -54,6 +54,9 @@ class Platform {
     // The program is ending on its own; `last` is what the screen shows. A platform that
     // can leave text behind (the bankruptcy line) does so when the frame is in text mode.
     virtual void finish(const Frame& last) = 0;
+    // A one-line note for the player outside the game's own cells (the recording stopped);
+    // a front end with no such place leaves it to the program's report on stderr.
+    virtual void notice(const std::string&) {}
 };
 
 }  // namespace kr

@@ -104,6 +104,8 @@ struct Scripted : Platform {
     int clockHundredths() override { return 4512; }
     void bell() override {}
     void finish(const Frame&) override {}
+    void notice(const std::string& line) override { notices.push_back(line); }
+    std::vector<std::string> notices;
 };
 
 // Before a wait of any length (the player may walk away and the run be killed) every item so
@@ -151,6 +153,10 @@ TEST(Recording, AWriteThatFailsStopsTheRunOrIsLeftBehind) {
         EXPECT_EQ(ev.exitStatus, stop ? kExitFailure : 0) << stop;
         EXPECT_EQ(inner.asked, stop ? 0 : 1) << stop;
         rec.waitInput(-1);
+        // The front end is told once, where the player looks.
+        EXPECT_EQ(inner.notices,
+                  std::vector<std::string>{"cannot write the recording: No space left on device"})
+            << stop;
         rec.clockHundredths();
         rec.end();
         EXPECT_EQ(disk.written, (std::string(kRecordingMagic) + "\nw 1 2 3 4 5 6\n").substr(0, 30));

@@ -192,6 +192,7 @@ class WindowPlatform final : public Platform {
     int clockHundredths() override;
     void bell() override;
     void finish(const Frame& last) override;
+    void notice(const std::string& line) override;
 
   private:
     // Handles every event already waiting, without blocking.
@@ -551,6 +552,13 @@ void WindowPlatform::screenshot() {
     // Said in the title bar for a moment, outside the game's own cells.
     SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
     noteUntil_ = Clock::now() + fromSeconds(kNoteSeconds);
+}
+
+void WindowPlatform::notice(const std::string& line) {
+    // In the title bar until the end: the run goes on without what the note says.
+    if (!window_) return;
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + line).c_str());
+    noteUntil_.reset();
 }
 
 void WindowPlatform::endNoteIfDue() {

@@ -35,6 +35,7 @@ class SpeakingPlatform final : public Platform {
     int clockHundredths() override { return inner_.clockHundredths(); }
     void bell() override { inner_.bell(); }
     void finish(const Frame& last) override;
+    void notice(const std::string& line) override { inner_.notice(line); }
 
   private:
     void speak(bool whole);

@@ -52,6 +52,10 @@ InputEvent RecordingPlatform::waitInput(double timeoutSeconds) {
         flushPolls();
         flushed();
     }
+    if (!writeError_.empty() && !noticed_) {
+        noticed_ = true;  // said where the player looks, as soon as it is known
+        inner_.notice(writeError_);
+    }
     if (!writeError_.empty() && onError_ == OnWriteError::Stop)
         return InputEvent{InputKind::Closed, {}, kExitFailure};
     InputEvent ev = inner_.waitInput(timeoutSeconds);

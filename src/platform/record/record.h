@@ -53,6 +53,7 @@ class RecordingPlatform : public Platform {
     int clockHundredths() override;
     void bell() override { inner_.bell(); }
     void finish(const Frame& last) override;
+    void notice(const std::string& line) override { inner_.notice(line); }
 
     // Writes the end line (once) and flushes.
     void end();
@@ -72,6 +73,7 @@ class RecordingPlatform : public Platform {
     long long polls_ = 0;
     bool ended_ = false;
     std::string writeError_;
+    bool noticed_ = false;  // the front end was told of the write error
 };
 
 struct RecordedItem {
