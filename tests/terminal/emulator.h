@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 #include <vterm.h>
 
 #include <chrono>
@@ -164,8 +165,14 @@ class PtyChild {
         winsize ws{};
         ws.ws_row = static_cast<unsigned short>(rows);
         ws.ws_col = static_cast<unsigned short>(cols);
-        pid = forkpty(&master, nullptr, nullptr, &ws);
+        // The modes the terminal starts with, read before the child can change them.
+        int slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return;
+        tcgetattr(master, &initial);
+        pid = fork();
         if (pid == 0) {
+            close(master);
+            if (login_tty(slave) != 0) _exit(119);
             if (chdir(dir.c_str()) != 0) _exit(120);
             for (const std::string& e : env) putenv(strdup(e.c_str()));
             std::vector<char*> args;
@@ -174,8 +181,8 @@ class PtyChild {
             execv(args[0], args.data());
             _exit(121);
         }
+        close(slave);
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        tcgetattr(master, &initial);
     }
     ~PtyChild() {
         if (pid > 0 && !exited) {
