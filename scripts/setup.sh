@@ -9,7 +9,7 @@ KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev)  # the 
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
 # The page, and the native tool that draws its installable icons.
 KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
-    g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev)
+    g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev)
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
