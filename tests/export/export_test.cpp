@@ -13,12 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "console/frame_copy.h"
 #include "core/word_lists.h"
 #include "emulator.h"
 #include "main/replay.h"
+#include "platform/export/encoders.h"
 #include "screens/driver.h"
 #include "soak.h"
 
@@ -227,10 +229,11 @@ TEST(Export, TheGifFramesAreTheRasterizersPictures) {
     DGifCloseFile(file, &error);
 }
 
-// An APNG's frames, each decoded by libpng as a PNG of its own.
+// An APNG's frames, each decoded by libpng as a PNG of its own (with the file's palette).
 struct ApngFrame {
     int x, y, width, height, delay;
-    std::vector<std::uint8_t> rgb;
+    bool over;  // drawn over what is there: its transparent pixels leave it
+    std::vector<std::uint8_t> rgba;
 };
 
 std::uint32_t be32(const std::string& s, std::size_t at) {
@@ -255,15 +258,15 @@ std::vector<std::uint8_t> decodePng(const std::string& png, int width, int heigh
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return rgb;
     EXPECT_EQ(int(image.width), width);
     EXPECT_EQ(int(image.height), height);
-    image.format = PNG_FORMAT_RGB;
+    image.format = PNG_FORMAT_RGBA;
     rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
     return rgb;
 }
 
-std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount) {
+std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount, std::string& ihdr) {
     std::vector<ApngFrame> frames;
-    std::string ihdr;
+    std::string palette;  // PLTE and tRNS as chunks
     ApngFrame current{};
     std::string data;
     auto flush = [&] {
@@ -273,9 +276,10 @@ std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount) {
         for (int i = 0; i < 4; ++i) header[i] = char(current.width >> (24 - 8 * i));
         for (int i = 0; i < 4; ++i) header[4 + i] = char(current.height >> (24 - 8 * i));
         addChunk(png, "IHDR", header);
+        png += palette;
         addChunk(png, "IDAT", data);
         addChunk(png, "IEND", "");
-        current.rgb = decodePng(png, current.width, current.height);
+        current.rgba = decodePng(png, current.width, current.height);
         frames.push_back(current);
         data.clear();
     };
@@ -284,6 +288,7 @@ std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount) {
         const std::string type = file.substr(at + 4, 4);
         const std::string body = file.substr(at + 8, length);
         if (type == "IHDR") ihdr = body;
+        if (type == "PLTE" || type == "tRNS") palette += file.substr(at, 12 + length);
         if (type == "acTL") frameCount = int(be32(body, 0));
         if (type == "fcTL") {
             flush();
@@ -293,6 +298,7 @@ std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount) {
                        int(be32(body, 4)),
                        int(be32(body, 8)),
                        (std::uint8_t(body[20]) << 8) | std::uint8_t(body[21]),
+                       body[25] == 1,
                        {}};
         }
         if (type == "IDAT") data += body;
@@ -303,27 +309,84 @@ std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount) {
     return frames;
 }
 
+// Plays an APNG's frames with `width` x `height` canvas, calling `seen(canvas, frame)` after
+// each; false when a frame does not decode. `colourType` is the IHDR's.
+bool playApng(const std::string& file, int width, int height, int& colourType,
+              const std::function<void(const std::vector<std::uint8_t>&, const ApngFrame&)>& seen) {
+    int count = -1;
+    std::string ihdr;
+    const std::vector<ApngFrame> frames = apngFrames(file, count, ihdr);
+    EXPECT_EQ(int(frames.size()), count);
+    colourType = ihdr.size() == 13 ? ihdr[9] : -1;
+    std::vector<std::uint8_t> canvas(std::size_t(width) * height * 4, 255);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const ApngFrame& f = frames[i];
+        if (f.rgba.size() != std::size_t(f.width) * f.height * 4) {
+            ADD_FAILURE() << "frame " << i << " does not decode";
+            return false;
+        }
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const std::uint8_t* p = &f.rgba[(std::size_t(y) * f.width + x) * 4];
+                if (f.over && p[3] == 0) continue;
+                std::memcpy(&canvas[(std::size_t(f.y + y) * width + f.x + x) * 4], p, 4);
+            }
+        seen(canvas, f);
+    }
+    return true;
+}
+
 TEST(Export, TheApngFramesAreTheRasterizersPictures) {
     const std::string file = exported("run.png");
     // libpng reads it as a still picture: the first frame.
-    int count = -1;
-    const std::vector<ApngFrame> frames = apngFrames(file, count);
-    ASSERT_EQ(int(frames.size()), count);
     EXPECT_FALSE(decodePng(file, kTextPixelWidth, kTextPixelHeight).empty());
-    std::vector<std::uint8_t> canvas(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 255);
     long long cs = 0;
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const ApngFrame& f = frames[i];
-        ASSERT_EQ(f.rgb.size(), std::size_t(f.width) * f.height * 3) << "frame " << i;
-        EXPECT_GE(f.delay, kMinDelayCentiseconds);
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x)
-                std::memcpy(&canvas[(std::size_t(f.y + y) * kTextPixelWidth + f.x + x) * 4],
-                            &f.rgb[(std::size_t(y) * f.width + x) * 3], 3);
-        ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
-            << "frame " << i << " at " << cs << " cs";
-        cs += f.delay;
+    std::size_t i = 0;
+    bool over = false;
+    int colourType = -1;
+    playApng(
+        file, kTextPixelWidth, kTextPixelHeight, colourType,
+        [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
+            EXPECT_GE(f.delay, kMinDelayCentiseconds);
+            over |= f.over;
+            ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
+                << "frame " << i << " at " << cs << " cs";
+            cs += f.delay;
+            ++i;
+        });
+    EXPECT_EQ(colourType, 3) << "a run of a few colours is a palette image";
+    EXPECT_TRUE(over) << "no frame left its unchanged pixels transparent";
+}
+
+// A run of more colours than a palette holds is written in full colour, the frames before the
+// palette ran out too, and still shows each picture as it was given.
+TEST(Export, AnApngOfManyColoursIsTrueColour) {
+    constexpr int kSize = 16;
+    std::ostringstream out;
+    auto encoder = apngEncoder(out);
+    ASSERT_TRUE(encoder->begin(kSize, kSize));
+    std::vector<std::vector<std::uint8_t>> given;
+    Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
+    for (int frame = 0; frame < 20; ++frame) {
+        // 20 new colours in a band, the rest as it was: 400 colours in all.
+        for (int i = 0; i < 20; ++i) {
+            std::uint8_t* p = &picture.rgba[std::size_t((frame * 7 + i * 3) % (kSize * kSize)) * 4];
+            p[0] = std::uint8_t(frame * 12), p[1] = std::uint8_t(i * 12), p[2] = 7;
+        }
+        ASSERT_TRUE(encoder->frame(picture, {0, 0, kSize, kSize}, 10));
+        given.push_back(picture.rgba);
     }
+    ASSERT_TRUE(encoder->finish());
+    std::size_t i = 0;
+    int colourType = -1;
+    ASSERT_TRUE(playApng(out.str(), kSize, kSize, colourType,
+                         [&](const std::vector<std::uint8_t>& canvas, const ApngFrame&) {
+                             ASSERT_LT(i, given.size());
+                             EXPECT_EQ(canvas, given[i]) << "frame " << i;
+                             ++i;
+                         }));
+    EXPECT_EQ(i, given.size());
+    EXPECT_EQ(colourType, 6);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // scripts/soak: as many careers as asked, from a seed; or one recording replayed.
 //   kr_soak [--careers N] [--seed S] [--out DIR]    failures' recordings go to DIR
 //   kr_soak --replay FILE
+//   kr_soak --seed S --write FILE                   career S's recording to FILE (benchmarks)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +17,9 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: kr_soak [--careers N] [--seed S] [--out DIR] | --replay FILE\n");
+    std::fprintf(stderr,
+                 "usage: kr_soak [--careers N] [--seed S] [--out DIR] | --replay FILE | "
+                 "--seed S --write FILE\n");
     return 2;
 }
 
@@ -25,7 +28,7 @@ int usage() {
 int main(int argc, char** argv) {
     long careers = 1000;
     std::uint64_t seed = 1;
-    std::string out = ".", replay;
+    std::string out = ".", replay, write;
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
         if (i + 1 >= argc) return usage();
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
             out = argv[++i];
         else if (a == "--replay")
             replay = argv[++i];
+        else if (a == "--write")
+            write = argv[++i];
         else
             return usage();
     }
@@ -62,6 +67,15 @@ int main(int argc, char** argv) {
         std::printf("%s after %ld keys, %ld screens: %s\n", r.ok ? "passed" : "FAILED", r.keys,
                     r.screens, r.ok ? r.ending.c_str() : r.failure.c_str());
         return r.ok ? 0 : 1;
+    }
+
+    if (!write.empty()) {
+        const kr::soak::CareerResult r = kr::soak::playCareer(seed, *shipped, options);
+        std::ofstream file(write, std::ios::binary);
+        file << r.recording;
+        std::printf("career %llu: %ld keys, %s\n", static_cast<unsigned long long>(seed), r.keys,
+                    r.ok ? r.ending.c_str() : r.failure.c_str());
+        return file.flush() && r.ok ? 0 : 1;
     }
 
     const auto start = std::chrono::steady_clock::now();

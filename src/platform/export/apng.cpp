@@ -1,9 +1,17 @@
 // An animated PNG: libpng has no writer for its frame chunks, so the chunks are written here,
 // their data compressed with zlib as a PNG's image data is.
+//
+// A run shows few colours (a text screen has 16, the flashes and fades add some), so the
+// frames are palette images, one byte a pixel, on one palette of every colour the run uses;
+// a run of more than 255 colours is written as RGBA instead. Each frame is kept in whichever
+// of two ways compresses smaller: its rectangle as it is, or drawn over the picture before
+// with the pixels that did not change left transparent.
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/export/encoders.h"
@@ -30,6 +38,72 @@ void chunk(std::string& out, const char* type, const std::string& data) {
     put32(out, static_cast<std::uint32_t>(crc));
 }
 
+// PNG's filter types used here.
+enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2 };
+
+// `rows` (height rows of `stride` bytes, `bpp` bytes a pixel) as a PNG's filtered image data.
+// A palette image compresses best unfiltered, as a rule; true colour with each row's filter
+// chosen by the usual heuristic (the smallest sum of differences).
+std::vector<std::uint8_t> filtered(const std::vector<std::uint8_t>& rows, std::size_t stride,
+                                   int height, int bpp) {
+    std::vector<std::uint8_t> out((stride + 1) * static_cast<std::size_t>(height));
+    std::vector<std::uint8_t> zeros(stride, 0), trial(stride), best(stride);
+    const std::size_t step = static_cast<std::size_t>(bpp);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = rows.data() + static_cast<std::size_t>(y) * stride;
+        const std::uint8_t* above = y > 0 ? row - stride : zeros.data();
+        std::uint8_t* o = &out[static_cast<std::size_t>(y) * (stride + 1)];
+        if (bpp == 1) {
+            o[0] = kNone;
+            std::memcpy(o + 1, row, stride);
+            continue;
+        }
+        long bestCost = -1;
+        for (const std::uint8_t filter : {kNone, kSub, kUp}) {
+            long cost = 0;
+            for (std::size_t i = 0; i < stride; ++i) {
+                const std::uint8_t left = i >= step ? row[i - step] : 0;
+                const std::uint8_t base = filter == kNone ? 0 : filter == kSub ? left : above[i];
+                trial[i] = static_cast<std::uint8_t>(row[i] - base);
+                cost += trial[i] < 128 ? trial[i] : 256 - trial[i];
+            }
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                o[0] = filter;
+                std::swap(best, trial);
+            }
+        }
+        std::memcpy(o + 1, best.data(), stride);
+    }
+    return out;
+}
+
+bool deflated(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    out.resize(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return false;
+    out.resize(size);
+    out.shrink_to_fit();  // a run's frames are all kept until the end
+    return true;
+}
+
+// The palette frames' data back as their indices: only the unfiltered rows they are written
+// with.
+bool inflatedIndices(const std::vector<std::uint8_t>& packed, std::size_t stride, int height,
+                     std::vector<std::uint8_t>& rows) {
+    std::vector<std::uint8_t> raw((stride + 1) * static_cast<std::size_t>(height));
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+        size != raw.size())
+        return false;
+    rows.resize(stride * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&rows[static_cast<std::size_t>(y) * stride],
+                    &raw[static_cast<std::size_t>(y) * (stride + 1) + 1], stride);
+    return true;
+}
+
 class ApngEncoder : public PictureEncoder {
   public:
     explicit ApngEncoder(std::ostream& out) : out_(out) {}
@@ -37,93 +111,183 @@ class ApngEncoder : public PictureEncoder {
     bool begin(int width, int height) override {
         width_ = width;
         height_ = height;
+        shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        // Entry 0 is the transparent one: the pixels a frame leaves as they were.
+        palette_.assign(1, 0);
         return true;
     }
 
     bool frame(const Image& picture, PixelRect rect, int centiseconds) override {
-        // RGB rows, each with the filter that leaves the smallest differences (the usual
-        // heuristic): a text row repeats its cell to the left, a glyph's rows the one above.
-        const std::size_t stride = static_cast<std::size_t>(rect.width) * 3;
-        raw_.assign((stride + 1) * static_cast<std::size_t>(rect.height), 0);
-        std::vector<std::uint8_t> above(stride, 0), row(stride), best(stride), trial(stride);
-        for (int y = 0; y < rect.height; ++y) {
-            const std::uint8_t* src =
-                picture.rgba.data() +
-                (static_cast<std::size_t>(rect.y + y) * static_cast<std::size_t>(picture.width) +
-                 static_cast<std::size_t>(rect.x)) *
-                    4;
-            for (int x = 0; x < rect.width; ++x)
-                std::memcpy(&row[static_cast<std::size_t>(x) * 3], src + x * 4, 3);
-            std::uint8_t* o = &raw_[static_cast<std::size_t>(y) * (stride + 1)];
-            long bestCost = -1;
-            for (std::uint8_t filter = 0; filter < 3; ++filter) {
-                long cost = 0;
-                for (std::size_t i = 0; i < stride; ++i) {
-                    const std::uint8_t left = i >= 3 ? row[i - 3] : 0;
-                    const std::uint8_t base = filter == 0 ? 0 : filter == 1 ? left : above[i];
-                    trial[i] = static_cast<std::uint8_t>(row[i] - base);
-                    cost += trial[i] < 128 ? trial[i] : 256 - trial[i];
-                }
-                if (bestCost < 0 || cost < bestCost) {
-                    bestCost = cost;
-                    o[0] = filter;
-                    std::swap(best, trial);
-                }
-            }
-            std::memcpy(o + 1, best.data(), stride);
-            std::swap(row, above);
+        Stored frame{rect, centiseconds, false, {}};
+        if (!rgba_ && !indexed(picture, rect)) {
+            if (!toRgba()) return false;
         }
-        uLongf size = compressBound(static_cast<uLong>(raw_.size()));
-        packed_.resize(size);
-        if (compress2(packed_.data(), &size, raw_.data(), static_cast<uLong>(raw_.size()), 9) !=
-            Z_OK)
-            return false;
-        std::string control;
-        put32(control, sequence_++);
-        put32(control, static_cast<std::uint32_t>(rect.width));
-        put32(control, static_cast<std::uint32_t>(rect.height));
-        put32(control, static_cast<std::uint32_t>(rect.x));
-        put32(control, static_cast<std::uint32_t>(rect.y));
-        put16(control, static_cast<std::uint32_t>(centiseconds));
-        put16(control, 100);
-        control += '\0';  // dispose: none
-        control += '\0';  // blend: source
-        chunk(frames_, "fcTL", control);
-        std::string data;
-        if (frameCount_ > 0) put32(data, sequence_++);
-        data.append(reinterpret_cast<const char*>(packed_.data()), size);
-        chunk(frames_, frameCount_ > 0 ? "fdAT" : "IDAT", data);
-        ++frameCount_;
+        const int bpp = rgba_ ? 4 : 1;
+        const std::size_t stride =
+            static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(bpp);
+        if (rgba_) pixels(picture, rect);
+        if (!deflated(filtered(opaque_, stride, rect.height, bpp), frame.data)) return false;
+        if (frameCount() > 0) {
+            std::vector<std::uint8_t> over;
+            if (!deflated(filtered(clear_, stride, rect.height, bpp), over)) return false;
+            if (over.size() < frame.data.size()) {
+                frame.data.swap(over);
+                frame.over = true;
+            }
+        }
+        frames_.push_back(std::move(frame));
+        const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                   static_cast<std::size_t>(rect.x);
+            std::memcpy(&shown_[at], px + at, static_cast<std::size_t>(rect.width) * 4);
+        }
         return true;
     }
 
     bool finish() override {
-        // The number of frames comes first, so the file is written when they are all known.
+        // The number of frames and the palette come first, so the file is written when they are
+        // all known.
         std::string file = "\x89PNG\r\n\x1a\n";
         std::string header;
         put32(header, static_cast<std::uint32_t>(width_));
         put32(header, static_cast<std::uint32_t>(height_));
-        header += '\x08';  // 8 bits a sample
-        header += '\x02';  // RGB
+        header += '\x08';                   // 8 bits a sample
+        header += rgba_ ? '\x06' : '\x03';  // RGBA, or palette
         header.append(3, '\0');
         chunk(file, "IHDR", header);
+        if (!rgba_) {
+            std::string plte;
+            for (const std::uint32_t p : palette_) {
+                const auto* c = reinterpret_cast<const std::uint8_t*>(&p);
+                plte.append(reinterpret_cast<const char*>(c), 3);
+            }
+            chunk(file, "PLTE", plte);
+            chunk(file, "tRNS", std::string(1, '\0'));
+        }
         std::string animation;
-        put32(animation, frameCount_);
+        put32(animation, frameCount());
         put32(animation, 0);  // loops for ever
         chunk(file, "acTL", animation);
-        file += frames_;
+        std::uint32_t sequence = 0;
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            const Stored& f = frames_[i];
+            std::string control;
+            put32(control, sequence++);
+            put32(control, static_cast<std::uint32_t>(f.rect.width));
+            put32(control, static_cast<std::uint32_t>(f.rect.height));
+            put32(control, static_cast<std::uint32_t>(f.rect.x));
+            put32(control, static_cast<std::uint32_t>(f.rect.y));
+            put16(control, static_cast<std::uint32_t>(f.centiseconds));
+            put16(control, 100);
+            control += '\0';                    // dispose: none
+            control += f.over ? '\x01' : '\0';  // blend: over, or source
+            chunk(file, "fcTL", control);
+            std::string data;
+            if (i > 0) put32(data, sequence++);
+            data.append(reinterpret_cast<const char*>(f.data.data()), f.data.size());
+            chunk(file, i > 0 ? "fdAT" : "IDAT", data);
+        }
         chunk(file, "IEND", "");
         out_.write(file.data(), static_cast<std::streamsize>(file.size()));
         return static_cast<bool>(out_.flush());
     }
 
   private:
+    struct Stored {
+        PixelRect rect;
+        int centiseconds;
+        bool over;  // drawn over the picture before, its unchanged pixels transparent
+        std::vector<std::uint8_t> data;
+    };
+
+    std::uint32_t frameCount() const { return static_cast<std::uint32_t>(frames_.size()); }
+
+    // The rectangle as palette indices into opaque_, and with its unchanged pixels transparent
+    // into clear_; false when the palette has no room for its colours.
+    bool indexed(const Image& picture, PixelRect rect) {
+        const std::size_t n =
+            static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+        opaque_.resize(n);
+        clear_.resize(n);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
+        std::size_t k = 0;
+        std::uint32_t last = 0;
+        std::uint8_t lastIndex = 0;
+        bool haveLast = false;
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            for (int x = rect.x; x < rect.x + rect.width; ++x, ++k) {
+                const std::uint32_t p = px[row + static_cast<std::size_t>(x)];
+                if (!haveLast || p != last) {
+                    auto [it, added] =
+                        index_.try_emplace(p, static_cast<std::uint8_t>(palette_.size()));
+                    if (added) {
+                        if (palette_.size() == 256) {
+                            index_.erase(it);
+                            return false;
+                        }
+                        palette_.push_back(p);
+                    }
+                    last = p;
+                    lastIndex = it->second;
+                    haveLast = true;
+                }
+                opaque_[k] = lastIndex;
+                clear_[k] = p == shown_[row + static_cast<std::size_t>(x)] ? 0 : lastIndex;
+            }
+        }
+        return true;
+    }
+
+    // The rectangle as RGBA into opaque_ and clear_.
+    void pixels(const Image& picture, PixelRect rect) {
+        const std::size_t n =
+            static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height) * 4;
+        opaque_.resize(n);
+        clear_.resize(n);
+        const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
+        std::size_t k = 0;
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            for (int x = rect.x; x < rect.x + rect.width; ++x, k += 4) {
+                const std::size_t at = row + static_cast<std::size_t>(x);
+                std::memcpy(&opaque_[k], px + at, 4);
+                opaque_[k + 3] = 255;
+                const std::uint32_t none = 0;
+                std::memcpy(&clear_[k], px[at] == shown_[at] ? &none : px + at, 4);
+                if (px[at] != shown_[at]) clear_[k + 3] = 255;
+            }
+        }
+    }
+
+    // More than the palette holds: the frames so far again, as RGBA.
+    bool toRgba() {
+        rgba_ = true;
+        std::vector<std::uint8_t> rows, rgba;
+        for (Stored& f : frames_) {
+            const std::size_t w = static_cast<std::size_t>(f.rect.width);
+            if (!inflatedIndices(f.data, w, f.rect.height, rows)) return false;
+            rgba.resize(rows.size() * 4);
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                std::memcpy(&rgba[i * 4], &palette_[rows[i]], 4);
+                rgba[i * 4 + 3] = rows[i] == 0 ? 0 : 255;
+            }
+            if (!deflated(filtered(rgba, w * 4, f.rect.height, 4), f.data)) return false;
+        }
+        palette_.clear();
+        index_.clear();
+        return true;
+    }
+
     std::ostream& out_;
     int width_ = 0, height_ = 0;
-    std::uint32_t sequence_ = 0, frameCount_ = 0;
-    std::string frames_;
-    std::vector<std::uint8_t> raw_;
-    std::vector<Bytef> packed_;
+    std::vector<std::uint32_t> shown_;  // the picture as the frames so far leave it
+    std::vector<std::uint32_t> palette_;
+    std::unordered_map<std::uint32_t, std::uint8_t> index_;
+    bool rgba_ = false;
+    std::vector<std::uint8_t> opaque_, clear_;
+    std::vector<Stored> frames_;
 };
 
 }  // namespace
