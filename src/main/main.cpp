@@ -17,6 +17,7 @@
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
 #include "main/options.h"
+#include "main/progress.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
 #include "platform/os/speech.h"
@@ -136,8 +137,22 @@ int exportReplay(const kr::Options& options, kr::GameState& state, const kr::Cat
     const std::string ext = std::filesystem::path(options.exportPath).extension().string();
     if (ext == ".gif" || ext == ".png") request.font = kr::loadDefaultFont(options.font, warning);
     if (!warning.empty()) report(warning);
+    // How far it has come, for an export that takes a while.
+    kr::ProgressLine line("kalmaritari: exporting " + options.exportPath,
+                          kr::os::stderrIsTerminal(), [](std::string_view text) {
+                              std::fwrite(text.data(), 1, text.size(), stderr);
+                              std::fflush(stderr);
+                          });
+    const double start = kr::os::steadySeconds();
+    double done = 0, total = -1;
+    request.progress = [&](double d, double t) {
+        done = d;
+        total = t;
+        line.update(kr::os::steadySeconds() - start, done, total);
+    };
     std::string error, note;
     const int status = kr::exportRun(options.replay, request, state, error, note, catalog);
+    line.finish(kr::os::steadySeconds() - start, status == kr::kExitOk, done, total);
     if (!note.empty()) report(note);
     if (!error.empty()) report(error);
     return status;

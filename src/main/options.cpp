@@ -18,6 +18,46 @@ bool parseScale(std::string_view text, int& scale) {
     return true;
 }
 
+// --from and --to: "#N" is screen N; "90", "1:30" and "1:02:03.5" are times. False when it is
+// neither.
+bool parsePartBound(std::string_view text, PartBound& bound) {
+    bound = {};
+    bound.text = std::string(text);
+    if (text.starts_with('#')) {
+        int n = 0;
+        const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), n);
+        if (ec != std::errc() || end != text.data() + text.size() || n < 1) return false;
+        bound.screen = n;
+        return true;
+    }
+    double seconds = 0;
+    int fields = 0;
+    while (true) {
+        const std::size_t colon = text.find(':');
+        const std::string_view field = text.substr(0, colon);
+        const bool last = colon == std::string_view::npos;
+        // Digits, and in the seconds only one point among them.
+        const std::size_t point = field.find('.');
+        const bool digits =
+            !field.empty() && field != "." &&
+            std::all_of(field.begin(), field.end(),
+                        [](char c) { return c == '.' || (c >= '0' && c <= '9'); }) &&
+            std::count(field.begin(), field.end(), '.') <= (last ? 1 : 0);
+        if (!digits || ++fields > 3) return false;
+        const double value = std::strtod(std::string(field).c_str(), nullptr);
+        // Below the first field, minutes and seconds are under 60.
+        if (fields > 1 &&
+            (value >= 60 || (point == std::string_view::npos ? field.size() : point) != 2))
+            return false;
+        seconds = seconds * 60 + value;
+        if (last) break;
+        text.remove_prefix(colon + 1);
+    }
+    if (seconds > 1e7) return false;
+    bound.seconds = seconds;
+    return true;
+}
+
 // KR_LANGUAGES: the catalogs the build made, as "en" or "en,sv"; none without msgfmt.
 constexpr std::string_view kBuilt = "fi," KR_LANGUAGES;
 
@@ -116,7 +156,16 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--export") {
             if (!takeValue(arg)) return false;
             o.exportPath = std::string(value);
-        } else if (arg == "--speed" || arg == "--idle-limit" || arg == "--from" || arg == "--to") {
+        } else if (arg == "--from" || arg == "--to") {
+            if (!takeValue(arg)) return false;
+            if (!parsePartBound(value, arg == "--from" ? o.from : o.to)) {
+                error = "option " + std::string(arg) +
+                        " needs a time (seconds, or minutes:seconds as 1:30.5) or a screen " +
+                        "number (#3), not \"" + std::string(value) + "\"; see --help";
+                return false;
+            }
+            o.exportTimed = true;
+        } else if (arg == "--speed" || arg == "--idle-limit") {
             if (!takeValue(arg)) return false;
             const std::string text(value);
             char* end = nullptr;
@@ -128,10 +177,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                         "\"; see --help";
                 return false;
             }
-            (speed                   ? o.speed
-             : arg == "--idle-limit" ? o.idleLimit
-             : arg == "--from"       ? o.from
-                                     : o.to) = x;
+            (speed ? o.speed : o.idleLimit) = x;
             o.exportTimed = true;
         } else if (arg == "--lang") {
             if (!takeValue(arg)) return false;
@@ -163,7 +209,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         }
     }
     // Options that cannot all be followed are refused rather than some of them dropped.
-    const char* conflict = nullptr;
+    std::string conflict;
     if (terminal && window)
         conflict = "--terminal and --window cannot go together";
     else if (plain && (terminal || window))
@@ -172,12 +218,15 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
         conflict = "--replay and --record cannot go together";
-    else if (o.to >= 0 && o.to <= o.from)
-        conflict = "--to must come after --from";
+    else if (o.to.seconds >= 0 && o.to.seconds <= std::max(0.0, o.from.seconds))
+        conflict = "option --to " + o.to.text + " must come after --from " +
+                   (o.from.given() ? o.from.text : "0");
+    else if (o.to.screen > 0 && o.to.screen < o.from.screen)
+        conflict = "option --to " + o.to.text + " must not come before --from " + o.from.text;
     else if (!o.exportPath.empty() && (terminal || window))
         conflict = "--export shows nothing: not with --terminal or --window";
-    if (conflict) {
-        error = std::string(conflict) + "; see --help";
+    if (!conflict.empty()) {
+        error = conflict + "; see --help";
         return false;
     }
     return true;

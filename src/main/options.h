@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/export/export.h"
+
 namespace kr {
 
 enum class FrontEnd {
@@ -31,7 +33,7 @@ struct Options {
     std::string exportPath;
     double speed = 1;          // --speed X: an export plays X times as fast
     double idleLimit = 2;      // --idle-limit S: no pause of an export is longer (0: no limit)
-    double from = 0, to = -1;  // --from S, --to S: the part of the run exported (-1: its end)
+    PartBound from, to;        // --from, --to: the part of the run exported (a time or #N)
     bool exportTimed = false;  // --speed, --idle-limit, --from or --to was given
     std::string lang;          // --lang LANG: empty, the environment chooses
     bool help = false;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,14 +59,18 @@ struct ExportRequest {
     std::string out;  // its end names the format: .cast, .gif, .png
     bool force = false;
     ExportTiming timing;
-    double from = 0, to = -1;  // the part of the run in seconds of the export (-1: its end)
+    PartBound from, to;  // the part of the run (not given: its start, its end)
     Font8x16 font;
     int scale = 1;
+    // Called as the export goes on: `done` of its `total` seconds are written (-1: the total
+    // is not known, the recording being read as it comes).
+    std::function<void(double done, double total)> progress;
 };
 
 // --replay FILE --export OUT: the run written to OUT, shown nowhere. Returns 0, or non-zero
-// with `error` set, and OUT removed. A recording cut short is exported up to its last whole
-// line, with `note` saying so.
+// with `error` set, and OUT removed (a part that is not in the run: kExitUsage, before OUT is
+// made, where the recording is a file that can be read twice). A recording cut short is exported up
+// to its last whole line, with `note` saying so.
 int exportRun(const std::string& path, const ExportRequest& request, GameState& state,
               std::string& error, std::string& note, const Catalog* catalog = nullptr);
 

@@ -409,8 +409,12 @@ struct Scripted : Platform {
 
 struct Times : FrameSink {
     std::vector<double> at;
+    double ended = -1;
     void frame(const Frame&, double seconds) override { at.push_back(seconds); }
-    bool end(double) override { return true; }
+    bool end(double seconds) override {
+        ended = seconds;
+        return true;
+    }
 };
 
 // The time of each frame: holds, timed waits and keys add up, a clock reading adds what they
@@ -449,26 +453,51 @@ TEST(Export, FramesAreTimedByTheRecordedWaitsAndClock) {
     }
 }
 
-// A part of the run begins on the screen shown at its start, at 0.
+// A part of the run begins on the screen shown at its start, at 0, and ends at its time or
+// where the screen after its last begins; a screen begins at each clear.
 TEST(Export, APartBeginsOnTheScreenThenShown) {
+    const PartBound none;
+    const auto at = [](double s) { return PartBound{s, 0, ""}; };
+    const auto screen = [](int n) { return PartBound{-1, n, ""}; };
     const struct {
-        double from, to;
+        PartBound from, to;
         std::vector<double> want;
+        double ended;
+        bool begun = true;
     } cases[] = {
-        {1, 2, {0, 0.5, 0.75}},
-        {1.5, -1, {0, 0.25, 1.5}},
-        {0, 1.5, {0, 0.5, 1.5}},
+        {at(1), at(2), {0, 0.5, 0.75}, 1},
+        {at(1.5), none, {0, 0.25, 1.5}, 2},
+        {at(0), at(1.5), {0, 0.5, 1.5}, 1.5},
+        {at(5), none, {0}, 0},  // after the last picture: that picture
+        {screen(2), none, {0, 0.25, 1.5}, 2},
+        {screen(1), screen(2), {0, 0.5, 1.5, 1.75}, 3},
+        {screen(3), screen(3), {0}, 0.5},
+        {at(0.6), screen(2), {0, 0.9, 1.15}, 2.4},
+        {screen(2), at(1.6), {0}, 0.1},
+        {screen(4), none, {}, 3.5, false},  // not in the run
+        {screen(3), at(1), {}, 1, false},   // its end before its beginning
     };
     for (const auto& c : cases) {
         auto times = std::make_unique<Times>();
         Times* seen = times.get();
-        auto part = cutSink(std::move(times), c.from, c.to);
+        PartSink part(std::move(times), c.from, c.to);
         Scripted inner;
         Console con(inner);
-        const Frame f = currentFrame(con);
-        for (double t : {0.0, 0.5, 1.5, 1.75, 3.0}) part->frame(f, t);
-        part->end(3.5);
-        EXPECT_EQ(seen->at, c.want) << c.from << " to " << c.to;
+        Frame f = currentFrame(con);
+        const double t[] = {0.0, 0.5, 1.5, 1.75, 3.0};
+        const int clears[] = {4, 4, 5, 5, 6};  // screens 1, 1, 2, 2, 3
+        for (int i = 0; i < 5; ++i) {
+            f.clears = clears[i];
+            part.frame(f, t[i]);
+        }
+        part.end(3.5);
+        const std::string name = std::to_string(c.from.seconds) + " #" +
+                                 std::to_string(c.from.screen) + " to " +
+                                 std::to_string(c.to.seconds) + " #" + std::to_string(c.to.screen);
+        EXPECT_EQ(seen->at, c.want) << name;
+        EXPECT_NEAR(seen->ended, c.ended, 1e-9) << name;
+        EXPECT_EQ(part.begun(), c.begun) << name;
+        EXPECT_EQ(part.screens(), 3) << name;
     }
 }
 

@@ -211,39 +211,48 @@ class Animation : public FrameSink {
     bool started_ = false, ok_ = true;
 };
 
-class CutSink : public FrameSink {
-  public:
-    CutSink(std::unique_ptr<FrameSink> inner, double from, double to)
-        : inner_(std::move(inner)), from_(from), to_(to) {}
-    void frame(const Frame& frame, double seconds) override {
-        if (to_ >= 0 && seconds > to_) return;
-        if (seconds < from_) {  // kept: the part may begin on it
-            held_.take(frame);
-            holding_ = true;
-            return;
-        }
-        if (holding_ && seconds > from_) inner_->frame(held_.frame(), 0);
-        holding_ = false;
-        inner_->frame(frame, seconds - from_);
-    }
-    bool end(double seconds) override {
-        if (holding_) inner_->frame(held_.frame(), 0);
-        holding_ = false;
-        if (to_ >= 0) seconds = std::min(seconds, to_);
-        return inner_->end(std::max(0.0, seconds - from_));
-    }
-
-  private:
-    std::unique_ptr<FrameSink> inner_;
-    double from_, to_;
-    FrameCopy held_;
-    bool holding_ = false;
-};
-
 }  // namespace
 
-std::unique_ptr<FrameSink> cutSink(std::unique_ptr<FrameSink> inner, double from, double to) {
-    return std::make_unique<CutSink>(std::move(inner), from, to);
+void PartSink::begin(double origin) {
+    begun_ = true;
+    origin_ = origin;
+}
+
+void PartSink::frame(const Frame& frame, double seconds) {
+    if (screens_ == 0 || frame.clears != clears_) ++screens_;
+    clears_ = frame.clears;
+    if (ended_) return;
+    // A part from a time begins at the first frame at or after it, on the one shown before.
+    if (!begun_ && from_.screen == 0 && seconds >= from_.seconds) {
+        begin(std::max(0.0, from_.seconds));
+        if (holding_ && seconds > origin_) inner_->frame(held_.frame(), 0);
+        holding_ = false;
+    }
+    if ((to_.screen > 0 && screens_ > to_.screen) || (to_.seconds >= 0 && seconds > to_.seconds)) {
+        ended_ = true;
+        endAt_ = to_.screen > 0 ? seconds : to_.seconds;
+        return;
+    }
+    if (!begun_ && from_.screen > 0) {
+        if (screens_ < from_.screen) return;
+        begin(seconds);
+    } else if (!begun_) {  // kept: the part may begin on it
+        held_.take(frame);
+        holding_ = true;
+        return;
+    }
+    inner_->frame(frame, seconds - origin_);
+}
+
+bool PartSink::end(double seconds) {
+    if (!begun_ && holding_ && !ended_) {  // the part begins after the run's last picture
+        begin(from_.seconds);
+        inner_->frame(held_.frame(), 0);
+    }
+    holding_ = false;
+    if (to_.seconds >= 0) seconds = std::min(seconds, to_.seconds);
+    if (ended_) seconds = endAt_;
+    return inner_->end(std::max(0.0, seconds - origin_));
 }
 
 void exportPicture(const Frame& frame, const Font8x16& font, int scale, Image& out) {

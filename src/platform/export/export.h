@@ -55,9 +55,41 @@ class TimedPlatform : public Platform {
     double sinceClock_ = 0;  // recorded seconds accounted for since the last clock reading
 };
 
-// Only the part of the run from `from` to `to` seconds (its times, the speed and the idle limit
-// applied; `to` < 0: to the end), starting at 0 on the screen shown at `from`.
-std::unique_ptr<FrameSink> cutSink(std::unique_ptr<FrameSink> inner, double from, double to);
+// Where a part of the run begins or ends: a time of the export (the speed and the idle limit
+// applied), or a screen of the run, counted from 1 at its first picture, each clear of the
+// screen beginning the next. The part begins at the start of its first screen and ends at the
+// end of its last.
+struct PartBound {
+    double seconds = -1;
+    int screen = 0;
+    std::string text;  // as the player gave it
+    bool given() const { return seconds >= 0 || screen > 0; }
+};
+
+// Only the part of the run from `from` (not given: its start) to `to` (not given: its end),
+// starting at 0 on the screen shown at `from`.
+class PartSink : public FrameSink {
+  public:
+    PartSink(std::unique_ptr<FrameSink> inner, PartBound from, PartBound to)
+        : inner_(std::move(inner)), from_(std::move(from)), to_(std::move(to)) {}
+    void frame(const Frame& frame, double seconds) override;
+    bool end(double seconds) override;
+
+    int screens() const { return screens_; }   // the run's so far
+    double origin() const { return origin_; }  // the part's start in the run
+    bool begun() const { return begun_; }
+    bool endedFirst() const { return ended_ && !begun_; }  // `to` came before `from`
+
+  private:
+    void begin(double origin);
+    std::unique_ptr<FrameSink> inner_;
+    PartBound from_, to_;
+    int screens_ = 0, clears_ = 0;
+    bool begun_ = false, ended_ = false;
+    double origin_ = 0, endAt_ = 0;
+    FrameCopy held_;  // the frame shown before a part that begins at a time
+    bool holding_ = false;
+};
 
 // asciicast v2: the 24-bit terminal renderer's bytes for each frame on an 80 x 25 terminal.
 // `timestamp` is the Unix time the header gives (0 leaves it out).

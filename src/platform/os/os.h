@@ -16,6 +16,10 @@ namespace kr::os {
 int localClockHundredths();
 // The local date and time now.
 std::tm localTimeNow();
+// Seconds on a clock that only goes forward, from any start: how long work has taken.
+double steadySeconds();
+// Whether standard error is a terminal, where a line can be rewritten in place.
+bool stderrIsTerminal();
 
 // The running program's own file: /proc where there is one, otherwise argv[0] resolved
 // against the working directory or PATH. Empty when it cannot be found.
