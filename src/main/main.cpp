@@ -30,9 +30,36 @@
 
 namespace {
 
+// A message may quote a file's name or a recording's bytes: control bytes, and bytes that
+// are no UTF-8 (an 8-bit terminal's C1 controls among them), are written as \xNN.
+std::string printable(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80                ? 1
+                        : c >= 0xC2 && c < 0xE0 ? 2
+                        : c >= 0xE0 && c < 0xF0 ? 3
+                        : c >= 0xF0 && c < 0xF5 ? 4
+                                                : 0;
+        for (std::size_t k = 1; k < n; ++k)
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                n = 0;
+        if (n == 0 || c < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            out += hex;
+            ++i;
+        } else {
+            out.append(text, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
 // Every message the program reports before or after a run goes out through here.
 void report(const std::string& message) {
-    std::fprintf(stderr, "kalmaritari: %s\n", message.c_str());
+    std::fprintf(stderr, "kalmaritari: %s\n", printable(message).c_str());
 }
 
 #ifdef KR_WITH_WINDOW

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -19,6 +20,7 @@
 #include "console/frame_copy.h"
 #include "core/word_lists.h"
 #include "emulator.h"
+#include "main/progress.h"
 #include "main/replay.h"
 #include "platform/export/encoders.h"
 #include "screens/driver.h"
@@ -501,6 +503,73 @@ TEST(Export, APartBeginsOnTheScreenThenShown) {
     }
 }
 
+// The progress line: nothing in the first second; on a terminal one line rewritten in place,
+// ended by a line end or, when the export failed, taken away; in a log plain lines now and then
+// and the last one.
+TEST(Export, TheProgressLineIsRewrittenOnATerminalAndPlainInALog) {
+    const struct {
+        bool terminal, ok;
+        std::vector<double> at;  // when it is told; 2 s of the export written each second
+        double end, total;
+        std::string want;
+    } cases[] = {
+        {true, true, {0.2, 0.9}, 0.95, 100, ""},
+        {false, true, {0.2, 0.9}, 0.95, 100, ""},
+        {true,
+         true,
+         {0.5, 1.0, 1.05, 1.5},
+         1.6,
+         100,
+         "\rX: 2 % (0:02 of 1:40)\rX: 3 % (0:03 of 1:40)\rX: 3 % (0:03 of 1:40)\n"},
+        {true,
+         false,
+         {1.0, 2.0},
+         2.5,
+         100,
+         "\rX: 2 % (0:02 of 1:40)\rX: 4 % (0:04 of 1:40)\r" + std::string(21, ' ') + "\r"},
+        {true, true, {1.0, 40}, 50, -1, "\rX: 0:02\rX: 1:20\rX: 1:40\n"},
+        {true, true, {30, 31}, 31.5, -1, "\rX: 1:00\rX: 1:02\rX: 1:03\n"},
+        {true,
+         true,
+         {1, 700},
+         701,
+         4000,
+         "\rX: 0 % (0:02 of 1:06:40)\rX: 35 % (23:20 of 1:06:40)\rX: 35 % (23:22 of 1:06:40)\n"},
+        {false,
+         true,
+         {0.5, 5, 10, 15, 20.5},
+         25,
+         100,
+         "X: 20 % (0:20 of 1:40)\nX: 41 % (0:41 of 1:40)\nX: 50 % (0:50 of 1:40)\n"},
+        {false, false, {5, 12}, 13, 100, "X: 24 % (0:24 of 1:40)\n"},
+        {false, true, {}, 3, 100, "X: 6 % (0:06 of 1:40)\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ProgressLine line("X", c.terminal, [&](std::string_view text) { out += text; });
+        for (double t : c.at) line.update(t, 2 * t, c.total);
+        line.finish(c.end, c.ok, 2 * c.end, c.total);
+        EXPECT_EQ(out, c.want) << c.terminal << " " << c.ok << " " << c.end;
+    }
+}
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs the program in `dir` with `args` (stdin from `feed` through a pipe when given): its exit
+// status, -1 when it did not exit by itself; `err` what it said on stderr.
+int runProgram(const fs::path& dir, const std::string& args, const std::string& feed,
+               std::string& err) {
+    const std::string command = "cd " + dir.string() + " && " +
+                                (feed.empty() ? "" : "cat " + feed + " | ") + KR_BINARY " " + args +
+                                " 2>err.txt";
+    const int status = std::system(command.c_str());
+    err = fileText(dir / "err.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The program's answers: what it refuses, and that a failed export leaves no file behind.
 TEST(Export, RefusalsAndFailuresLeaveNoFile) {
     const fs::path dir = career().dir;
@@ -516,15 +585,72 @@ TEST(Export, RefusalsAndFailuresLeaveNoFile) {
         {"--replay career.rec --export out.txt", "out.txt", false},
         {"--replay career.rec --export out.gif --speed 0", "out.gif", false},
         {"--export out.gif", "out.gif", false},
+        {"--replay career.rec --export out.gif --from 1:75", "out.gif", false},
+        {"--replay career.rec --export out.gif --from '#3' --to '#2'", "out.gif", false},
+        {"--replay career.rec --export out.gif --from '#100000'", "out.gif", false},
+        {"--replay career.rec --export out.gif --from 0:10 --to '#1'", "out.gif", false},
     };
     for (const auto& c : cases) {
-        const int status = std::system(
-            ("cd " + dir.string() + " && " KR_BINARY " " + c.args + " 2>/dev/null").c_str());
-        EXPECT_NE(status, 0) << c.args;
+        std::string err;
+        const int status = runProgram(dir, c.args, "", err);
+        EXPECT_TRUE(status == 1 || status == 2) << c.args << ": " << status;
+        EXPECT_EQ(err.rfind("kalmaritari: ", 0), 0u) << c.args << ": " << err;
         EXPECT_EQ(fs::exists(dir / c.output), c.left) << c.args;
     }
-    std::ifstream taken(dir / "taken.gif");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(taken), {}), "someone's");
+    EXPECT_EQ(fileText(dir / "taken.gif"), "someone's");
+}
+
+// Damaged recordings, from a file and through a pipe (read once, as it comes: the export has
+// begun when the damage is found): a clear message that names the file, no control bytes on
+// the terminal, no crash, and no half an export left behind.
+TEST(Export, HostileRecordingsEndCleanly) {
+    const fs::path dir = career().dir;
+    const std::string good = fileText(career().recording);
+    const std::size_t middle = good.find('\n', good.size() / 2) + 1;
+    const struct {
+        std::string name, text;
+    } recordings[] = {
+        {"not-a-recording", "GIF89a\x01\x02\x1b[2J\x07 and more\n"},
+        {"wrong-version", "kalmaritari recording 7" + good.substr(good.find('\n'))},
+        {"garbage-in-the-middle",
+         good.substr(0, middle) + "\x1b]0;owned\x07\x1b[2J\xff\xfe\n" + good.substr(middle)},
+        {"gigantic-line", good.substr(0, middle) + std::string(5 << 20, 'k') + "\n"},
+        {"gigantic-number", good.substr(0, middle) + "c 99999999999999999999999999\n"},
+        {"cut-in-half", good.substr(0, good.size() / 2)},  // exported up to its last whole line
+    };
+    for (const auto& r : recordings) {
+        std::ofstream(dir / r.name, std::ios::binary) << r.text;
+        for (const bool piped : {false, true}) {
+            const std::string what = r.name + (piped ? " through a pipe" : "");
+            fs::remove(dir / "out.cast");
+            std::string err;
+            const int status = runProgram(
+                dir,
+                "--replay " + (piped ? std::string("/dev/stdin") : r.name) + " --export out.cast",
+                piped ? r.name : "", err);
+            const bool cut = r.name == "cut-in-half";
+            EXPECT_EQ(status, cut ? 0 : 1) << what << ": " << err;
+            EXPECT_EQ(fs::exists(dir / "out.cast"), cut) << what;
+            EXPECT_NE(err.find(piped ? "/dev/stdin: " : r.name + ": "), std::string::npos)
+                << what << ": " << err;
+            EXPECT_TRUE(
+                std::none_of(err.begin(), err.end(),
+                             [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7f; }))
+                << what << ": " << err;
+        }
+    }
+    // A bit flipped here and there: a run that still plays is exported, one that does not is
+    // refused; the program never falls over.
+    for (std::size_t at = 97; at < good.size(); at += good.size() / 7) {
+        std::string flipped = good;
+        flipped[at] = static_cast<char>(flipped[at] ^ (1 << (at % 7)));
+        std::ofstream(dir / "flipped.rec", std::ios::binary) << flipped;
+        fs::remove(dir / "out.cast");
+        std::string err;
+        const int status = runProgram(dir, "--replay flipped.rec --export out.cast", "", err);
+        EXPECT_TRUE(status == 0 || status == 1) << "flip at " << at << ": " << err;
+        EXPECT_EQ(fs::exists(dir / "out.cast"), status == 0) << "flip at " << at;
+    }
 }
 
 }  // namespace
