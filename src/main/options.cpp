@@ -268,9 +268,14 @@ std::string helpText(std::string_view quitLine) {
            "  --speed N        the export plays N times as fast (default 1)\n"
            "  --idle-limit N   no pause of the export is longer than N seconds (default 2,\n"
            "                   0: none); --scale N and --font set the pictures' pixels\n"
-           "  --from N         the export begins N seconds into the run (those seconds\n"
-           "                   after --speed and --idle-limit)\n"
-           "  --to N           ... and ends N seconds into it\n"
+           "  --from WHEN      the export begins WHEN into the run: seconds (90), or\n"
+           "                   minutes:seconds (1:30.5, 1:02:03), counted after --speed and\n"
+           "                   --idle-limit; or #N, the start of the run's Nth screen (the\n"
+           "                   title is #1; the next begins where the game clears the\n"
+           "                   screen after it waited for you)\n"
+           "  --to WHEN        ... and ends WHEN into it, #N at the end of screen N: --from\n"
+           "                   #3 --to #10 is the 3rd screen to the 10th. An export that\n"
+           "                   takes more than a second says how far it has come on stderr\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +

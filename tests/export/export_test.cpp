@@ -456,7 +456,8 @@ TEST(Export, FramesAreTimedByTheRecordedWaitsAndClock) {
 }
 
 // A part of the run begins on the screen shown at its start, at 0, and ends at its time or
-// where the screen after its last begins; a screen begins at each clear.
+// where the screen after its last begins; a screen begins at a clear after a wait on
+// something shown.
 TEST(Export, APartBeginsOnTheScreenThenShown) {
     const PartBound none;
     const auto at = [](double s) { return PartBound{s, 0, ""}; };
@@ -485,12 +486,26 @@ TEST(Export, APartBeginsOnTheScreenThenShown) {
         PartSink part(std::move(times), c.from, c.to);
         Scripted inner;
         Console con(inner);
-        Frame f = currentFrame(con);
+        const Frame f = currentFrame(con);
         const double t[] = {0.0, 0.5, 1.5, 1.75, 3.0};
-        const int clears[] = {4, 4, 5, 5, 6};  // screens 1, 1, 2, 2, 3
+        // Screens 1, 1, 2, 2, 3: a wait on a blank screen (no screen of its own), the title
+        // waiting for a key, cleared, an effect in graphics (which begins none), cleared.
+        TextGrid text = f.grid;
+        text[0].ch = 'K';
+        const int clears[] = {3, 4, 5, 9, 8};
+        const FocusKind waits[] = {FocusKind::Key, FocusKind::Menu, FocusKind::None, FocusKind::Key,
+                                   FocusKind::None};
         for (int i = 0; i < 5; ++i) {
-            f.clears = clears[i];
-            part.frame(f, t[i]);
+            const Frame g{i == 3 ? DisplayMode::Graphics : DisplayMode::Text,
+                          i == 0 ? f.grid : text,
+                          f.palette,
+                          f.surface,
+                          1,
+                          1,
+                          false,
+                          {waits[i], 1, 1, ""},
+                          clears[i]};
+            part.frame(g, t[i]);
         }
         part.end(3.5);
         const std::string name = std::to_string(c.from.seconds) + " #" +

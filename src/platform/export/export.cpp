@@ -219,8 +219,24 @@ void PartSink::begin(double origin) {
 }
 
 void PartSink::frame(const Frame& frame, double seconds) {
-    if (screens_ == 0 || frame.clears != clears_) ++screens_;
-    clears_ = frame.clears;
+    // A screen begins where the game clears the text screen after it has shown something and
+    // waited for the player: the effects that lead to a screen (its fade-in) belong to it, those in
+    // graphics (the melt) to the one they follow.
+    if (screens_ == 0) screens_ = 1;
+    if (frame.mode == DisplayMode::Text) {
+        if (textSeen_ && frame.clears != clears_ && waited_) {
+            ++screens_;
+            waited_ = false;
+        }
+        clears_ = frame.clears;
+        textSeen_ = true;
+    }
+    // A wait on a blank screen (the moment before the title) is a screen's lead-in.
+    if (!waited_ && frame.focus.kind != FocusKind::None)
+        waited_ = frame.mode == DisplayMode::Graphics ||
+                  std::any_of(frame.grid.begin(), frame.grid.end(), [](const Cell& c) {
+                      return c.ch != ' ' && c.ch != 0 && c.ch != 255;
+                  });
     if (ended_) return;
     // A part from a time begins at the first frame at or after it, on the one shown before.
     if (!begun_ && from_.screen == 0 && seconds >= from_.seconds) {

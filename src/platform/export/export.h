@@ -56,9 +56,9 @@ class TimedPlatform : public Platform {
 };
 
 // Where a part of the run begins or ends: a time of the export (the speed and the idle limit
-// applied), or a screen of the run, counted from 1 at its first picture, each clear of the
-// screen beginning the next. The part begins at the start of its first screen and ends at the
-// end of its last.
+// applied), or a screen of the run, counted from 1 at its first picture: the next begins
+// where the game clears the text screen after showing something and waiting for the player. The
+// part begins at the start of its first screen and ends at the end of its last.
 struct PartBound {
     double seconds = -1;
     int screen = 0;
@@ -85,7 +85,7 @@ class PartSink : public FrameSink {
     std::unique_ptr<FrameSink> inner_;
     PartBound from_, to_;
     int screens_ = 0, clears_ = 0;
-    bool begun_ = false, ended_ = false;
+    bool textSeen_ = false, waited_ = false, begun_ = false, ended_ = false;
     double origin_ = 0, endAt_ = 0;
     FrameCopy held_;  // the frame shown before a part that begins at a time
     bool holding_ = false;
