@@ -603,7 +603,7 @@ TEST(Export, RefusalsAndFailuresLeaveNoFile) {
         {"--replay career.rec --export out.gif --from 1:75", "out.gif", false},
         {"--replay career.rec --export out.gif --from '#3' --to '#2'", "out.gif", false},
         {"--replay career.rec --export out.gif --from '#100000'", "out.gif", false},
-        {"--replay career.rec --export out.gif --from 0:10 --to '#1'", "out.gif", false},
+        {"--replay career.rec --export out.gif --from 59:00 --to '#2'", "out.gif", false},
     };
     for (const auto& c : cases) {
         std::string err;
