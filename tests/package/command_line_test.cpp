@@ -169,6 +169,7 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
         if (value == "FILE") args.push_back("x.txt");
         if (value == "N") args.push_back("2");
         if (value == "LANG") args.push_back("fi");
+        if (value == "WHEN") args.push_back("1:30");
         args.push_back("--version");
         const Result r = run(args);
         EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
