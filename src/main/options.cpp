@@ -100,7 +100,11 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         auto takeValue = [&](std::string_view name) {
             if (hasValue) return true;
             if (i + 1 >= argc) {
-                error = "option " + std::string(name) + " needs a value; see --help";
+                // The shell took an unquoted #3 and what followed for a comment.
+                const bool part = name == "--from" || name == "--to";
+                error = "option " + std::string(name) + " needs a value" +
+                        (part ? " (a screen number's # is quoted from the shell: '#3')" : "") +
+                        "; see --help";
                 return false;
             }
             value = argv[++i];
@@ -273,9 +277,11 @@ std::string helpText(std::string_view quitLine) {
            "                   --idle-limit; or #N, the start of the run's Nth screen (the\n"
            "                   title is #1; the next begins where the game clears the\n"
            "                   screen after it waited for you)\n"
-           "  --to WHEN        ... and ends WHEN into it, #N at the end of screen N: --from\n"
-           "                   #3 --to #10 is the 3rd screen to the 10th. An export that\n"
-           "                   takes more than a second says how far it has come on stderr\n"
+           "  --to WHEN        ... and ends WHEN into it, #N at the end of screen N:\n"
+           "                   --from=#3 --to=#10 is the 3rd screen to the 10th (a word\n"
+           "                   that starts with # is a comment to the shell: write '#3'\n"
+           "                   or --from=#3). An export that takes more than a second\n"
+           "                   says how far it has come on stderr\n"
            "Language:\n"
            "  --lang LANG      speak LANG (" +
            languageList() +
