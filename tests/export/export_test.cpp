@@ -360,35 +360,44 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
     EXPECT_TRUE(over) << "no frame left its unchanged pixels transparent";
 }
 
-// A run of more colours than a palette holds is written in full colour, the frames before the
-// palette ran out too, and still shows each picture as it was given.
-TEST(Export, AnApngOfManyColoursIsTrueColour) {
+// A run of few colours takes fewer bits a pixel, and one of more than a palette holds is written
+// in full colour (the frames before the palette ran out too); each shows its picture as given.
+TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
     constexpr int kSize = 16;
-    std::ostringstream out;
-    auto encoder = apngEncoder(out);
-    ASSERT_TRUE(encoder->begin(kSize, kSize));
-    std::vector<std::vector<std::uint8_t>> given;
-    Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
-    for (int frame = 0; frame < 20; ++frame) {
-        // 20 new colours in a band, the rest as it was: 400 colours in all.
-        for (int i = 0; i < 20; ++i) {
-            std::uint8_t* p = &picture.rgba[std::size_t((frame * 7 + i * 3) % (kSize * kSize)) * 4];
-            p[0] = std::uint8_t(frame * 12), p[1] = std::uint8_t(i * 12), p[2] = 7;
+    const struct {
+        int palette;  // the colours drawn, in turn, over a white picture
+        int colourType, depth;
+    } cases[] = {{400, 6, 8}, {40, 3, 8}, {10, 3, 4}, {2, 3, 2}};
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        auto encoder = apngEncoder(out);
+        ASSERT_TRUE(encoder->begin(kSize, kSize));
+        std::vector<std::vector<std::uint8_t>> given;
+        Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
+        for (int frame = 0; frame < 20; ++frame) {
+            // 20 pixels of a band, each in the next colour.
+            for (int i = 0; i < 20; ++i) {
+                std::uint8_t* p =
+                    &picture.rgba[std::size_t((frame * 7 + i * 3) % (kSize * kSize)) * 4];
+                const int colour = (frame * 20 + i) % c.palette;
+                p[0] = std::uint8_t(colour % 256), p[1] = std::uint8_t(colour / 256), p[2] = 99;
+            }
+            ASSERT_TRUE(encoder->frame(picture, {0, 0, kSize, kSize}, 10));
+            given.push_back(picture.rgba);
         }
-        ASSERT_TRUE(encoder->frame(picture, {0, 0, kSize, kSize}, 10));
-        given.push_back(picture.rgba);
+        ASSERT_TRUE(encoder->finish());
+        std::size_t i = 0;
+        int colourType = -1;
+        ASSERT_TRUE(playApng(out.str(), kSize, kSize, colourType,
+                             [&](const std::vector<std::uint8_t>& canvas, const ApngFrame&) {
+                                 ASSERT_LT(i, given.size());
+                                 EXPECT_EQ(canvas, given[i]) << c.palette << ": frame " << i;
+                                 ++i;
+                             }));
+        EXPECT_EQ(i, given.size());
+        EXPECT_EQ(colourType, c.colourType) << c.palette;
+        EXPECT_EQ(int(out.str()[24]), c.depth) << c.palette;
     }
-    ASSERT_TRUE(encoder->finish());
-    std::size_t i = 0;
-    int colourType = -1;
-    ASSERT_TRUE(playApng(out.str(), kSize, kSize, colourType,
-                         [&](const std::vector<std::uint8_t>& canvas, const ApngFrame&) {
-                             ASSERT_LT(i, given.size());
-                             EXPECT_EQ(canvas, given[i]) << "frame " << i;
-                             ++i;
-                         }));
-    EXPECT_EQ(i, given.size());
-    EXPECT_EQ(colourType, 6);
 }
 
 }  // namespace

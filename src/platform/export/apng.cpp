@@ -2,8 +2,9 @@
 // their data compressed with zlib as a PNG's image data is.
 //
 // A run shows few colours (a text screen has 16, the flashes and fades add some), so the
-// frames are palette images, one byte a pixel, on one palette of every colour the run uses;
-// a run of more than 255 colours is written as RGBA instead. Each frame is kept in whichever
+// frames are palette images, one byte a pixel (fewer bits for a run of 15 colours or fewer),
+// on one palette of every colour the run uses; a run of more than 255 colours is written as
+// RGBA instead. Each frame is kept in whichever
 // of two ways compresses smaller: its rectangle as it is, or drawn over the picture before
 // with the pixels that did not change left transparent.
 #include <zlib.h>
@@ -148,12 +149,18 @@ class ApngEncoder : public PictureEncoder {
     bool finish() override {
         // The number of frames and the palette come first, so the file is written when they are
         // all known.
+        const int depth = rgba_                   ? 8
+                          : palette_.size() <= 2  ? 1
+                          : palette_.size() <= 4  ? 2
+                          : palette_.size() <= 16 ? 4
+                                                  : 8;
+        if (depth < 8 && !repack(depth)) return false;
         std::string file = "\x89PNG\r\n\x1a\n";
         std::string header;
         put32(header, static_cast<std::uint32_t>(width_));
         put32(header, static_cast<std::uint32_t>(height_));
-        header += '\x08';                   // 8 bits a sample
-        header += rgba_ ? '\x06' : '\x03';  // RGBA, or palette
+        header += static_cast<char>(depth);  // bits a sample
+        header += rgba_ ? '\x06' : '\x03';   // RGBA, or palette
         header.append(3, '\0');
         chunk(file, "IHDR", header);
         if (!rgba_) {
@@ -259,6 +266,28 @@ class ApngEncoder : public PictureEncoder {
                 if (px[at] != shown_[at]) clear_[k + 3] = 255;
             }
         }
+    }
+
+    // A run of a few colours (a part of it, most often) takes fewer bits a pixel: its frames
+    // again, `depth` bits a pixel, packed from the high bits down.
+    bool repack(int depth) {
+        std::vector<std::uint8_t> rows, packed;
+        for (Stored& f : frames_) {
+            const std::size_t w = static_cast<std::size_t>(f.rect.width);
+            if (!inflatedIndices(f.data, w, f.rect.height, rows)) return false;
+            const std::size_t stride = (w * static_cast<std::size_t>(depth) + 7) / 8;
+            packed.assign((stride + 1) * static_cast<std::size_t>(f.rect.height), 0);
+            for (int y = 0; y < f.rect.height; ++y) {
+                const std::uint8_t* in = &rows[static_cast<std::size_t>(y) * w];
+                std::uint8_t* out = &packed[static_cast<std::size_t>(y) * (stride + 1) + 1];
+                for (std::size_t x = 0; x < w; ++x) {
+                    const std::size_t bit = x * static_cast<std::size_t>(depth);
+                    out[bit / 8] |= static_cast<std::uint8_t>(in[x] << (8 - depth - bit % 8));
+                }
+            }
+            if (!deflated(packed, f.data)) return false;
+        }
+        return true;
     }
 
     // More than the palette holds: the frames so far again, as RGBA.
