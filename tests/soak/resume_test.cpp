@@ -2,8 +2,10 @@
 // later keys and clock ends as the uncut one did, the file written on is the uncut recording,
 // and a recording that cannot be taken up is left as it was.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -269,6 +271,69 @@ TEST(Resume, TheRunsFolderKeepsItsNewestAndTakesUpTheLastUnfinished) {
     EXPECT_TRUE(fs::exists(f.dir / "notes.txt"));
     EXPECT_TRUE(fs::exists(f.dir / "run-19700101-000000-00.rec"));
     EXPECT_EQ(lastUnfinishedRun(f.dir / "none"), "");
+}
+
+// The program itself: a recording that cannot be taken up gets one clear line and status 1
+// from --resume as from --replay, and is left as it was; one whose end is missing is taken up
+// after a note.
+TEST(Resume, TheProgramRefusesHostileRecordingsAsReplayDoes) {
+    const Career career(31);
+    const std::size_t items = career.recording.items.size() / 2;
+    const std::string play =
+        career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1]));
+    Folder f;
+    for (const auto& list : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
+        if (list.path().extension() == ".txt")
+            fs::copy_file(list.path(), f.dir / list.path().filename());
+    std::string flipped = play;
+    flipped[flipped.size() / 3] ^= 0x40;
+    std::string endless;  // the memory of one line, however long the file
+    for (int i = 0; i < 100000; ++i) endless += "p 1\nk 78\n";
+    const struct {
+        std::string name, text;
+    } cases[] = {
+        {"a bit flipped", flipped},
+        {"garbage in the middle", play + "\x01\x02garbage\n" + "k 61\n"},
+        {"gigantic", play + endless + "q\n"},
+        {"a wrong version", "kalmaritari recording 2\n" + play.substr(play.find('\n') + 1)},
+        {"not a recording",
+         "\x7f"
+         "ELF\x02\x01\x01"},
+        {"played to its end", career.text},
+    };
+    for (const auto& c : cases) {
+        const fs::path file = f.dir / "hostile.rec";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        for (const std::string mode : {"--resume", "--replay"}) {
+            if (c.name == "played to its end" && mode == "--replay") continue;  // it replays
+            const fs::path err = f.dir / "err.txt";
+            const int st =
+                std::system(("cd " + f.dir.string() + " && " KR_BINARY " --plain " + mode +
+                             " hostile.rec </dev/null >/dev/null 2>" + err.string())
+                                .c_str());
+            const std::string said = readAll(err);
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1)
+                << c.name << " " << mode << " " << st;
+            EXPECT_EQ(said.rfind("kalmaritari: hostile.rec: ", 0), 0u)
+                << c.name << " " << mode << ": " << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1)
+                << c.name << " " << mode << ": " << said;
+            EXPECT_TRUE(readAll(file) == c.text) << c.name << " " << mode;
+        }
+    }
+    // Cut short: a note, the game, and the file then cut back and written on.
+    std::ofstream(f.dir / "cut.rec", std::ios::binary) << play << "k 4";
+    const int st =
+        std::system(("cd " + f.dir.string() +
+                     " && " KR_BINARY " --plain --resume cut.rec </dev/null >/dev/null 2>err.txt")
+                        .c_str());
+    const std::string said = readAll(f.dir / "err.txt");
+    EXPECT_NE(said.find("cut.rec: line "), std::string::npos) << said;
+    EXPECT_NE(said.find("taken up after line"), std::string::npos) << said;
+    EXPECT_TRUE(WIFEXITED(st)) << st;
+    const std::string after = readAll(f.dir / "cut.rec");
+    EXPECT_EQ(after.rfind(play, 0), 0u);
+    EXPECT_EQ(after.find("k 4", play.size()), std::string::npos) << after.substr(play.size());
 }
 
 }  // namespace
