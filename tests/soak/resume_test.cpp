@@ -307,10 +307,9 @@ TEST(Resume, TheProgramRefusesHostileRecordingsAsReplayDoes) {
         for (const std::string mode : {"--resume", "--replay"}) {
             if (c.name == "played to its end" && mode == "--replay") continue;  // it replays
             const fs::path err = f.dir / "err.txt";
-            const int st =
-                std::system(("cd " + f.dir.string() + " && " KR_BINARY " --plain " + mode +
-                             " hostile.rec </dev/null >/dev/null 2>" + err.string())
-                                .c_str());
+            const int st = std::system(("cd " + f.dir.string() + " && " KR_BINARY " " + mode +
+                                        " hostile.rec </dev/null >/dev/null 2>" + err.string())
+                                           .c_str());
             const std::string said = readAll(err);
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1)
                 << c.name << " " << mode << " " << st;
