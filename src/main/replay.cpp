@@ -217,21 +217,6 @@ std::string lastUnfinishedRun(const std::filesystem::path& folder) {
     return "";
 }
 
-namespace {
-
-// "" when the recording's word lists are the ones in `state` (or it names none).
-std::string listsDiffer(const std::vector<std::pair<char, std::string>>& header,
-                        const GameState& state) {
-    std::string recorded;
-    for (const auto& [tag, rest] : header)
-        if (tag == 'w' && recorded.empty()) recorded = rest;
-    const std::string lists = recordingHeader(state)[0].substr(2);
-    if (recorded.empty() || recorded == lists) return "";
-    return "line 2: the word lists found here are not the ones the run was played with";
-}
-
-}  // namespace
-
 RunResumer::~RunResumer() {
     recorder_.reset();  // its end line goes out while the file is open
 }
@@ -249,61 +234,29 @@ bool RunResumer::open(const std::string& path, const GameState& state, std::stri
         return false;
     }
     // All of it is read before anything is changed: a file that cannot be taken up stays as
-    // it is. Item by item, so that a file of any length takes the memory of one line.
-    RecordingReader reader(in);
-    std::vector<std::pair<char, std::string>> header;
-    if (!reader.readHeader(header, error)) {
+    // it is.
+    ResumePoint point;
+    if (!findResumePoint(in, recordingHeader(state)[0].substr(2), point, error)) {
         error = path + ": " + error;
         return false;
     }
-    if (const std::string differ = listsDiffer(header, state); !differ.empty()) {
-        error = path + ": " + differ;
-        return false;
-    }
-    long long keep = reader.headerEnd();
-    bool closed = false;
-    for (RecordedItem item;;) {
-        std::string what;
-        const RecordingReader::Next next = reader.next(item, what);
-        if (next == RecordingReader::Next::Error) {
-            error = path + ": " + what;
-            return false;
-        }
-        if (next == RecordingReader::Next::Cut) {
-            note = path + ": line " + std::to_string(reader.lastLine() + 1) +
-                   ": the recording stops without its end line \"e\" (cut short?); taken up "
-                   "after line " +
-                   std::to_string(reader.lastLine());
-            break;
-        }
-        if (next == RecordingReader::Next::Done) break;
-        if (closed && item.kind != RecordedItem::Kind::End) {
-            error =
-                path + ": line " + std::to_string(item.line) + ": more after the run's end \"x\"";
-            return false;
-        }
-        if (item.kind == RecordedItem::Kind::End && !closed) {
-            error = path +
-                    ": the run was played to its end (the game was quit); there is "
-                    "nothing to resume";
-            return false;
-        }
-        if (item.kind == RecordedItem::Kind::Closed)
-            closed = true;
-        else if (item.kind != RecordedItem::Kind::End)
-            keep = item.end;
-    }
+    if (point.cutAfter)
+        note = path + ": line " + std::to_string(point.cutAfter + 1) +
+               ": the recording stops without its end line \"e\" (cut short?); taken up after "
+               "line " +
+               std::to_string(point.cutAfter);
     in.close();
     errno = 0;
     in_.open(path, std::ios::binary);
     reader_ = std::make_unique<RecordingReader>(in_);
+    std::vector<std::pair<char, std::string>> header;
     std::string again;
     if (!in_ || !reader_->readHeader(header, again)) {
         error = path + ": " + (again.empty() ? std::strerror(errno ? errno : EIO) : again);
         return false;
     }
     path_ = path;
-    keep_ = keep;
+    keep_ = point.keep;
     return true;
 }
 

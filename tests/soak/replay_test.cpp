@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/record/record.h"
 
 namespace kr {
@@ -89,15 +91,36 @@ TEST(Recording, CrLfThroughoutReadsAsLf) {
     }
 }
 
+// A stream's bytes as far as they were handed to the system: what a kill would leave.
+struct OnDisk : std::streambuf {
+    char buffer[4096];
+    std::string disk;
+    OnDisk() { setp(buffer, buffer + sizeof buffer); }
+    int sync() override {
+        disk.append(pbase(), pptr());
+        setp(buffer, buffer + sizeof buffer);
+        return 0;
+    }
+    int_type overflow(int_type c) override {
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) disk.push_back(static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+};
+
 // A platform that answers with what it is given and notes what the recording held when it was
-// asked to wait.
+// asked to wait, and what had reached the disk when a frame was shown.
 struct Scripted : Platform {
     std::vector<InputEvent> answers;
     std::size_t next = 0;
     const std::ostringstream* recording = nullptr;
     std::string seenAtWait;
     int asked = 0;
-    void present(const Frame&, Pace) override {}
+    const OnDisk* disk = nullptr;
+    std::string onDiskAtPresent;
+    void present(const Frame&, Pace) override {
+        if (disk) onDiskAtPresent = disk->disk;
+    }
     InputEvent waitInput(double) override {
         ++asked;
         if (recording) seenAtWait = recording->str();
@@ -123,6 +146,22 @@ TEST(Recording, EverythingIsWrittenBeforeAWaitWithOrWithoutLimit) {
         rec.waitInput(wait);
         EXPECT_EQ(inner.seenAtWait, std::string(kRecordingMagic) + "\nw 1\nc 4512\np 1\n") << wait;
     }
+}
+
+// A frame is shown only once the key and the clock reading that led to it are on disk: a run
+// killed then loses no key whose effect the player saw.
+TEST(Recording, WhatLedToAFrameIsOnDiskBeforeItIsShown) {
+    OnDisk disk;
+    std::ostream out(&disk);
+    Scripted inner;
+    inner.disk = &disk;
+    inner.answers = {InputEvent{InputKind::Key, "a", 0}};
+    RecordingPlatform rec(inner, out, {"w 1"});
+    auto con = std::make_unique<Console>(rec);
+    rec.waitInput(-1);
+    rec.clockHundredths();
+    rec.present(currentFrame(*con), {});
+    EXPECT_EQ(inner.onDiskAtPresent, std::string(kRecordingMagic) + "\nw 1\nk 61\nc 4512\n");
 }
 
 // A stream whose writes fail after `room` bytes, as a full disk does.

@@ -323,4 +323,49 @@ bool parseRecording(std::istream& in, Recording& rec, std::string& error) {
     }
 }
 
+bool findResumePoint(std::istream& in, const std::string& lists, ResumePoint& point,
+                     std::string& error) {
+    // Item by item: a recording of any length takes the memory of one line.
+    RecordingReader reader(in);
+    std::vector<std::pair<char, std::string>> header;
+    if (!reader.readHeader(header, error)) return false;
+    for (const auto& [tag, rest] : header) {
+        if (tag != 'w') continue;
+        if (!lists.empty() && rest != lists) {
+            error = "line 2: the word lists found here are not the ones the run was played with";
+            return false;
+        }
+        break;
+    }
+    point = ResumePoint{reader.headerEnd(), 0};
+    bool closed = false;
+    for (RecordedItem item;;) {
+        switch (reader.next(item, error)) {
+            case RecordingReader::Next::Error:
+                return false;
+            case RecordingReader::Next::Cut:
+                point.cutAfter = reader.lastLine();
+                return true;
+            case RecordingReader::Next::Done:
+                return true;
+            case RecordingReader::Next::Item:
+                break;
+        }
+        if (closed && item.kind != RecordedItem::Kind::End) {
+            error = "line " + std::to_string(item.line) + ": more after the run's end \"x\"";
+            return false;
+        }
+        if (item.kind == RecordedItem::Kind::End && !closed) {
+            error =
+                "the run was played to its end (the game was quit); there is nothing to "
+                "resume";
+            return false;
+        }
+        if (item.kind == RecordedItem::Kind::Closed)
+            closed = true;
+        else if (item.kind != RecordedItem::Kind::End)
+            point.keep = item.end;
+    }
+}
+
 }  // namespace kr

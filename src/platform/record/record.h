@@ -132,6 +132,18 @@ class RecordingReader {
 // damaged, cut short or not a recording at all.
 bool parseRecording(std::istream& in, Recording& recording, std::string& error);
 
+// Where a recording is taken up again: all of it read first, nothing changed. `keep` is its
+// length up to its last item of the play (what stays; the run's end "x", "e" and a half-written
+// last line go); `cutAfter` the line after which it stops without its end line, or 0. False
+// with "line N: ..." when it cannot be taken up: damaged, not a recording, played to its end,
+// or made with other word lists than `lists` (the rest of a "w" line; "" checks none).
+struct ResumePoint {
+    long long keep = 0;
+    int cutAfter = 0;
+};
+bool findResumePoint(std::istream& in, const std::string& lists, ResumePoint& point,
+                     std::string& error);
+
 // Hands the game what was recorded. Frames and bells go to `shown` when there is one.
 // When the game asks for something other than what comes next, or asks on after the end,
 // the run is closed with kExitFailure and error() says where.
