@@ -335,5 +335,62 @@ TEST(Resume, TheProgramRefusesHostileRecordingsAsReplayDoes) {
     EXPECT_EQ(after.find("k 4", play.size()), std::string::npos) << after.substr(play.size());
 }
 
+// The program's runs folder: each run kept there, the player's alone, the oldest beyond ten
+// removed; a folder that cannot be made costs one line, not the game; --resume alone takes
+// the last unfinished run, or says there is none.
+TEST(Resume, TheProgramKeepsItsRunsAndGoesOnWithoutThem) {
+    Folder f;
+    for (const auto& list : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
+        if (list.path().extension() == ".txt")
+            fs::copy_file(list.path(), f.dir / list.path().filename());
+    // The plain mode with its input closed at once: the title, then the run ends.
+    auto run = [&](const std::string& state, const std::string& args, std::string& said) {
+        const int st =
+            std::system(("cd " + f.dir.string() + " && XDG_STATE_HOME=" + state +
+                         " " KR_BINARY " --plain " + args + " </dev/null >out.txt 2>err.txt")
+                            .c_str());
+        said = readAll(f.dir / "err.txt");
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    std::string said;
+    const int plainStatus = run((f.dir / "unused").string(), "--no-save", said);
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(fs::exists(f.dir / "unused"));
+
+    const fs::path runs = f.dir / "state" / "kalmaritari";
+    fs::create_directories(runs);
+    for (int i = 0; i < 11; ++i) std::ofstream(runs / savedRunName(1000000 + i, 0)) << "old";
+    std::ofstream(runs / "notes.txt") << "mine";
+    EXPECT_EQ(run((f.dir / "state").string(), "", said), plainStatus);
+    EXPECT_EQ(said, "");
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(runs)) kept.push_back(e.path().filename());
+    std::sort(kept.begin(), kept.end());
+    ASSERT_EQ(kept.size(), 11u);  // ten runs and the player's own file
+    EXPECT_EQ(kept[0], "notes.txt");
+    EXPECT_EQ(kept[1], savedRunName(1000002, 0));
+    const fs::path newest = runs / kept.back();
+    EXPECT_EQ(readAll(newest).rfind(kRecordingMagic, 0), 0u) << newest;
+    EXPECT_EQ(fs::status(newest).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // Its input closed, that run is unfinished: --resume alone takes it up and writes on.
+    // (Its end is cut back before the new one goes on: one end line, not two.)
+    EXPECT_EQ(run((f.dir / "state").string(), "--resume", said), plainStatus) << said;
+    EXPECT_EQ(said, "");
+    const std::string after = readAll(newest);
+    EXPECT_EQ(after.find("\ne\n"), after.size() - 3) << after;
+
+    // None to take up; a folder that cannot be made.
+    EXPECT_EQ(run((f.dir / "empty").string(), "--resume", said), 1);
+    EXPECT_EQ(said.rfind("kalmaritari: no unfinished run to resume in ", 0), 0u) << said;
+    std::ofstream(f.dir / "a-file") << "x";
+    EXPECT_EQ(run((f.dir / "a-file").string(), "", said), plainStatus);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("cannot make the folder for runs"), std::string::npos) << said;
+    EXPECT_NE(said.find("this run is not saved"), std::string::npos) << said;
+    EXPECT_NE(readAll(f.dir / "out.txt").find("Uusi peli"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kr
