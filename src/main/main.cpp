@@ -248,8 +248,28 @@ int run(int argc, char** argv) {
 
     if (!options.exportPath.empty()) return exportReplay(options, *state, catalog);
     if (!options.replay.empty()) return replay(options, *state, catalog);
-    kr::RunRecorder recorder;  // --record FILE
-    if (!recorder.open(options.record, *state, options.force, lists, error)) {
+    // Every run is kept in the player's runs folder unless --record names its file or
+    // --no-save says not to; --resume writes on in the recording it takes up.
+    kr::RunRecorder recorder;
+    kr::RunResumer resumer;
+    const bool saved = !options.resume && options.record.empty() && !options.noSave;
+    if (options.resume) {
+        std::string path = options.resumeFile, note;
+        if (path.empty()) path = kr::lastUnfinishedRun(kr::os::userStateFolder());
+        if (path.empty()) {
+            report("no unfinished run to resume in " + kr::os::userStateFolder().string() +
+                   "; name its recording: --resume FILE");
+            return kr::kExitFailure;
+        }
+        if (!resumer.open(path, *state, error, note)) {
+            report(error);
+            return kr::kExitFailure;
+        }
+        if (!note.empty()) report(note);
+    } else if (saved) {
+        // A run that cannot be kept is said now, while the terminal is ours; it plays on.
+        if (!recorder.openSaved(kr::os::userStateFolder(), *state, error)) report(error);
+    } else if (!recorder.open(options.record, *state, options.force, lists, error)) {
         report(error);
         return kr::kExitFailure;
     }
@@ -266,8 +286,9 @@ int run(int argc, char** argv) {
     }
 
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&recorder] {
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&] {
         recorder.endNow(kr::kExitHangUp);
+        resumer.endNow(kr::kExitHangUp);
         report("the display went away");
     });
     if (!platform) {
@@ -277,24 +298,33 @@ int run(int argc, char** argv) {
     }
     std::unique_ptr<kr::SpeakingPlatform> speaking;
     if (sink) speaking = std::make_unique<kr::SpeakingPlatform>(*platform, *sink);
-    kr::Platform* played = recorder.wrap(
-        speaking ? static_cast<kr::Platform&>(*speaking) : *platform,
-        options.recordErrorsStop ? kr::OnWriteError::Stop : kr::OnWriteError::Continue, error);
+    kr::Platform& front = speaking ? static_cast<kr::Platform&>(*speaking) : *platform;
+    const kr::OnWriteError onError =
+        options.recordErrorsStop && !saved ? kr::OnWriteError::Stop : kr::OnWriteError::Continue;
+    std::unique_ptr<kr::Console> con;
+    kr::Platform* played =
+        options.resume ? &resumer.play(front, onError, [&con] { return kr::currentFrame(*con); })
+                       : recorder.wrap(front, onError, error);
     if (!played) {
         speaking.reset();
         platform.reset();
         report(error);
         return kr::kExitFailure;
     }
-    auto con = std::make_unique<kr::Console>(*played);
+    con = std::make_unique<kr::Console>(*played);
     con->catalog = catalog;
     status = kr::runGame(*state, *con, kr::ScreenId::Title);
     con.reset();
     speaking.reset();
     platform.reset();  // the terminal is given back before the message
-    if (const std::string lost = recorder.writeError(); !lost.empty()) {
+    if (const std::string failed = resumer.error(); !failed.empty()) {
+        report(failed);  // the recording is left as it was
+        return kr::kExitFailure;
+    }
+    const std::string lost = options.resume ? resumer.writeError() : recorder.writeError();
+    if (!lost.empty()) {
         report(lost);
-        if (options.recordErrorsStop && status == kr::kExitOk) status = kr::kExitFailure;
+        if (onError == kr::OnWriteError::Stop && status == kr::kExitOk) status = kr::kExitFailure;
     }
     return status;
 }

@@ -116,9 +116,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             return false;
         };
         // The options that are only a name.
-        static constexpr std::string_view kFlags[] = {"--help",   "-h",         "--version",
-                                                      "--window", "--terminal", "--plain",
-                                                      "--speak",  "--aspect",   "--force"};
+        static constexpr std::string_view kFlags[] = {
+            "--help",  "-h",      "--version", "--window", "--terminal",
+            "--plain", "--speak", "--aspect",  "--force",  "--no-save"};
         if (std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags) && !noValue())
             return false;
         if (arg == "--help" || arg == "-h") {
@@ -154,6 +154,17 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--record") {
             if (!takeValue(arg)) return false;
             o.record = std::string(value);
+        } else if (arg == "--resume") {
+            o.resume = true;
+            // Its file is optional: the next word is it unless it is an option.
+            if (!hasValue && i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
+            o.resumeFile = std::string(value);
+            if (hasValue && value.empty()) {
+                error = "option --resume needs a file name after \"=\"; see --help";
+                return false;
+            }
+        } else if (arg == "--no-save") {
+            o.noSave = true;
         } else if (arg == "--replay") {
             if (!takeValue(arg)) return false;
             o.replay = std::string(value);
@@ -222,6 +233,10 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "--font, --scale and --aspect are for the window, not with --terminal";
     else if (!o.replay.empty() && !o.record.empty())
         conflict = "--replay and --record cannot go together";
+    else if (o.resume && (!o.replay.empty() || !o.record.empty() || !o.exportPath.empty()))
+        conflict =
+            "--resume writes on in its own recording: not with --replay, --record or "
+            "--export";
     else if (o.to.seconds >= 0 && o.to.seconds <= std::max(0.0, o.from.seconds))
         conflict = "option --to " + o.to.text + " must come after --from " +
                    (o.from.given() ? o.from.text : "0");
@@ -255,13 +270,21 @@ std::string helpText(std::string_view quitLine) {
            "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
            "Recordings:\n"
            "  --record FILE    write every key and clock reading of the run to FILE, a new\n"
-           "                   file (not a word list in use)\n"
+           "                   file (not a word list in use), instead of the runs folder\n"
            "  --force          with --record, replace FILE when it is there\n"
            "  --record-errors=stop\n"
            "                   when FILE cannot be written (a full disk), say so and end\n"
            "                   the game with status 1, keeping what was written (default)\n"
            "  --record-errors=continue\n"
            "                   ... or play on without recording, and say so at the end\n"
+           "                   (a run kept in the runs folder always plays on)\n"
+           "  --no-save        keep no recording of this run; by default the last 10 runs\n"
+           "                   are kept in $XDG_STATE_HOME/kalmaritari (by default\n"
+           "                   ~/.local/state/kalmaritari)\n"
+           "  --resume [FILE]  play on from where the recording FILE stopped (the game was\n"
+           "                   closed, the terminal went away, the program was killed),\n"
+           "                   writing on in FILE; without FILE, the last run in the runs\n"
+           "                   folder that did not end with the farewell\n"
            "  --replay FILE    play a recording back and print its final screen (its 25\n"
            "                   rows, without trailing blanks; one cut short: up to its last\n"
            "                   whole line, status 1); with --terminal or --window, show the\n"

@@ -29,6 +29,11 @@ struct Options {
     // or the run plays on without it.
     bool recordErrorsStop = true;
     std::string replay;  // --replay FILE
+    // --resume [FILE]: the run FILE recorded taken up where it stopped; without FILE the last
+    // unfinished one of the player's runs.
+    bool resume = false;
+    std::string resumeFile;
+    bool noSave = false;  // --no-save: the run is not kept in the player's runs folder
     // --export OUT: with --replay, the run as OUT's format (.cast, .gif, .png) instead
     std::string exportPath;
     double speed = 1;          // --speed X: an export plays X times as fast

@@ -1,6 +1,7 @@
 // --record and --replay: a run written down as it is played, and played back to the same end.
 #pragma once
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,9 @@ class RunRecorder {
     // is there already and `force` is not given. An existing file is not touched here.
     bool open(const std::string& path, const GameState& state, bool force,
               const std::vector<std::filesystem::path>& wordLists, std::string& error);
+    // The same for a new run in the player's runs folder (made when missing), a file only the
+    // player may read; once the front end is up the oldest runs there beyond kSavedRuns go.
+    bool openSaved(const std::filesystem::path& folder, const GameState& state, std::string& error);
     // The front end is up: the recording starts (an existing file is emptied only now). The
     // platform to run the game on: `front` itself, or the recorder around it; null with the
     // message when the file cannot be opened after all.
@@ -41,10 +45,54 @@ class RunRecorder {
 
   private:
     std::string path_;
-    bool made_ = false;  // open() made the file
+    bool made_ = false;              // open() made the file
+    std::filesystem::path savedIn_;  // the runs folder, for openSaved()
     std::ofstream out_;
     std::vector<std::string> header_;
     std::unique_ptr<RecordingPlatform> recorder_;
+};
+
+// The player's runs folder: how many runs it keeps, whether a file name is one of them
+// ("run-YYYYMMDD-HHMMSS-NN.rec", the time in UTC, so that names sort by time), and the newest
+// one not played to its end (""). Files of other names are never touched.
+inline constexpr int kSavedRuns = 10;
+bool isSavedRunName(const std::string& name);
+std::string savedRunName(std::time_t when, int n);
+// Removes the oldest runs beyond the newest `keep`, never `spare`.
+void pruneSavedRuns(const std::filesystem::path& folder, int keep,
+                    const std::filesystem::path& spare);
+std::string lastUnfinishedRun(const std::filesystem::path& folder);
+
+// --resume FILE: a run taken up where its recording stopped, and written on in the same file.
+class RunResumer {
+  public:
+    ~RunResumer();
+    // Reads all of FILE first and changes nothing: false with the message when it cannot be
+    // taken up (not a recording, damaged, played to its end, other word lists). `note` says
+    // so when its end was missing and it is taken up to its last whole line.
+    bool open(const std::string& path, const GameState& state, std::string& error,
+              std::string& note);
+    // The platform to run the game on: the recording played on nothing, then FILE cut back to
+    // its play and appended to, and the game handed to `front`, where `current()` is shown.
+    Platform& play(Platform& front, OnWriteError onError, std::function<Frame()> current);
+    // "" or why the run could not be taken up after all ("FILE: line N: ...").
+    std::string error() const;
+    // As RunRecorder's.
+    std::string writeError() const;
+    void endNow(int status);
+    bool handedOver() const { return resuming_ && resuming_->handedOver(); }
+
+  private:
+    Platform* handOver(Platform& front, OnWriteError onError,
+                       const std::function<Frame()>& current);
+    std::string path_;
+    long long keep_ = 0;  // the bytes of FILE that stay
+    std::ifstream in_;
+    std::unique_ptr<RecordingReader> reader_;
+    std::unique_ptr<ResumingPlatform> resuming_;
+    std::ofstream out_;
+    std::unique_ptr<RecordingPlatform> recorder_;
+    std::string error_;
 };
 
 // --replay FILE: plays the recording back with the lists in `state`, showing it on `shown` when

@@ -1,19 +1,28 @@
 // The browser's program: the page calls kr_run() for each run of the game (Asyncify lets it
 // return to the event loop whenever the game waits), and hands key presses to kr_key().
+// Each run is recorded to the page as it grows, which keeps the last unfinished one, and a
+// run can be the one kept taken up again.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "core/language.h"
 #include "core/word_lists.h"
 #include "frontends/web/web.h"
 #include "platform/raster/raster.h"
+#include "platform/record/record.h"
 #include "screens/driver.h"
 
 extern "C" void kr_js_report(const char* message);  // one line for the page to show
+// The run's recording: `text` added to it, or (`replace`) all of it from now on.
+extern "C" void kr_js_record(const char* text, int replace);
 
 namespace {
 
@@ -37,12 +46,48 @@ const kr::Font8x16& font() {
     return loaded;
 }
 
+// The recording goes to the page at each flush: before every frame and every wait, so that a
+// tab closed at any moment keeps every key whose effect was shown.
+class PageRecording final : public std::streambuf {
+  protected:
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            pending_.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        pending_.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int sync() override {
+        if (!pending_.empty()) kr_js_record(pending_.c_str(), 0);
+        pending_.clear();
+        return 0;
+    }
+
+  private:
+    std::string pending_;
+};
+
+// The word lists' digests, as the native recordings carry them.
+std::string listDigests(const kr::GameState& state) {
+    std::string w;
+    for (const kr::WordListSlot& slot : kr::kWordListSlots) {
+        char hex[20];
+        std::snprintf(hex, sizeof hex, "%s%016llx", w.empty() ? "" : " ",
+                      static_cast<unsigned long long>(kr::wordListDigest(state.*slot.list)));
+        w += hex;
+    }
+    return w;
+}
+
 }  // namespace
 
 extern "C" {
 
 // `lang` is the page's choice ("fi", "en"); a language without a catalog plays in Finnish.
-EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang) {
+// `resume` is the recording of a run to take up where it stopped, or empty for a new one.
+EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
     const std::string chosen = lang && *lang ? lang : std::string(kr::kNativeLanguage);
     auto catalog = std::make_unique<kr::Catalog>();
     bool translated = false;
@@ -62,11 +107,59 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang) {
         kr_js_report(failure.c_str());
         return kr::kExitFailure;
     }
+    const std::string lists = listDigests(*state);
+    const std::string taken = resume ? resume : "";
+    kr::ResumePoint point;
+    if (!taken.empty()) {
+        // All of it is checked before the game starts: a career that cannot be continued
+        // stays kept as it was.
+        std::istringstream check(taken);
+        std::string error;
+        if (!kr::findResumePoint(check, lists, point, error)) {
+            kr_js_report(("the last career cannot be continued: " + error).c_str());
+            return kr::kExitFailure;
+        }
+    }
     kr::webOpenInput();  // keys left from the run before are dropped
     const std::unique_ptr<kr::Platform> platform = kr::makeWebPlatform(font());
-    auto con = std::make_unique<kr::Console>(*platform);
+    auto page = std::make_unique<PageRecording>();
+    std::ostream out(page.get());
+    std::unique_ptr<kr::RecordingPlatform> recorder;
+    std::unique_ptr<kr::Console> con;
+    auto in = std::make_unique<std::istringstream>(taken);
+    kr::RecordingReader reader(*in);
+    std::unique_ptr<kr::ResumingPlatform> resuming;
+    if (taken.empty()) {
+        recorder = std::make_unique<kr::RecordingPlatform>(
+            *platform, out, std::vector<std::string>{"w " + lists}, kr::OnWriteError::Continue);
+    } else {
+        std::vector<std::pair<char, std::string>> header;
+        std::string error;
+        reader.readHeader(header, error);
+        resuming = std::make_unique<kr::ResumingPlatform>(reader, [&]() -> kr::Platform* {
+            // The play checked, the page keeps it without its end and the run writes on.
+            kr_js_record(taken.substr(0, static_cast<std::size_t>(point.keep)).c_str(), 1);
+            recorder =
+                std::make_unique<kr::RecordingPlatform>(*platform, out, kr::OnWriteError::Continue);
+            platform->present(kr::currentFrame(*con), {});
+            return recorder.get();
+        });
+    }
+    con = std::make_unique<kr::Console>(resuming ? static_cast<kr::Platform&>(*resuming)
+                                                 : static_cast<kr::Platform&>(*recorder));
     if (translated) con->catalog = catalog.get();
-    return kr::runGame(*state, *con, kr::ScreenId::Title);
+    const int status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    con.reset();
+    recorder.reset();  // its end line goes to the page
+    if (resuming && !resuming->error().empty()) {
+        kr_js_report(("the last career cannot be continued: " + resuming->error()).c_str());
+        return kr::kExitFailure;
+    }
+    if (resuming && !resuming->handedOver()) {
+        kr_js_report("the last career was played to its end: there is nothing to continue");
+        return kr::kExitFailure;
+    }
+    return status;
 }
 
 // A key press on the page; 1 when the game takes it (the page then keeps it from the browser).

@@ -250,6 +250,10 @@ play() {
 
 case_play() {
     play root "cd /checkout && ./scripts/play"
+    # The run was kept in the player's runs folder, to its end line.
+    local runs=("$sys"/root/.local/state/kalmaritari/run-*.rec)
+    [ -f "${runs[0]}" ] || fail "./scripts/play" "no run kept in ~/.local/state/kalmaritari"
+    [ "$(tail -n 1 "${runs[0]}")" = e ] || fail "./scripts/play" "the run kept has no end line"
 }
 
 case_window() {

@@ -181,10 +181,12 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
 // A value goes after the option or after an equals sign; --scale takes 1 to 16.
 TEST_F(CommandLine, ValuesAtTheirBoundsAndAfterAnEqualsSignAreTaken) {
     const std::vector<std::vector<std::string>> accepted = {
-        {"--scale", "1"},   {"--scale", "16"},  {"--scale=16"},           {"--font=x.psf"},
-        {"--record=x.rec"}, {"--replay=x.rec"}, {"--window", "--aspect"},  // --window with
-                                                                           // --terminal is refused:
-                                                                           // they conflict
+        {"--scale", "1"},   {"--scale", "16"},     {"--scale=16"},           {"--font=x.psf"},
+        {"--resume"},       {"--resume", "x.rec"}, {"--resume=x.rec"},       {"--no-save"},
+        {"--record=x.rec"}, {"--replay=x.rec"},    {"--window", "--aspect"},  // --window with
+                                                                              // --terminal is
+                                                                              // refused: they
+                                                                              // conflict
     };
     for (std::vector<std::string> args : accepted) {
         const std::string what = args[0] + (args.size() > 1 ? " " + args[1] : "");
@@ -218,8 +220,12 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         {{"--record="}, "--record"},
         {{"--replay="}, "--replay"},
         {{"--record-errors=maybe"}, "--record-errors"},
+        {{"--resume="}, "--resume"},
+        {{"--no-save=yes"}, "--no-save"},
         // Options that cannot all be followed.
         {{"--replay", "a.rec", "--record", "b.rec"}, "--record"},
+        {{"--resume", "--record", "b.rec"}, "--resume"},
+        {{"--resume", "a.rec", "--replay", "b.rec"}, "--resume"},
         {{"--window", "--terminal"}, "--window"},
         {{"--terminal", "--font", "f.psf"}, "--font"},
         {{"--terminal", "--scale", "2"}, "--scale"},

@@ -7,14 +7,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <streambuf>
 #include <thread>
+#include <vector>
 
+#include "console/console.h"
 #include "platform/record/record.h"
 
 namespace kr {
@@ -87,15 +91,36 @@ TEST(Recording, CrLfThroughoutReadsAsLf) {
     }
 }
 
+// A stream's bytes as far as they were handed to the system: what a kill would leave.
+struct OnDisk : std::streambuf {
+    char buffer[4096];
+    std::string disk;
+    OnDisk() { setp(buffer, buffer + sizeof buffer); }
+    int sync() override {
+        disk.append(pbase(), pptr());
+        setp(buffer, buffer + sizeof buffer);
+        return 0;
+    }
+    int_type overflow(int_type c) override {
+        sync();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) disk.push_back(static_cast<char>(c));
+        return traits_type::not_eof(c);
+    }
+};
+
 // A platform that answers with what it is given and notes what the recording held when it was
-// asked to wait.
+// asked to wait, and what had reached the disk when a frame was shown.
 struct Scripted : Platform {
     std::vector<InputEvent> answers;
     std::size_t next = 0;
     const std::ostringstream* recording = nullptr;
     std::string seenAtWait;
     int asked = 0;
-    void present(const Frame&, Pace) override {}
+    const OnDisk* disk = nullptr;
+    std::string onDiskAtPresent;
+    void present(const Frame&, Pace) override {
+        if (disk) onDiskAtPresent = disk->disk;
+    }
     InputEvent waitInput(double) override {
         ++asked;
         if (recording) seenAtWait = recording->str();
@@ -121,6 +146,22 @@ TEST(Recording, EverythingIsWrittenBeforeAWaitWithOrWithoutLimit) {
         rec.waitInput(wait);
         EXPECT_EQ(inner.seenAtWait, std::string(kRecordingMagic) + "\nw 1\nc 4512\np 1\n") << wait;
     }
+}
+
+// A frame is shown only once the key and the clock reading that led to it are on disk: a run
+// killed then loses no key whose effect the player saw.
+TEST(Recording, WhatLedToAFrameIsOnDiskBeforeItIsShown) {
+    OnDisk disk;
+    std::ostream out(&disk);
+    Scripted inner;
+    inner.disk = &disk;
+    inner.answers = {InputEvent{InputKind::Key, "a", 0}};
+    RecordingPlatform rec(inner, out, {"w 1"});
+    auto con = std::make_unique<Console>(rec);
+    rec.waitInput(-1);
+    rec.clockHundredths();
+    rec.present(currentFrame(*con), {});
+    EXPECT_EQ(inner.onDiskAtPresent, std::string(kRecordingMagic) + "\nw 1\nk 61\nc 4512\n");
 }
 
 // A stream whose writes fail after `room` bytes, as a full disk does.
@@ -343,6 +384,70 @@ TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
     EXPECT_EQ(other, "kalmaritari: " + cut.string() +
                          ": line 3: the run asks for the clock here; the recording was made with "
                          "other word lists or another version\n");
+}
+
+// The real program killed (-9) in a terminal: its run, kept in the runs folder, is taken up by
+// --resume on the screen it was killed on, written on, and replays through both parts.
+TEST(Resume, AKilledTerminalRunIsTakenUpWhereItStopped) {
+    if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+    Session s;
+    const fs::path state = s.dir / "state", runs = state / "kalmaritari";
+    const std::string pid = (s.dir / "pid").string(), status = (s.dir / "status").string();
+    // The shell writes its own id and becomes the game, so the game's id is known.
+    auto start = [&](const std::string& args) {
+        fs::remove(pid);
+        fs::remove(status);
+        return s.tmux("-f /dev/null new-session -d -x 80 -y 25 \"cd " + s.dir.string() +
+                      " && XDG_STATE_HOME=" + state.string() +
+                      " TERM=xterm-256color sh -c 'echo \\$\\$ > " + pid + "; exec " + KR_BINARY +
+                      args + "'; echo \\$? > " + status + "; sleep 600\"");
+    };
+    ASSERT_EQ(start(""), 0);
+    s.tmux("set -g status off");
+    ASSERT_TRUE(s.waitForText("(U) Uusi peli")) << s.pane();
+    s.tmux("send-keys u");
+    ASSERT_TRUE(s.waitForText("Anna nimi:")) << s.pane();
+    s.tmux("send-keys -l 'Pelaaja'");
+    s.tmux("send-keys Enter");
+    ASSERT_TRUE(s.waitForText("(S) Seuraava Kuukausi")) << s.pane();
+    s.tmux("send-keys b");
+    ASSERT_TRUE(s.waitForText("Olit Baarissa")) << s.pane();
+    const std::string killedOn = s.pane();
+    std::string id;
+    ASSERT_TRUE(
+        s.waitFor([&] { return std::getline(std::ifstream(pid) >> std::ws, id) && !id.empty(); }));
+    ASSERT_EQ(::kill(std::stoi(id), SIGKILL), 0);
+    ASSERT_TRUE(s.waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
+    s.tmux("kill-server");
+    std::vector<fs::path> kept;
+    for (const auto& f : fs::directory_iterator(runs)) kept.push_back(f.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // Taken up without naming the file: the last unfinished run.
+    ASSERT_EQ(start(" --resume"), 0);
+    s.tmux("set -g status off");
+    ASSERT_TRUE(s.waitFor([&] { return trimmed(s.pane()) == trimmed(killedOn); })) << s.pane();
+    s.tmux("send-keys Enter");  // the bar's screen gives way to the hub
+    ASSERT_TRUE(s.waitForText("(S) Seuraava Kuukausi")) << s.pane();
+    s.tmux("send-keys a");
+    ASSERT_TRUE(s.waitForText("asekauppaan")) << s.pane();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string last = s.pane();
+    s.tmux("send-keys C-c");
+    ASSERT_TRUE(s.waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
+
+    int exit = 0;
+    const std::string replayed =
+        run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + kept[0].string() + " 2>&1",
+            exit);
+    EXPECT_EQ(trimmed(replayed), trimmed(last));
+    EXPECT_EQ(WEXITSTATUS(exit), 130);
+    // Ended by Ctrl-C, it can be taken up again; the folder holds still the one run.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& f : fs::directory_iterator(runs)) ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 }  // namespace

@@ -369,6 +369,41 @@ describe('the player\'s own word lists', () => {
     });
 });
 
+describe('the last career kept in the browser', () => {
+  test('is offered after a reload, continues on the screen it had reached and plays on; ' +
+    'the farewell ends it', async () => {
+    // Into the easy dealer's offer; then its contract taken and the month ended.
+    const before = ['U', ...kName, 'D', 'H'];
+    const later = ['K', 'S', 'x'];
+    const pictures = h.referencePictures([...before, { shot: 'offer' }, ...later, { shot: 'hub' }]);
+    const game = await h.openGame(chromium.browser, server.url);
+    const { page } = game;
+    assert.ok(await page.$eval('#continue', (b) => b.hidden), 'nothing to continue at first');
+    await h.steps(game, before);
+    await assertPicture(page, pictures.offer, 'the offer before the reload');
+
+    await page.reload();
+    await h.waitFor(page, () => KRPage.waits >= 1);
+    assert.ok(await page.$eval('#continue', (b) => !b.hidden), 'the career is offered');
+    assert.equal(await page.$eval('#continue', (b) => b.textContent), 'Jatka viimeistä uraa');
+    await Promise.all([page.waitForNavigation(), page.click('#continue')]);
+    await h.waitFor(page, () => window.KRPage && KRPage.continued && KRPage.waits >= 1);
+    await assertPictureSoon(page, pictures.offer, 'the offer after continuing');
+    assert.ok(await page.$eval('#continue', (b) => b.hidden), 'not offered while it goes on');
+    await h.steps(game, later);
+    await assertPicture(page, pictures.hub, 'played on to the next month');
+
+    // Ended with the farewell, the career is over: nothing is offered after a reload.
+    await h.steps(game, [...kQuit, 'Escape']);
+    assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
+    assert.equal(await page.evaluate(() => localStorage.getItem('kalmaritari.run')), null);
+    await page.reload();
+    await h.waitFor(page, () => KRPage.waits >= 1);
+    assert.ok(await page.$eval('#continue', (b) => b.hidden), 'nothing to continue after the farewell');
+    await game.context.close();
+  });
+});
+
 describe('the page in English', () => {
   test('the switch speaks English on the page and in the game, and is kept for the next visit',
     async () => {

@@ -25,6 +25,10 @@ bool stderrIsTerminal();
 // against the working directory or PATH. Empty when it cannot be found.
 std::filesystem::path executablePath(const char* argv0);
 
+// The folder the game keeps the player's runs in: $XDG_STATE_HOME/kalmaritari (else
+// ~/.local/state/kalmaritari), %LOCALAPPDATA%\kalmaritari on Windows. Empty when there is none.
+std::filesystem::path userStateFolder();
+
 // Reads a regular file (symlinks followed) piece by piece, handing each piece to `take` until
 // it returns false or the file ends. Anything else (a FIFO, a device, a folder) is refused
 // without waiting: checked before it is opened and again on the opened descriptor, which is

@@ -43,6 +43,15 @@ std::tm localTimeNow() {
     return local;
 }
 
+std::filesystem::path userStateFolder() {
+    // A relative XDG_STATE_HOME is ignored, as the XDG rules say.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') return std::filesystem::path(state) / "kalmaritari";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::filesystem::path(home) / ".local/state/kalmaritari";
+    return {};
+}
+
 std::filesystem::path executablePath(const char* argv0) {
     namespace fs = std::filesystem;
     std::error_code ec;

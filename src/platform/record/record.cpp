@@ -16,6 +16,14 @@ RecordingPlatform::RecordingPlatform(Platform& inner, std::ostream& out,
     flushed();
 }
 
+RecordingPlatform::RecordingPlatform(Platform& inner, std::ostream& out, OnWriteError onError)
+    : inner_(inner), out_(out), onError_(onError) {}
+
+void RecordingPlatform::present(const Frame& frame, Pace pace) {
+    if (!ended_) flushed();
+    inner_.present(frame, pace);
+}
+
 bool RecordingPlatform::flushed() {
     if (!writeError_.empty()) return false;
     if (out_) {
@@ -136,7 +144,7 @@ constexpr std::size_t kMaxLine = 256;  // far more than any item needs
 
 // One line without its end, at most kMaxLine bytes; false at the end of the input. `whole`
 // says whether the line had its line end.
-bool readLine(std::istream& in, std::string& line, bool& tooLong, bool& whole) {
+bool readLine(std::istream& in, std::string& line, bool& tooLong, bool& whole, long long& offset) {
     line.clear();
     tooLong = false;
     whole = false;
@@ -144,6 +152,7 @@ bool readLine(std::istream& in, std::string& line, bool& tooLong, bool& whole) {
     bool any = false;
     while ((c = in.get()) != std::char_traits<char>::eof()) {
         any = true;
+        ++offset;
         if (c == '\n') return whole = true;
         if (line.size() >= kMaxLine) {
             tooLong = true;  // and read no further: it may never end (/dev/zero)
@@ -166,13 +175,14 @@ bool RecordingReader::readHeader(std::vector<std::pair<char, std::string>>& head
     std::string line;
     bool tooLong = false, whole = false;
     line_ = 1;
-    if (!readLine(in_, line, tooLong, whole) || tooLong ||
+    if (!readLine(in_, line, tooLong, whole, offset_) || tooLong ||
         (!line.empty() && line.back() == '\r' ? line.substr(0, line.size() - 1) : line) !=
             kRecordingMagic) {
         error = std::string("line 1: not a recording (the first line is not \"") + kRecordingMagic +
                 "\")";
         return false;
     }
+    headerEnd_ = offset_;
     for (;;) {
         const Next n = next(item_, error);
         if (n == Next::Error) return false;
@@ -181,6 +191,7 @@ bool RecordingReader::readHeader(std::vector<std::pair<char, std::string>>& head
             pending_ = true;
             return true;
         }
+        headerEnd_ = item_.end;
         header.emplace_back(static_cast<char>(item_.value), std::move(item_.key));
     }
 }
@@ -193,7 +204,7 @@ RecordingReader::Next RecordingReader::next(RecordedItem& item, std::string& err
     }
     std::string line;
     bool tooLong = false, whole = false;
-    while (readLine(in_, line, tooLong, whole)) {
+    while (readLine(in_, line, tooLong, whole, offset_)) {
         ++line_;
         if (tooLong) {
             error = "line " + std::to_string(line_) + ": the line is too long";
@@ -231,7 +242,7 @@ RecordingReader::Next RecordingReader::parse(const std::string& line, RecordedIt
     if (line.size() > 1 && line[1] != ' ') return fail("unknown item \"" + line + "\"");
     const char tag = line[0];
     const std::string_view rest = line.size() > 2 ? std::string_view(line).substr(2) : "";
-    item = RecordedItem{RecordedItem::Kind::End, 0, {}, line_};
+    item = RecordedItem{RecordedItem::Kind::End, 0, {}, line_, offset_};
     long long v = 0;
     switch (tag) {
         case 'w':
@@ -309,6 +320,51 @@ bool parseRecording(std::istream& in, Recording& rec, std::string& error) {
             case RecordingReader::Next::Error:
                 return false;
         }
+    }
+}
+
+bool findResumePoint(std::istream& in, const std::string& lists, ResumePoint& point,
+                     std::string& error) {
+    // Item by item: a recording of any length takes the memory of one line.
+    RecordingReader reader(in);
+    std::vector<std::pair<char, std::string>> header;
+    if (!reader.readHeader(header, error)) return false;
+    for (const auto& [tag, rest] : header) {
+        if (tag != 'w') continue;
+        if (!lists.empty() && rest != lists) {
+            error = "line 2: the word lists found here are not the ones the run was played with";
+            return false;
+        }
+        break;
+    }
+    point = ResumePoint{reader.headerEnd(), 0};
+    bool closed = false;
+    for (RecordedItem item;;) {
+        switch (reader.next(item, error)) {
+            case RecordingReader::Next::Error:
+                return false;
+            case RecordingReader::Next::Cut:
+                point.cutAfter = reader.lastLine();
+                return true;
+            case RecordingReader::Next::Done:
+                return true;
+            case RecordingReader::Next::Item:
+                break;
+        }
+        if (closed && item.kind != RecordedItem::Kind::End) {
+            error = "line " + std::to_string(item.line) + ": more after the run's end \"x\"";
+            return false;
+        }
+        if (item.kind == RecordedItem::Kind::End && !closed) {
+            error =
+                "the run was played to its end (the game was quit); there is nothing to "
+                "resume";
+            return false;
+        }
+        if (item.kind == RecordedItem::Kind::Closed)
+            closed = true;
+        else if (item.kind != RecordedItem::Kind::End)
+            point.keep = item.end;
     }
 }
 

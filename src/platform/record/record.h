@@ -20,9 +20,12 @@
 // Header lines come before the first event. The items are in the order the game asked. Lines
 // may end in CR LF. A run that was killed leaves a recording without its end line, and
 // perhaps a last line without its line end: it can still be played up to its last whole line.
+// Such a run, or one whose input closed ("x" then "e"), can be taken up again where it stopped:
+// the file is cut back to its last item of the play and goes on from there.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -46,9 +49,13 @@ class RecordingPlatform : public Platform {
     // Writes the first line and the header lines ("w ...", "s ...") to `out` at once.
     RecordingPlatform(Platform& inner, std::ostream& out, const std::vector<std::string>& header,
                       OnWriteError onError = OnWriteError::Stop);
+    // Goes on with a recording that `out` holds up to its last item already: no header.
+    RecordingPlatform(Platform& inner, std::ostream& out, OnWriteError onError);
     ~RecordingPlatform() override;  // ends the recording if the run did not
 
-    void present(const Frame& frame, Pace pace) override { inner_.present(frame, pace); }
+    // What led to the frame is on disk before the frame is shown: a run killed then loses no
+    // key whose effect the player saw.
+    void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
     int clockHundredths() override;
     void bell() override { inner_.bell(); }
@@ -82,6 +89,7 @@ struct RecordedItem {
     long long value = 0;  // Polls: how many; Clock: the reading; Closed: the status; Header: tag
     std::string key;      // Header: the rest of its line
     int line = 0;
+    long long end = 0;  // the offset just past its line in the input
 };
 
 struct Recording {
@@ -105,11 +113,15 @@ class RecordingReader {
     };
     Next next(RecordedItem& item, std::string& error);
     int lastLine() const { return line_; }
+    // The offset just past the first line and the header lines.
+    long long headerEnd() const { return headerEnd_; }
 
   private:
     Next parse(const std::string& text, RecordedItem& item, std::string& error);
     std::istream& in_;
     int line_ = 0;
+    long long offset_ = 0;  // of the next line to read
+    long long headerEnd_ = 0;
     bool ended_ = false;  // the end line was read
     bool sawEvent_ = false;
     bool pending_ = false;  // item_ was read with the header and not handed out yet
@@ -119,6 +131,18 @@ class RecordingReader {
 // Reads a whole recording; false with "line N: what is wrong" (N counted from 1) when it is
 // damaged, cut short or not a recording at all.
 bool parseRecording(std::istream& in, Recording& recording, std::string& error);
+
+// Where a recording is taken up again: all of it read first, nothing changed. `keep` is its
+// length up to its last item of the play (what stays; the run's end "x", "e" and a half-written
+// last line go); `cutAfter` the line after which it stops without its end line, or 0. False
+// with "line N: ..." when it cannot be taken up: damaged, not a recording, played to its end,
+// or made with other word lists than `lists` (the rest of a "w" line; "" checks none).
+struct ResumePoint {
+    long long keep = 0;
+    int cutAfter = 0;
+};
+bool findResumePoint(std::istream& in, const std::string& lists, ResumePoint& point,
+                     std::string& error);
 
 // Hands the game what was recorded. Frames and bells go to `shown` when there is one.
 // When the game asks for something other than what comes next, or asks on after the end,
@@ -140,6 +164,9 @@ class ReplayPlatform : public Platform {
     bool finished() const { return finished_; }
     // True when every recorded item was handed out.
     bool atEnd();
+    // True when nothing of the play is left: what comes next is the run's end ("x", "e"), or
+    // the recording stops, or is damaged (error() says so).
+    bool playedOut();
     // The line after which the recording stopped without its end line, or 0.
     int cutShort() const { return cutAfter_; }
 
@@ -159,6 +186,33 @@ class ReplayPlatform : public Platform {
     std::string error_;
     bool finished_ = false;
     int cutAfter_ = 0;
+};
+
+// Takes a run up where its recording stopped. The game is handed the recorded items and shown
+// nothing, at full speed; at the first thing it asks past the play it is handed over for good
+// to the platform `handOver` gives (the live front end, with a recorder around it that
+// appends). A mismatch, or a null from `handOver`, closes the run with kExitFailure.
+class ResumingPlatform : public Platform {
+  public:
+    ResumingPlatform(RecordingReader& reader, std::function<Platform*()> handOver);
+
+    void present(const Frame& frame, Pace pace) override;
+    InputEvent waitInput(double timeoutSeconds) override;
+    int clockHundredths() override;
+    void bell() override;
+    void finish(const Frame& last) override;
+    void notice(const std::string& line) override;
+
+    bool handedOver() const { return live_ != nullptr; }
+    // "" or where the recording and the run parted ("line N: ...").
+    const std::string& error() const { return replay_.error(); }
+
+  private:
+    Platform* source();  // the one to ask now; null once the run cannot go on
+    ReplayPlatform replay_;
+    std::function<Platform*()> handOver_;
+    Platform* live_ = nullptr;
+    bool failed_ = false;
 };
 
 }  // namespace kr

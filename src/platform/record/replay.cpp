@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "platform/record/record.h"
 
 namespace kr {
@@ -64,6 +66,12 @@ bool ReplayPlatform::atEnd() {
     return item && item->kind == RecordedItem::Kind::End;
 }
 
+bool ReplayPlatform::playedOut() {
+    const RecordedItem* item = peek();
+    return !item || item->kind == RecordedItem::Kind::Closed ||
+           item->kind == RecordedItem::Kind::End;
+}
+
 InputEvent ReplayPlatform::mismatch(const char* what) {
     // Where the recording itself broke or stopped, that is what to say, not the run.
     const RecordedItem* item = peek();
@@ -127,6 +135,45 @@ int ReplayPlatform::clockHundredths() {
     }
     mismatch("the clock");
     return 0;
+}
+
+ResumingPlatform::ResumingPlatform(RecordingReader& reader, std::function<Platform*()> handOver)
+    : replay_(reader), handOver_(std::move(handOver)) {}
+
+Platform* ResumingPlatform::source() {
+    if (live_ || failed_) return live_;
+    if (!replay_.playedOut()) return &replay_;
+    // Past the play: the game is where the recording left it.
+    if (replay_.error().empty()) live_ = handOver_();
+    failed_ = !live_;
+    return live_;
+}
+
+void ResumingPlatform::present(const Frame& frame, Pace pace) {
+    if (live_) live_->present(frame, pace);
+}
+
+InputEvent ResumingPlatform::waitInput(double timeoutSeconds) {
+    Platform* from = source();
+    if (!from) return InputEvent{InputKind::Closed, {}, kExitFailure};
+    return from->waitInput(timeoutSeconds);
+}
+
+int ResumingPlatform::clockHundredths() {
+    Platform* from = source();
+    return from ? from->clockHundredths() : 0;  // the next wait closes the run
+}
+
+void ResumingPlatform::bell() {
+    if (live_) live_->bell();
+}
+
+void ResumingPlatform::finish(const Frame& last) {
+    if (live_) live_->finish(last);
+}
+
+void ResumingPlatform::notice(const std::string& line) {
+    if (live_) live_->notice(line);
 }
 
 }  // namespace kr

@@ -30,4 +30,7 @@ mergeInto(LibraryManager.library, {
   kr_js_report: function (message) {
     KRPage.report(UTF8ToString(message));
   },
+  kr_js_record: function (text, replace) {
+    KRPage.record(UTF8ToString(text), replace !== 0);
+  },
 });

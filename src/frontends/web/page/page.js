@@ -1,5 +1,5 @@
 // The page's side of the browser build: the canvas, the keys, the bell, the clock, the
-// player's own word lists and the runs. The program (kalmaritari.js) calls in through
+// player's own word lists, the runs and the last unfinished one kept to be continued. The program (kalmaritari.js) calls in through
 // library.js; this file loads first and sets up `Module` for it.
 'use strict';
 
@@ -17,11 +17,14 @@ var Module = {};
   // A phone or a tablet: the picture takes taps, and a row of keys a soft keyboard lacks.
   const touch = navigator.maxTouchPoints > 0;
   const [reader, readerWhole] = ['reader', 'reader-whole'].map((id) => document.getElementById(id));
+  const continueButton = document.getElementById('continue');
 
   const kStorageKey = 'kalmaritari.wordlists';
   const kFillKey = 'kalmaritari.fill';
   const kLangKey = 'kalmaritari.lang';
   const kReaderKey = 'kalmaritari.reader'; // "whole": the region gets the whole screen
+  const kRunKey = 'kalmaritari.run'; // the last unfinished run's recording, as it grows
+  const kContinueKey = 'kalmaritari.continue'; // (this tab's session) the next load continues it
   const kListLimit = 1 << 20; // bytes; the game keeps 1000 lines of a list at most anyway
   // Keys the browser keeps even when the game reads them: reload, full screen, developer tools.
   const kBrowserKeys = new Set(['F5', 'F11', 'F12']);
@@ -35,6 +38,7 @@ var Module = {};
       'KalmaRitari: pelin ruutu, näppäimet menevät tälle':
         'KalmaRitari: the game\'s screen, the keys go here',
       'Pelaa uudelleen': 'Play again',
+      'Jatka viimeistä uraa': 'Continue the last career',
       'Koko näyttö': 'Full screen',
       'Täytä ikkuna': 'Fill the window',
       'Kuva täyttää ikkunan, vaikka kuvapisteet eivät ole kaikki samankokoisia':
@@ -561,18 +565,93 @@ var Module = {};
     canvas.focus();
   });
 
+  // --- the last unfinished run, kept to be continued ---
+
+  // The run's recording grows as the program writes it, before each frame and each wait. A
+  // new run replaces the one kept from its first key on (until then it can still be
+  // continued); a run that ended with the farewell is over, and nothing is kept.
+  let recording = '';
+  let keeping = false;
+
+  function keptRun() {
+    try {
+      return localStorage.getItem(kRunKey) || '';
+    } catch (e) {
+      return '';
+    }
+  }
+
+  // The farewell: the last line "e", not after an input that closed ("x N").
+  function playedToItsEnd(text) {
+    const lines = text.split('\n').map((l) => l.replace(/\r$/, '')).filter((l) => l && l[0] !== '#');
+    return lines.length > 0 && lines[lines.length - 1] === 'e' &&
+      !(lines.length > 1 && /^x /.test(lines[lines.length - 2]));
+  }
+
+  KRPage.record = (text, replace) => {
+    recording = replace ? text : recording + text;
+    if (!keeping && (replace || /\nk /.test(recording))) {
+      keeping = true;
+      continueButton.hidden = true;
+    }
+    if (!keeping) return;
+    try {
+      if (playedToItsEnd(recording)) localStorage.removeItem(kRunKey);
+      else localStorage.setItem(kRunKey, recording);
+    } catch (e) {
+      // Out of room: the run plays on, no longer kept.
+    }
+  };
+
+  function showContinue() {
+    const kept = keptRun();
+    continueButton.hidden = keeping || !kept || playedToItsEnd(kept);
+  }
+
+  // The page loads anew and its first run takes up the one kept.
+  continueButton.addEventListener('click', () => {
+    try {
+      sessionStorage.setItem(kContinueKey, '1');
+    } catch (e) {
+      return;
+    }
+    location.reload();
+  });
+
+  function continuing() {
+    try {
+      const asked = sessionStorage.getItem(kContinueKey) === '1';
+      sessionStorage.removeItem(kContinueKey);
+      return asked;
+    } catch (e) {
+      return false;
+    }
+  }
+
   // --- runs ---
 
-  function startRun() {
+  function startRun(resume) {
     againButton.hidden = true;
     writePlayerLists();
     KRPage.runs++;
     KRPage.waits = 0;
     KRPage.running = true;
     KRPage.exitStatus = null;
+    KRPage.continued = !!resume;
+    recording = '';
+    keeping = false;
+    showContinue();
     canvas.focus();
-    Module.ccall('kr_run', 'number', ['string'], [language], { async: true }).then(
-      (status) => endRun(status),
+    // A recording may be larger than the program's stack, where ccall would put a string.
+    const text = resume || '';
+    const size = text.length * 3 + 1;
+    const taken = Module._malloc(size);
+    Module.stringToUTF8(text, taken, size);
+    Module.ccall('kr_run', 'number', ['string', 'number'], [language, taken], { async: true }).then(
+      (status) => {
+        Module._free(taken);
+        endRun(status);
+      },
       (error) => {
         endRun(1);
         say(t('Peli pysähtyi virheeseen: ') + error);
@@ -585,9 +664,11 @@ var Module = {};
     KRPage.running = false;
     KRPage.exitStatus = status;
     againButton.hidden = false;
+    keeping = false;
+    showContinue();
   }
 
-  againButton.addEventListener('click', startRun);
+  againButton.addEventListener('click', () => startRun());
 
   // The program stopped for good (it could not load, or failed): no new run can start.
   function failedToStart(what) {
@@ -626,7 +707,8 @@ var Module = {};
     keyBuffer = Module._malloc(64);
     codeBuffer = Module._malloc(64);
     say(describeOwnLists());
-    startRun();
+    const kept = keptRun();
+    startRun(continuing() && kept && !playedToItsEnd(kept) ? kept : '');
     // Installed, the page opens without a network: the worker keeps this version's files.
     // Registered once the program is here, so that its fetches never slow the first visit;
     // the single file from disk needs none.
