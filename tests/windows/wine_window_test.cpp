@@ -24,9 +24,27 @@ const char* env(const char* name) {
     return value && *value ? value : nullptr;
 }
 
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+// `picture` in the middle of a black window of the given size.
+Image centred(const Image& picture, int width, int height) {
+    Image w{width, height,
+            std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0)};
+    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
+    for (std::size_t i = 3; i < w.rgba.size(); i += 4) w.rgba[i] = 255;
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(&w.rgba[(static_cast<std::size_t>(y + top) * width + left) * 4],
+                    &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4],
+                    static_cast<std::size_t>(picture.width) * 4);
+    return w;
+}
+
 class WineWindow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { server_ = new XServer("1280x1024x24"); }
+    static void SetUpTestSuite() {
+        server_ =
+            new XServer(std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24");
+    }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
@@ -125,18 +143,26 @@ TEST_F(WineWindow, TitleAndHubAreTheRasterizersPicturesAndF12SavesTheHub) {
     EXPECT_EQ(game.waitExit(60s), kExitHangUp) << game.errors();
 }
 
-TEST_F(WineWindow, ShiftAloneEndsTheInfoPagesWait) {
+// Shift, Ctrl or Alt alone ends the info page's wait (Alt alone opens no window menu), and
+// F11 gives the picture the whole screen, centred on black, and back.
+TEST_F(WineWindow, ModifiersAloneEndAWaitAndF11GoesFullScreen) {
     Game game(*server_, {exe(), "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow(kWindowWait)) << game.errors();
     const Image title = headlessPicture(toTitle);
     EXPECT_PICTURE(game, title, "title");
-    game.tap("i");
-    EXPECT_PICTURE(game, headlessPicture(toInfo), "info page");
-    std::this_thread::sleep_for(500ms);  // the page's wait has begun
-    game.tap("Shift_L");
-    EXPECT_PICTURE(game, title, "title after Shift");
+    for (const char* modifier : {"Shift_L", "Control_L", "Alt_L"}) {
+        game.tap("i");
+        EXPECT_PICTURE(game, headlessPicture(toInfo), "info page");
+        std::this_thread::sleep_for(500ms);  // the page's wait has begun
+        game.tap(modifier);
+        EXPECT_PICTURE(game, title, std::string("title after ") + modifier);
+    }
+    game.tap("F11");
+    EXPECT_PICTURE(game, centred(title, kScreenWidth, kScreenHeight), "full screen");
+    game.tap("F11");
+    EXPECT_PICTURE(game, title, "windowed again");
     game.close();
-    game.waitExit(60s);
+    EXPECT_EQ(game.waitExit(60s), kExitHangUp) << game.errors();
 }
 
 // Unpacked anywhere, the zip's program finds its lists beside itself, whatever the current
