@@ -30,12 +30,17 @@ ensure_packages "${KR_PKGS_WINDOWS[@]}" "${KR_PKGS_WINDOWS_TESTS[@]}"
             timeout 300 wineserver -w || { rm -rf "$WINEPREFIX"; skip "wineboot failed (see build/wine-prefix.log)"; }
     fi
     timeout 120 "$WINE" cmd /c exit 0 >/dev/null 2>&1 || skip "wine cannot start a program"
+    # Wine's session (its desktop) takes the display of the program that starts it: the
+    # programs without one end theirs before those with a window start.
+    timeout 60 wineserver -w || true
 
     KR_WINDOWS_TESTS=1 "$ROOT/scripts/windows"
     export KR_WINDOWS_BUILD=$ROOT/build/windows
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$KR_WINDOWS_BUILD/CMakeCache.txt")
     export KR_WINDOWS_ZIP=$KR_WINDOWS_BUILD/kalmaritari-$version-win64.zip
     ctest --test-dir "$KR_WINDOWS_BUILD" --output-on-failure -j "$(nproc)"
+    timeout 60 wineserver -w || true
+    export KR_LINUX_GAME=$ROOT/build/test/kalmaritari
 
     # The window under wine: a native test program of the Linux test build.
     wine_tests=$ROOT/build/test/tests/windows/kr_wine_window_tests
@@ -47,6 +52,7 @@ ensure_packages "${KR_PKGS_WINDOWS[@]}" "${KR_PKGS_WINDOWS_TESTS[@]}"
         [ -x "$t" ] || continue
         echo "-- $(basename "$t")" >&2
         "$t"
+        timeout 60 wineserver -w || true
     done
     # Wine's server for the prefix ends with its last program.
     timeout 60 wineserver -w || true
