@@ -52,14 +52,23 @@ for _ in $(seq 1 1800); do
     sleep 0.1
 done
 [ -n "$window" ] || fail "no window: $(cat windows.err)"
-for _ in $(seq 1 600); do grep -q '^p ' windows.rec 2>/dev/null && break; sleep 0.1; done
+# Each key is sent once the screen before it has been shown (presents are recorded as "p").
+presents() { grep -c '^p ' windows.rec 2>/dev/null || true; }
+shown_after() {
+    local before=$1
+    for _ in $(seq 1 1200); do [ "$(presents)" -gt "$before" ] && return 0; sleep 0.1; done
+    fail "the game showed nothing new: $(cat windows.rec)"
+}
+shown_after 0
+before=$(presents)
 xdotool key u
-sleep 0.5
+shown_after "$before"
 xdotool type testi
 xdotool key Return
-# The hub's first present follows the name.
-for _ in $(seq 1 600); do [ "$(grep -c '^p ' windows.rec)" -ge 3 ] && break; sleep 0.1; done
-sleep 1
+# The hub: shown after the game has taken the Return (a close drops keys not yet taken).
+hub_shown() { awk '/^k 0d$/ { taken = 1 } taken && /^p / { found = 1 } END { exit !found }' windows.rec; }
+for _ in $(seq 1 1200); do hub_shown && break; sleep 0.1; done
+hub_shown || fail "the game did not show the hub: $(cat windows.rec)"
 xdotool key alt+F4
 for _ in $(seq 1 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game" 2>/dev/null && { kill "$game"; fail "the game did not end on Alt+F4"; }

@@ -153,7 +153,7 @@ TEST_F(WineWindow, ModifiersAloneEndAWaitAndF11GoesFullScreen) {
     for (const char* modifier : {"Shift_L", "Control_L", "Alt_L"}) {
         game.tap("i");
         EXPECT_PICTURE(game, headlessPicture(toInfo), "info page");
-        std::this_thread::sleep_for(500ms);  // the page's wait has begun
+        std::this_thread::sleep_for(1s);  // the page's wait has begun
         game.tap(modifier);
         EXPECT_PICTURE(game, title, std::string("title after ") + modifier);
     }
