@@ -47,6 +47,8 @@ ensure_packages "${KR_PKGS_WINDOWS[@]}" "${KR_PKGS_WINDOWS_TESTS[@]}"
     [ -x "$wine_tests" ] || configure_and_build "$ROOT/build/test"
     "$wine_tests"
 
+    # One after another: wine's session (one per prefix) draws on the display of the program
+    # that started it, so two X servers at once would share it.
     shopt -s nullglob
     for t in "$ROOT"/tests/windows/*_test.sh; do
         [ -x "$t" ] || continue

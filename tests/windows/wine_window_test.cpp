@@ -15,6 +15,9 @@
 #include "xserver.h"
 
 namespace kr::test {
+
+bool giveKeyboard(XDisplay* display, XWindow window);  // focus.cpp
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -106,6 +109,24 @@ std::string onlyPng(const std::string& dir) {
     return found;
 }
 
+// Wine gives its window the keyboard a while after showing it, and XTest's keys go where the
+// keyboard is: the window is given it, and the keys wait until it has it.
+bool focused(const XServer& x, const Game& game) {
+    return giveKeyboard(x.display(), game.window());
+}
+
+// The first key of a run, pressed again should the window not have been taking keys yet (as
+// happens on a loaded machine, wine's window shown before it is active): until the picture
+// leaves `from`, waited for long enough that a key taken slowly is not pressed twice.
+bool firstKey(const XServer& x, const Game& game, const char* key, const Image& from) {
+    for (int i = 0; i < 5; ++i) {
+        if (!focused(x, game)) return false;
+        game.tap(key);
+        if (game.waitForChange(from, 20s)) return true;
+    }
+    return false;
+}
+
 #define EXPECT_PICTURE(game, want, what)                                                      \
     do {                                                                                      \
         Image seen_;                                                                          \
@@ -121,8 +142,9 @@ constexpr auto kWindowWait = 180s;
 TEST_F(WineWindow, TitleAndHubAreTheRasterizersPicturesAndF12SavesTheHub) {
     Game game(*server_, {exe(), "--scale", "1"});
     ASSERT_TRUE(game.waitForWindow(kWindowWait)) << game.errors();
-    EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
-    game.tap("u");
+    const Image title = headlessPicture(toTitle);
+    EXPECT_PICTURE(game, title, "title");
+    ASSERT_TRUE(firstKey(*server_, game, "u", title)) << game.errors();
     game.type("testi");
     game.tap("Return");
     const Image hub = headlessPicture(toHub);
@@ -150,8 +172,9 @@ TEST_F(WineWindow, ModifiersAloneEndAWaitAndF11GoesFullScreen) {
     ASSERT_TRUE(game.waitForWindow(kWindowWait)) << game.errors();
     const Image title = headlessPicture(toTitle);
     EXPECT_PICTURE(game, title, "title");
+    ASSERT_TRUE(firstKey(*server_, game, "i", title)) << game.errors();
     for (const char* modifier : {"Shift_L", "Control_L", "Alt_L"}) {
-        game.tap("i");
+        if (std::strcmp(modifier, "Shift_L") != 0) game.tap("i");
         EXPECT_PICTURE(game, headlessPicture(toInfo), "info page");
         std::this_thread::sleep_for(1s);  // the page's wait has begun
         game.tap(modifier);
