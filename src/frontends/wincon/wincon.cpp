@@ -274,8 +274,8 @@ void ConsolePlatform::restoreLocked() {
         ::CloseHandle(buffer_);
     }
     buffer_ = INVALID_HANDLE_VALUE;
-    // The colour table may be the console's, not the buffer's: put it back where it changed,
-    // and the window after it, which setting the table can shrink.
+    // The colour table and the window may be the console's rather than the buffer's (wine
+    // fits the player's buffer to the game's window): whatever changed goes back.
     if (haveInfo_) {
         CONSOLE_SCREEN_BUFFER_INFOEX now{};
         now.cbSize = sizeof now;
@@ -284,10 +284,23 @@ void ConsolePlatform::restoreLocked() {
             CONSOLE_SCREEN_BUFFER_INFOEX back = now;
             std::memcpy(back.ColorTable, info_.ColorTable, sizeof back.ColorTable);
             ::SetConsoleScreenBufferInfoEx(out_, &back);
-            ::SetConsoleWindowInfo(out_, TRUE, &now.srWindow);
+            ::SetConsoleWindowInfo(out_, TRUE, &now.srWindow);  // which that can shrink
+        }
+        CONSOLE_SCREEN_BUFFER_INFO size{};
+        if (::GetConsoleScreenBufferInfo(out_, &size) &&
+            (size.dwSize.X != info_.dwSize.X || size.dwSize.Y != info_.dwSize.Y ||
+             std::memcmp(&size.srWindow, &info_.srWindow, sizeof size.srWindow) != 0)) {
+            // The window within both the old size and the new while the buffer changes.
+            const SMALL_RECT corner{0, 0, 0, 0};
+            ::SetConsoleWindowInfo(out_, TRUE, &corner);
+            ::SetConsoleScreenBufferSize(out_, info_.dwSize);
+            ::SetConsoleWindowInfo(out_, TRUE, &info_.srWindow);
         }
     }
     ::SetConsoleCursorInfo(out_, &cursor_);
+    // Where the player's lines go on: a console that draws in a terminal (wine) moves the
+    // terminal's cursor back only when told.
+    if (haveInfo_) ::SetConsoleCursorPosition(out_, info_.dwCursorPosition);
     ::SetConsoleMode(out_, outMode_);
     ::SetConsoleMode(in_, inMode_);
     if (outCodePage_) ::SetConsoleOutputCP(outCodePage_);

@@ -1,0 +1,133 @@
+#!/bin/bash
+# kalmaritari-console.exe as a player meets it: under wine, in a console drawn in tmux, on the
+# classic console calls (wine's VT support is partial). It reaches the title, plays to the hub
+# and quits; a second run ends with Ctrl-C at the title. A probe of ours (console_probe.cpp)
+# starts each run in its own console and reads the console's modes, code pages, colour table,
+# buffer and cursor before and after the game: they must be as they were.
+#
+# Environment: KR_WINDOWS_BUILD (the cross build, with kalmaritari-console.exe), WINE (the
+# wine command, default wine), WINEPREFIX (default: a fresh one in the scratch folder).
+# Without wine, tmux or the MinGW compiler it skips, unless KR_REQUIRE_FRESH=1.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+WINE=${WINE:-wine}
+
+missing=()
+command -v tmux >/dev/null 2>&1 || missing+=(tmux)
+command -v "${WINE%% *}" >/dev/null 2>&1 || missing+=(wine)
+cxx=
+for c in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
+    command -v "$c" >/dev/null 2>&1 && { cxx=$c; break; }
+done
+[ -n "$cxx" ] || missing+=(g++-mingw-w64-x86-64-posix)
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "${KR_REQUIRE_FRESH:-0}" = 1 ]; then
+        echo "console_test: FAIL: ${missing[*]} missing (KR_REQUIRE_FRESH=1)" >&2
+        exit 1
+    fi
+    echo "console_test: skipped: ${missing[*]} not installed"
+    exit 0
+fi
+
+fail() {
+    echo "console_test: FAIL: $*" >&2
+    exit 1
+}
+exe=${KR_WINDOWS_BUILD:?KR_WINDOWS_BUILD: the Windows cross build}/kalmaritari-console.exe
+[ -f "$exe" ] || fail "no $exe"
+
+work=$(mktemp -d)
+socket=kr-wincon-$$
+cleanup() {
+    tmux -L "$socket" kill-server 2>/dev/null
+    [ -n "${own_prefix:-}" ] && WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+if [ -z "${WINEPREFIX:-}" ]; then
+    export WINEPREFIX=$work/prefix
+    own_prefix=1
+fi
+export WINEDEBUG=-all
+
+"$cxx" -std=c++20 -O2 -municode -static -o "$work/probe.exe" "$here/console_probe.cpp" ||
+    fail "cannot build the console probe"
+
+# A path as wine's drive Z: shows it.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+screen() { tmux -L "$socket" capture-pane -p -t kr 2>/dev/null; }
+# wait_for WHAT SECONDS TEXT...: until every TEXT is on the screen. Wine starts slowly on a
+# loaded machine: the limits are generous, and the screen is looked at, not the clock.
+wait_for() {
+    local what=$1 limit=$2 end text missing
+    shift 2
+    end=$((SECONDS + limit))
+    while [ $SECONDS -lt $end ]; do
+        missing=0
+        for text in "$@"; do screen | grep -qF -- "$text" || missing=1; done
+        [ $missing -eq 0 ] && return 0
+        [ -f "$work/ended" ] && { screen; fail "$what: the console ended before \"$*\""; }
+        sleep 0.5
+    done
+    screen
+    fail "$what: no \"$*\" on the screen after ${limit}s"
+}
+send() { tmux -L "$socket" send-keys -t kr "$@"; }
+
+# start NAME: the game under the probe, which shares its console, in a 100 x 30 tmux: not the
+# game's own size, so that a buffer left at 80 x 25 shows.
+start() {
+    local name=$1
+    rm -f "$work/ended" "$work/probe.txt"
+    printf 'cd %q && %s probe.exe probe.txt %q; touch ended\n' "$work" "$WINE" \
+        "\"$(winpath "$exe")\" --lang fi" >"$work/run.sh"
+    tmux -L "$socket" kill-server 2>/dev/null
+    printf 'set -g remain-on-exit on\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
+    LANG=C.UTF-8 KALMARITARI_CONSOLE=classic tmux -L "$socket" -f "$work/tmux.conf" \
+        new-session -d -s kr -x 100 -y 30 "bash $work/run.sh" || fail "$name: cannot start tmux"
+}
+
+# finished NAME STATUS: the game ended with STATUS and gave the console back as it found it.
+finished() {
+    local name=$1 want=$2 end=$((SECONDS + 60))
+    while [ ! -f "$work/ended" ] && [ $SECONDS -lt $end ]; do sleep 0.5; done
+    [ -f "$work/ended" ] || { screen; fail "$name: still running a minute after the end"; }
+    [ -s "$work/probe.txt" ] || { screen; fail "$name: the probe said nothing"; }
+    local before status after
+    tr -d '\r' <"$work/probe.txt" >"$work/probe.lines"  # written with Windows line ends
+    before=$(sed -n 's/^before: //p' "$work/probe.lines")
+    status=$(sed -n 's/^status: //p' "$work/probe.lines")
+    after=$(sed -n 's/^after: //p' "$work/probe.lines")
+    [ "$status" = "$want" ] || { screen; fail "$name: status $status, not $want"; }
+    [ -n "$before" ] && [ "$before" != "no console" ] || fail "$name: the probe found no console"
+    # Meanwhile the game drew on a buffer of 80 x 25 of its own, the window as large.
+    grep -q '^during: .*buffer 80x25, window 0,0-79,24,' "$work/probe.lines" ||
+        fail "$name: the game's buffer was never 80 x 25:
+$(grep '^during: ' "$work/probe.lines")"
+    [ "$before" = "$after" ] || fail "$name: the console was not given back as it was:
+before: $before
+after:  $after"
+    echo "console_test: $name: status $status, the console as before ($after)"
+}
+
+start "to the hub and quit"
+wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
+send u
+wait_for "U at the title" 30 "Anna nimi:"
+send -l Testi
+send Enter
+wait_for "a name" 30 "|raha:" "(S) Seuraava Kuukausi"
+send P
+wait_for "P at the hub" 30 "Oletko varma?"
+send -l k
+send Enter
+wait_for "K to the quit question" 30 "Press a key"
+send Space
+send Escape
+finished "to the hub and quit" 0
+
+start "Ctrl-C at the title"
+wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
+send C-c
+finished "Ctrl-C at the title" 130
