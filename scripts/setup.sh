@@ -11,6 +11,10 @@ KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuz
 KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
     g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev)
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
+# The Windows build (scripts/windows): MinGW-w64, its zlib, dpkg-source for the libraries built
+# from Debian's own sources, gettext and gzip for the catalogs and the font, and wine to try it.
+KR_PKGS_WINDOWS=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    dpkg-dev gettext gzip console-data python3 wine wine64)
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
 # system to start from.
@@ -87,4 +91,81 @@ configure_and_build() {
     done
     [ "$said" -eq 0 ] && kill -0 "$pid" 2>/dev/null && echo "Building $what..." >&2
     wait "$pid" || { tail -n 40 "$log" >&2; echo "The build failed: see $log" >&2; exit 1; }
+}
+
+# The libraries the Windows build links statically that Debian has no MinGW build of (SDL2,
+# libpng, giflib): built once from Debian's own source packages into DIR/prefix, each kept
+# until its source version changes, so that a new build of the game does not build them again.
+# apt-get runs on a private configuration of its own (one deb-src line for this system's
+# release, its own lists and cache), leaving the system's alone.
+#   ensure_windows_libraries DIR
+ensure_windows_libraries() {
+    local dir=$1 toolchain=$ROOT/cmake/mingw-w64-x86_64.cmake
+    local prefix=$dir/prefix apt=$dir/apt
+    mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/state" "$dir/src"
+    local release
+    release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$release" ] || release=$(awk '/^Suites:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null)
+    [ -n "$release" ] || { echo "Cannot tell this system's Debian release" >&2; exit 1; }
+    echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian $release main" \
+        >"$apt/sources.list"
+    local opts=(-o "Dir::Etc::SourceList=$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+        -o "Dir::State=$apt/state" -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache"
+        -o Debug::NoLocking=1)
+    local log=$dir/build.log jobs
+    jobs=$(nproc)
+    [ "$jobs" -gt 8 ] && jobs=8
+    # The versions of the sources as they were last looked up: a warm build asks nothing.
+    local pkg version stamp fresh=0
+    for pkg in libsdl2 libpng1.6 giflib; do
+        [ -f "$dir/$pkg.done" ] || fresh=1
+    done
+    if [ "$fresh" -eq 1 ] || [ "${KR_WINDOWS_LIBS_UPDATE:-0}" = 1 ]; then
+        apt-get -q "${opts[@]}" update >"$log" 2>&1 ||
+            { tail -n 20 "$log" >&2; echo "Could not read Debian's source lists: see $log" >&2; exit 1; }
+    fi
+    export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig
+    for pkg in libsdl2 libpng1.6 giflib; do
+        stamp=$dir/$pkg.done
+        if [ -f "$stamp" ] && [ "${KR_WINDOWS_LIBS_UPDATE:-0}" != 1 ]; then continue; fi
+        version=$(apt-cache "${opts[@]}" showsrc "$pkg" 2>>"$log" | awk '/^Version:/ {print $2; exit}')
+        [ -n "$version" ] || { echo "No source package $pkg for $release: see $log" >&2; exit 1; }
+        [ "$(cat "$stamp" 2>/dev/null)" = "$version" ] && continue
+        echo "Building $pkg $version for Windows (once; a minute or so)..." >&2
+        local work=$dir/src/$pkg-$version
+        rm -rf "$work" && mkdir -p "$work"
+        (cd "$work" && apt-get -q "${opts[@]}" source "$pkg=$version") >>"$log" 2>&1 ||
+            { tail -n 20 "$log" >&2; echo "Could not fetch the source of $pkg: see $log" >&2; exit 1; }
+        local tree b=$work/build
+        tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+        case $pkg in
+            libsdl2)
+                cmake -S "$tree" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+                    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+                    -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF ;;
+            libpng1.6)
+                cmake -S "$tree" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+                    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+                    -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+                    -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+                    -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include ;;
+            giflib)
+                # Its own build is a Makefile for Unix: the library's few files, made here.
+                mkdir -p "$work/cmake"
+                cat >"$work/cmake/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(giflib C)
+set(src $tree)
+add_library(gif STATIC \${src}/dgif_lib.c \${src}/egif_lib.c \${src}/gifalloc.c \${src}/gif_err.c
+  \${src}/gif_font.c \${src}/gif_hash.c \${src}/openbsd-reallocarray.c \${src}/quantize.c)
+install(TARGETS gif ARCHIVE DESTINATION lib)
+install(FILES \${src}/gif_lib.h DESTINATION include)
+CMAKE
+                cmake -S "$work/cmake" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+                    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" ;;
+        esac >>"$log" 2>&1 || { tail -n 30 "$log" >&2; echo "Configuring $pkg failed: see $log" >&2; exit 1; }
+        { cmake --build "$b" -j "$jobs" && cmake --install "$b"; } >>"$log" 2>&1 ||
+            { tail -n 30 "$log" >&2; echo "Building $pkg failed: see $log" >&2; exit 1; }
+        printf '%s' "$version" >"$stamp"
+    done
 }

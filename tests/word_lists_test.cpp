@@ -394,6 +394,31 @@ TEST(WordListLoad, ALanguagesListsComeBeforeEachShippedPlace) {
     fs::current_path(before);
 }
 
+// Windows: the current folder, the player's own %APPDATA%\kalmaritari, then beside the
+// program (its language's folder first); nothing of the XDG places or the build's data folder.
+TEST(WordListLoad, WindowsLooksInTheCurrentFolderTheAppDataFolderAndBesideTheProgram) {
+    TempDir appData, root;
+    const fs::path bin = root.path / "game";
+    fs::create_directories(bin);
+    std::ofstream(bin / "kalmaritari.exe") << "";
+    const fs::path own = appData.path / "kalmaritari";
+    struct Case {
+        const char* what;
+        fs::path appData;
+        const char* lang;
+        std::vector<fs::path> dirs;
+    };
+    const Case cases[] = {
+        {"Finnish", own, "", {{}, own, bin}},
+        {"English", own, "en", {{}, own, bin / "en", bin}},
+        {"no APPDATA", {}, "", {{}, bin}},
+        {"APPDATA is the program's folder", bin, "", {{}, bin}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowsWordListSource(bin / "kalmaritari.exe", c.appData, c.lang).dirs, c.dirs)
+            << c.what;
+}
+
 TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {
     TempDir cwd, xdg, root;
     const fs::path bin = root.path / "bin";

@@ -179,32 +179,21 @@ std::uint64_t wordListDigest(const WordList& list) {
     return h;
 }
 
-WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
-                                 const char* home, std::string_view lang) {
-    std::vector<fs::path> places;
-    places.push_back(fs::path());  // the current directory
-    // A player's own lists: a relative XDG_DATA_HOME is ignored, as the XDG rules say.
-    if (xdgDataHome && *xdgDataHome == '/')
-        places.push_back(fs::path(xdgDataHome) / "kalmaritari");
-    else if (home && *home)
-        places.push_back(fs::path(home) / ".local/share/kalmaritari");
+namespace {
+
+// The folder of the program's own file, its links followed.
+fs::path programFolder(const fs::path& executable) {
     std::error_code ec;
     fs::path self = fs::canonical(executable, ec);
     if (ec) self = executable;
-    const fs::path exeDir = self.has_parent_path() ? self.parent_path() : fs::path();
-    // The shipped lists, each place's own language's first; the player's own lists above are
-    // the same in every language.
-    auto shipped = [&](const fs::path& place) {
-        if (!lang.empty()) places.push_back(place / std::string(lang));
-        places.push_back(place);
-    };
-    // An installed tree that has been moved, or a package unpacked anywhere.
-    if (!exeDir.empty()) shipped((exeDir / "../share/kalmaritari").lexically_normal());
-    shipped(fs::path(KR_DATA_DIR));
-    if (!exeDir.empty()) shipped(exeDir);
+    return self.has_parent_path() ? self.parent_path() : fs::path();
+}
 
+// The places in order, each folder once however it is spelt.
+WordListSource uniquePlaces(const std::vector<fs::path>& places) {
     WordListSource s;
     std::vector<fs::path> seen;
+    std::error_code ec;
     for (const fs::path& place : places) {
         fs::path key = fs::weakly_canonical(place.empty() ? fs::current_path(ec) : place, ec);
         if (ec) key = place.lexically_normal();
@@ -215,8 +204,49 @@ WordListSource wordListSourceFor(const fs::path& executable, const char* xdgData
     return s;
 }
 
+}  // namespace
+
+WordListSource windowsWordListSource(const fs::path& executable, const fs::path& appData,
+                                     std::string_view lang) {
+    std::vector<fs::path> places;
+    places.push_back(fs::path());  // the current folder
+    if (!appData.empty()) places.push_back(appData);
+    if (const fs::path exeDir = programFolder(executable); !exeDir.empty()) {
+        if (!lang.empty()) places.push_back(exeDir / std::string(lang));
+        places.push_back(exeDir);
+    }
+    return uniquePlaces(places);
+}
+
+WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
+                                 const char* home, std::string_view lang) {
+    std::vector<fs::path> places;
+    places.push_back(fs::path());  // the current directory
+    // A player's own lists: a relative XDG_DATA_HOME is ignored, as the XDG rules say.
+    if (xdgDataHome && *xdgDataHome == '/')
+        places.push_back(fs::path(xdgDataHome) / "kalmaritari");
+    else if (home && *home)
+        places.push_back(fs::path(home) / ".local/share/kalmaritari");
+    const fs::path exeDir = programFolder(executable);
+    // The shipped lists, each place's own language's first; the player's own lists above are
+    // the same in every language.
+    auto shipped = [&](const fs::path& place) {
+        if (!lang.empty()) places.push_back(place / std::string(lang));
+        places.push_back(place);
+    };
+    // An installed tree that has been moved, or a package unpacked anywhere.
+    if (!exeDir.empty()) shipped((exeDir / "../share/kalmaritari").lexically_normal());
+    shipped(fs::path(KR_DATA_DIR));
+    if (!exeDir.empty()) shipped(exeDir);
+    return uniquePlaces(places);
+}
+
 WordListSource defaultWordListSource(const fs::path& executable, std::string_view lang) {
+#ifdef _WIN32
+    return windowsWordListSource(executable, os::appDataFolder(), lang);
+#else
     return wordListSourceFor(executable, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), lang);
+#endif
 }
 
 }  // namespace kr

@@ -67,11 +67,16 @@ std::uint64_t wordListDigest(const WordList& list);
 // $XDG_DATA_HOME/kalmaritari (~/.local/share/kalmaritari without it), <exe dir>/../share/
 // kalmaritari, the data directory configured at build time and the executable's own folder,
 // each once. For a language other than the native one, each shipped place's <lang>/ folder
-// comes just before the place itself.
+// comes just before the place itself. On Windows, windowsWordListSource's order.
 WordListSource defaultWordListSource(const std::filesystem::path& executable,
                                      std::string_view lang = {});
 // The same for a given environment (null: the variable is not set).
 WordListSource wordListSourceFor(const std::filesystem::path& executable, const char* xdgDataHome,
                                  const char* home, std::string_view lang = {});
+// Windows' order: the current folder, the player's own in `appData` (%APPDATA%\kalmaritari),
+// then the shipped lists beside the program (its language's en\ first).
+WordListSource windowsWordListSource(const std::filesystem::path& executable,
+                                     const std::filesystem::path& appData,
+                                     std::string_view lang = {});
 
 }  // namespace kr

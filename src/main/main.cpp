@@ -1,6 +1,10 @@
 // Start-up: read the command line, load the word lists, open a front end and run the screens.
+// On Windows the same file makes two programs: the window's (kalmaritari.exe, no console) and,
+// with KR_CONSOLE_PROGRAM, the console's (kalmaritari-console.exe).
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +18,10 @@
 #include "console/platform.h"
 #include "core/language.h"
 #include "core/word_lists.h"
+#ifndef _WIN32
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
+#endif
 #include "main/options.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
@@ -26,6 +32,9 @@
 #ifdef KR_WITH_WINDOW
 #include "frontends/window/window.h"
 #endif
+#ifdef KR_CONSOLE_PROGRAM
+#include "frontends/wincon/wincon.h"
+#endif
 
 namespace {
 
@@ -34,7 +43,16 @@ void report(const std::string& message) {
     std::fprintf(stderr, "kalmaritari: %s\n", message.c_str());
 }
 
-#ifdef KR_WITH_WINDOW
+// A message that ends the program before or instead of its run. The window's program on
+// Windows has no console to say it in: it shows a message box too.
+void reportFatal(const std::string& message) {
+    report(message);
+#if defined(_WIN32) && !defined(KR_CONSOLE_PROGRAM)
+    kr::os::showStartError(message);
+#endif
+}
+
+#if defined(KR_WITH_WINDOW) && !defined(_WIN32)
 bool hasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -65,7 +83,14 @@ bool wantsWindow(const kr::Options& options) {
         case kr::FrontEnd::Auto:
             break;
     }
-#ifdef KR_WITH_WINDOW
+#if defined(_WIN32)
+        // Each program on Windows has its own: the console's plays in its console.
+#ifdef KR_CONSOLE_PROGRAM
+    return false;
+#else
+    return true;
+#endif
+#elif defined(KR_WITH_WINDOW)
     return !::isatty(STDIN_FILENO) && hasDisplay();
 #else
     return false;
@@ -76,8 +101,16 @@ bool wantsWindow(const kr::Options& options) {
 std::unique_ptr<kr::Platform> openFrontEnd(
     const kr::Options& options, std::string& error, int& status,
     [[maybe_unused]] std::function<void()> displayLost = {}) {
+#ifdef _WIN32
+    if (options.frontEnd == kr::FrontEnd::Plain) {
+        error = "--plain is not built for Windows";
+        status = kr::kExitUsage;
+        return nullptr;
+    }
+#else
     if (options.frontEnd == kr::FrontEnd::Plain)
         return kr::makePlainPlatform(STDIN_FILENO, STDOUT_FILENO);
+#endif
     if (wantsWindow(options)) {
 #ifdef KR_WITH_WINDOW
         kr::WindowOptions window;
@@ -96,6 +129,13 @@ std::unique_ptr<kr::Platform> openFrontEnd(
         return nullptr;
 #endif
     }
+#if defined(KR_CONSOLE_PROGRAM)
+    return kr::openWinConsolePlatform(error, status);
+#elif defined(_WIN32)
+    error = "this program plays in its window; kalmaritari-console.exe plays in the console";
+    status = kr::kExitUsage;
+    return nullptr;
+#else
     auto platform = kr::openTerminalPlatform(error, status);
 #ifdef KR_WITH_WINDOW
     // Only where the trouble is that there is no terminal is the window the way out.
@@ -103,6 +143,7 @@ std::unique_ptr<kr::Platform> openFrontEnd(
         error += ", or in a window with --window";
 #endif
     return platform;
+#endif
 }
 
 // --replay FILE: the final screen on stdout, or the whole run on the front end named.
@@ -147,7 +188,7 @@ int run(int argc, char** argv) {
     kr::Options options;
     std::string error;
     if (!kr::parseOptions(argc, argv, options, error)) {
-        report(error);
+        reportFatal(error);
         return kr::kExitUsage;
     }
     // A launcher for a screen reader may ask for the plain mode without a command line.
@@ -166,7 +207,7 @@ int run(int argc, char** argv) {
         if (failure.empty())
             catalog = &catalogStore;
         else if (!options.lang.empty() && !options.help && !options.version) {
-            report(failure);
+            reportFatal(failure);
             return kr::kExitFailure;
         }
     }
@@ -200,7 +241,7 @@ int run(int argc, char** argv) {
     const std::string failure = kr::loadWordLists(
         *state, kr::defaultWordListSource(self, catalog ? std::string_view(lang) : ""), &lists);
     if (!failure.empty()) {
-        report(failure);
+        reportFatal(failure);
         return kr::kExitFailure;
     }
 
@@ -208,7 +249,7 @@ int run(int argc, char** argv) {
     if (!options.replay.empty()) return replay(options, *state, catalog);
     kr::RunRecorder recorder;  // --record FILE
     if (!recorder.open(options.record, *state, options.force, lists, error)) {
-        report(error);
+        reportFatal(error);
         return kr::kExitFailure;
     }
 
@@ -230,7 +271,7 @@ int run(int argc, char** argv) {
     });
     if (!platform) {
         recorder.abandon();
-        report(error);
+        reportFatal(error);
         return status;
     }
     std::unique_ptr<kr::SpeakingPlatform> speaking;
@@ -262,8 +303,10 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     // A closed pipe or a file size limit makes a write fail, which is said, rather than end
     // the program with the terminal still taken and the recording cut.
+#ifndef _WIN32
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+#endif
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -1,10 +1,7 @@
 #include "main/replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +10,7 @@
 
 #include "console/screen_text.h"
 #include "core/word_lists.h"
+#include "platform/os/os.h"
 #include "screens/driver.h"
 
 namespace kr {
@@ -59,12 +57,10 @@ bool RunRecorder::open(const std::string& path, const GameState& state, bool for
         }
     } else {
         // Made now, so that a folder that cannot be written to is said before the game starts.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            error = path + ": cannot write the recording: " + std::strerror(errno);
+        if (const std::string why = os::createNewFile(path); !why.empty()) {
+            error = path + ": cannot write the recording: " + why;
             return false;
         }
-        ::close(fd);
         made_ = true;
     }
     path_ = path;
@@ -85,7 +81,7 @@ Platform* RunRecorder::wrap(Platform& front, OnWriteError onError, std::string& 
 }
 
 void RunRecorder::abandon() {
-    if (made_ && !recorder_) ::unlink(path_.c_str());
+    if (std::error_code ec; made_ && !recorder_) std::filesystem::remove(path_, ec);
     made_ = false;
     path_.clear();
 }
@@ -220,8 +216,13 @@ int exportRun(const std::string& path, const ExportRequest& request, GameState& 
     }
     std::unique_ptr<FrameSink> sink;
     if (ext == ".cast") {
-        struct stat info {};
-        const long long stamp = ::stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
+        // The recording's time, in whole seconds since 1970.
+        const auto written = fs::last_write_time(path, ec);
+        const long long stamp =
+            ec ? 0
+               : std::chrono::duration_cast<std::chrono::seconds>(
+                     std::chrono::file_clock::to_sys(written).time_since_epoch())
+                     .count();
         sink = castWriter(out, "KalmaRitari: " + fs::path(path).filename().string(), stamp);
     } else {
         sink = pictureWriter(out, ext == ".gif" ? PictureFormat::Gif : PictureFormat::Apng,

@@ -4,9 +4,11 @@
 #include "frontends/window/window.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cmath>
@@ -57,6 +59,10 @@ constexpr const char* kNoDisplay =
 // any driver, for tests and for the curious.
 bool startVideo(std::string& error) {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
+#ifdef _WIN32
+    // Windows has the one display, always there.
+    asked = "windows";
+#endif
     if (asked && *asked) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -77,6 +83,13 @@ bool startVideo(std::string& error) {
     return false;
 }
 
+#ifdef _WIN32
+// Windows sends a program without a console no signals; it closes its window.
+volatile int gEndSignal = 0;
+void handleEndSignals() {}
+void restoreEndSignals() {}
+void catchDisplayLoss(const std::function<void()>&) {}
+#else
 // The end signals, as the terminal takes them: the run ends through its usual path (the
 // recording's end written) with 128 + N. A second one ends the program at once. The faults keep
 // their default action: there is no terminal to give back.
@@ -129,6 +142,7 @@ void catchDisplayLoss(const std::function<void()>& lost) {
     gDisplayLost = lost;
     set(onDisplayLost);
 }
+#endif
 
 // Whether the renderer draws through a GL that runs on the CPU (Mesa's llvmpipe and its
 // kin): there it costs a hundred megabytes and a thread per core to do what SDL's own
@@ -153,10 +167,14 @@ bool onSoftwareGl(SDL_Renderer* renderer) {
 // proprietary ones their own devices. Without one, any GL is a software one, and loading it
 // only to find that out would keep its threads and memory for the whole run.
 bool graphicsDevicePresent() {
+#ifdef _WIN32
+    return true;  // its display drivers are always there
+#else
     std::error_code ec;
     for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/dxg"})
         if (std::filesystem::exists(device, ec)) return true;
     return false;
+#endif
 }
 
 // The accelerated renderer, or SDL's software one where that cannot be made or where the

@@ -29,6 +29,10 @@ std::filesystem::path executablePath(const char* argv0);
 std::string readRegularFile(const std::filesystem::path& path,
                             const std::function<bool(std::string_view)>& take);
 
+// Makes `path` as a new empty file, failing when anything is there already. Returns "" or the
+// system's words for the error.
+std::string createNewFile(const std::filesystem::path& path);
+
 // Whether `sig` is one whose default action ends the program but that is no fault: SIGINT,
 // SIGTERM, SIGHUP, the user, timer, profiling, I/O and power signals, SIGSTKFLT and the
 // real-time signals. A front end takes these as a request to end the run.
@@ -50,5 +54,18 @@ int waitFds(WaitFd* fds, int count, long long timeoutNanos);
 // Runs `work` with stderr sent to /dev/null, for libraries that report on stderr what is no
 // error to the game (no sound device). Only while no other thread may write there.
 void withStderrQuiet(const std::function<void()>& work);
+
+// The folder the game keeps the player's runs in: $XDG_STATE_HOME/kalmaritari (else
+// ~/.local/state/kalmaritari), %LOCALAPPDATA%\kalmaritari on Windows. Empty when there is none.
+std::filesystem::path userStateFolder();
+
+#ifdef _WIN32
+// The player's own word lists on Windows: %APPDATA%\kalmaritari. Empty when there is none.
+std::filesystem::path appDataFolder();
+
+// A fatal start-up message where a program without a console shows it: a message box,
+// unless KALMARITARI_NO_MESSAGE_BOX is set (tests).
+void showStartError(const std::string& utf8);
+#endif
 
 }  // namespace kr::os

@@ -83,6 +83,13 @@ std::string readRegularFile(const std::filesystem::path& path,
     return failure;
 }
 
+std::string createNewFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return "";
+}
+
 bool isEndRequestSignal(int sig) {
     constexpr int kEnd[] = {
         SIGINT,    SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,

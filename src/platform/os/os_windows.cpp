@@ -1,0 +1,139 @@
+// The operating system on Windows: the same services as os_posix.cpp through the Win32 API.
+// The descriptor waits and the end signals belong to the POSIX front ends, which are not built
+// here.
+#include <io.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/os/os.h"
+#include "platform/os/speech.h"
+
+namespace kr::os {
+
+namespace {
+
+// The system's words for an error code, without the line end it puts after them.
+std::string systemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring w = n && text ? std::wstring(text, n) : L"";
+    if (text) ::LocalFree(text);
+    while (!w.empty() && (w.back() == L'\n' || w.back() == L'\r' || w.back() == L'.')) w.pop_back();
+    if (w.empty()) return "error " + std::to_string(code);
+    return std::filesystem::path(w).string();  // UTF-8
+}
+
+std::filesystem::path knownFolder(const KNOWNFOLDERID& id) {
+    wchar_t* path = nullptr;
+    std::filesystem::path folder;
+    if (::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path) == S_OK && path && *path)
+        folder = std::filesystem::path(path) / L"kalmaritari";
+    ::CoTaskMemFree(path);
+    return folder;
+}
+
+}  // namespace
+
+int localClockHundredths() {
+    SYSTEMTIME t{};
+    ::GetLocalTime(&t);
+    return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 100 + t.wMilliseconds / 10;
+}
+
+std::tm localTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_s(&local, &now);
+    return local;
+}
+
+std::filesystem::path executablePath(const char*) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return {};
+        if (n < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), n));
+        if (buffer.size() >= 32768) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string readRegularFile(const std::filesystem::path& path,
+                            const std::function<bool(std::string_view)>& take) {
+    // Opened for reading only, sharing with writers: a list open in an editor is still read.
+    // A folder cannot be opened this way; a device or pipe is told by its type.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return systemMessage(::GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return "Is a directory";
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return systemMessage(::GetLastError());
+    std::string failure = ::GetFileType(file) == FILE_TYPE_DISK ? "" : "Not a regular file";
+    std::vector<char> buffer(failure.empty() ? 64 * 1024 : 0);
+    while (failure.empty()) {
+        DWORD n = 0;
+        if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+            failure = systemMessage(::GetLastError());
+            break;
+        }
+        if (n == 0 || !take({buffer.data(), static_cast<std::size_t>(n)})) break;
+    }
+    ::CloseHandle(file);
+    return failure;
+}
+
+std::string createNewFile(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return systemMessage(::GetLastError());
+    ::CloseHandle(file);
+    return "";
+}
+
+void withStderrQuiet(const std::function<void()>& work) {
+    std::fflush(stderr);
+    const int saved = ::_dup(2);
+    std::FILE* null = nullptr;
+    const bool quiet = saved >= 0 && ::freopen_s(&null, "NUL", "w", stderr) == 0;
+    work();
+    if (quiet) {
+        std::fflush(stderr);
+        ::_dup2(saved, 2);
+    }
+    if (saved >= 0) ::_close(saved);
+}
+
+std::filesystem::path userStateFolder() {
+    return knownFolder(FOLDERID_LocalAppData);
+}
+
+std::filesystem::path appDataFolder() {
+    return knownFolder(FOLDERID_RoamingAppData);
+}
+
+void showStartError(const std::string& utf8) {
+    if (const char* quiet = std::getenv("KALMARITARI_NO_MESSAGE_BOX"); quiet && *quiet) return;
+    const int n =
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
+    ::MessageBoxW(nullptr, text.c_str(), L"KalmaRitari", MB_OK | MB_ICONERROR);
+}
+
+// No speech server to talk to on Windows (yet): --speak says so and the game plays on.
+std::unique_ptr<Speech> openSpeechDispatcher(std::string& why) {
+    why = "speech is not built for Windows";
+    return nullptr;
+}
+
+}  // namespace kr::os
