@@ -39,9 +39,9 @@ constexpr DWORD DISABLE_NEWLINE_AUTO_RETURN = 0x0008;
 constexpr DWORD kCursorSize = 13;
 // Keys read and not yet taken: bounds what a flood costs while the game is busy.
 constexpr std::size_t kMaxPendingKeys = 1024;
-// How long a closing console waits for the run to end by itself (its recording's end lines)
-// before the handler gives the console back; the system ends the process soon after.
-constexpr DWORD kCloseGraceMillis = 3000;
+// How long a closing console waits for the game to give it back before the handler does, and
+// then for the program to end by itself: the system ends the process after five seconds.
+constexpr DWORD kCloseGraceMillis = 2500, kEndingMillis = 2000;
 
 class ConsolePlatform;
 
@@ -155,10 +155,15 @@ BOOL WINAPI onControl(DWORD type) {
             int none = -1;
             gEndStatus.compare_exchange_strong(none, kExitHangUp);
             ::SetEvent(gWake);
-            // The process is ended once this returns: the console must be back by then.
+            // The process is ended once this returns: the console must be back by then, and
+            // the run is given the time to end by itself (its recording's end lines), which
+            // ends this thread too.
             ::WaitForSingleObject(gRestored, kCloseGraceMillis);
-            std::lock_guard lock(gLock);
-            if (gActive) gActive->restoreLocked();
+            {
+                std::lock_guard lock(gLock);
+                if (gActive) gActive->restoreLocked();
+            }
+            ::Sleep(kEndingMillis);
             return TRUE;
         }
         default:
