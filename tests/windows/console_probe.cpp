@@ -51,7 +51,11 @@ BOOL WINAPI keepGoing(DWORD) {
 int wmain(int argc, wchar_t** argv) {
     if (argc != 3) return 2;
     ::SetConsoleCtrlHandler(keepGoing, TRUE);
-    const std::string before = consoleState();
+    // Each line goes out as it is known, so that a test can watch the game's console.
+    std::FILE* f = ::_wfopen(argv[1], L"w");
+    if (!f) return 1;
+    std::fprintf(f, "before: %s\n", consoleState().c_str());
+    std::fflush(f);
     std::wstring command = argv[2];
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -63,18 +67,16 @@ int wmain(int argc, wchar_t** argv) {
         while (::WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
             const std::string now = consoleState();
             if (during.size() < 1000 &&
-                std::find(during.begin(), during.end(), now) == during.end())
+                std::find(during.begin(), during.end(), now) == during.end()) {
                 during.push_back(now);
+                std::fprintf(f, "during: %s\n", now.c_str());
+                std::fflush(f);
+            }
         }
         ::GetExitCodeProcess(pi.hProcess, &status);
         ::CloseHandle(pi.hProcess);
         ::CloseHandle(pi.hThread);
     }
-    const std::string after = consoleState();
-    std::FILE* f = ::_wfopen(argv[1], L"w");
-    if (!f) return 1;
-    std::fprintf(f, "before: %s\n", before.c_str());
-    for (const std::string& d : during) std::fprintf(f, "during: %s\n", d.c_str());
-    std::fprintf(f, "status: %ld\nafter: %s\n", static_cast<long>(status), after.c_str());
+    std::fprintf(f, "status: %ld\nafter: %s\n", static_cast<long>(status), consoleState().c_str());
     return std::fclose(f) == 0 ? 0 : 1;
 }

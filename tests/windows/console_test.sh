@@ -1,9 +1,10 @@
 #!/bin/bash
 # kalmaritari-console.exe as a player meets it: under wine, in a console drawn in tmux, on the
 # classic console calls (wine's VT support is partial). It reaches the title, plays to the hub
-# and quits; a second run ends with Ctrl-C at the title. A probe of ours (console_probe.cpp)
-# starts each run in its own console and reads the console's modes, code pages, colour table,
-# buffer and cursor before and after the game: they must be as they were.
+# and quits; a second run ends with Ctrl-C at the title, and a third does so drawing VT
+# sequences. A probe of ours (console_probe.cpp) starts each run in its own console and reads
+# the console's modes, code pages, colour table, buffer and cursor before, while and after the
+# game runs: afterwards they must be as they were before.
 #
 # Environment: KR_WINDOWS_BUILD (the cross build, with kalmaritari-console.exe), WINE (the
 # wine command, default wine), WINEPREFIX (default: a fresh one in the scratch folder).
@@ -75,17 +76,34 @@ wait_for() {
 }
 send() { tmux -L "$socket" send-keys -t kr "$@"; }
 
-# start NAME: the game under the probe, which shares its console, in a 100 x 30 tmux: not the
-# game's own size, so that a buffer left at 80 x 25 shows.
+# start NAME WAY: the game under the probe, which shares its console, in a 100 x 30 tmux (not
+# the game's own size, so that a buffer left at 80 x 25 shows), drawing the WAY given
+# (KALMARITARI_CONSOLE: classic or vt).
 start() {
-    local name=$1
+    local name=$1 way=$2
     rm -f "$work/ended" "$work/probe.txt"
     printf 'cd %q && %s probe.exe probe.txt %q; touch ended\n' "$work" "$WINE" \
         "\"$(winpath "$exe")\" --lang fi" >"$work/run.sh"
     tmux -L "$socket" kill-server 2>/dev/null
     printf 'set -g remain-on-exit on\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
-    LANG=C.UTF-8 KALMARITARI_CONSOLE=classic tmux -L "$socket" -f "$work/tmux.conf" \
+    LANG=C.UTF-8 KALMARITARI_CONSOLE=$way tmux -L "$socket" -f "$work/tmux.conf" \
         new-session -d -s kr -x 100 -y 30 "bash $work/run.sh" || fail "$name: cannot start tmux"
+}
+
+# The probe's lines so far, without Windows' line ends.
+probed() { [ ! -f "$work/probe.txt" ] || tr -d '\r' <"$work/probe.txt"; }
+# seen WHAT SECONDS PATTERN: until the probe has seen the console in a state that PATTERN (an
+# extended regular expression) matches, while the game runs.
+seen() {
+    local what=$1 limit=$2 pattern=$3 end=$((SECONDS + $2))
+    while [ $SECONDS -lt $end ]; do
+        probed | grep -qE "^during: .*$pattern" && return 0
+        [ -f "$work/ended" ] && break
+        sleep 0.5
+    done
+    screen
+    fail "$what: the console was never seen so ($pattern); it was:
+$(probed | grep '^during: ')"
 }
 
 # finished NAME STATUS: the game ended with STATUS and gave the console back as it found it.
@@ -93,26 +111,22 @@ finished() {
     local name=$1 want=$2 end=$((SECONDS + 60))
     while [ ! -f "$work/ended" ] && [ $SECONDS -lt $end ]; do sleep 0.5; done
     [ -f "$work/ended" ] || { screen; fail "$name: still running a minute after the end"; }
-    [ -s "$work/probe.txt" ] || { screen; fail "$name: the probe said nothing"; }
     local before status after
-    tr -d '\r' <"$work/probe.txt" >"$work/probe.lines"  # written with Windows line ends
-    before=$(sed -n 's/^before: //p' "$work/probe.lines")
-    status=$(sed -n 's/^status: //p' "$work/probe.lines")
-    after=$(sed -n 's/^after: //p' "$work/probe.lines")
-    [ "$status" = "$want" ] || { screen; fail "$name: status $status, not $want"; }
+    before=$(probed | sed -n 's/^before: //p')
+    status=$(probed | sed -n 's/^status: //p')
+    after=$(probed | sed -n 's/^after: //p')
     [ -n "$before" ] && [ "$before" != "no console" ] || fail "$name: the probe found no console"
-    # Meanwhile the game drew on a buffer of 80 x 25 of its own, the window as large.
-    grep -q '^during: .*buffer 80x25, window 0,0-79,24,' "$work/probe.lines" ||
-        fail "$name: the game's buffer was never 80 x 25:
-$(grep '^during: ' "$work/probe.lines")"
+    [ "$status" = "$want" ] || { screen; fail "$name: status $status, not $want"; }
     [ "$before" = "$after" ] || fail "$name: the console was not given back as it was:
 before: $before
 after:  $after"
     echo "console_test: $name: status $status, the console as before ($after)"
 }
 
-start "to the hub and quit"
+# The classic way, as wine gets it by itself: a buffer of 80 x 25 of the game's own.
+start "to the hub and quit" classic
 wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
+seen "at the title" 30 'buffer 80x25, window 0,0-79,24,'
 send u
 wait_for "U at the title" 30 "Anna nimi:"
 send -l Testi
@@ -127,7 +141,14 @@ send Space
 send Escape
 finished "to the hub and quit" 0
 
-start "Ctrl-C at the title"
+start "Ctrl-C at the title" classic
 wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
 send C-c
 finished "Ctrl-C at the title" 130
+
+# The VT way, asked for: wine takes the sequences only in part, so what it draws is not read,
+# only that the console was switched (VT output, UTF-8) and is given back.
+start "the VT way, Ctrl-C" vt
+seen "the VT way" 120 'output mode [0-9a-f]*[4567cdef], code pages [0-9]+/65001,'
+send C-c
+finished "the VT way, Ctrl-C" 130
