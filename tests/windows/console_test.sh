@@ -8,7 +8,7 @@
 #
 # Environment: KR_WINDOWS_BUILD (the cross build, with kalmaritari-console.exe), WINE (the
 # wine command, default wine), WINEPREFIX (default: a fresh one in the scratch folder).
-# Without wine, tmux or the MinGW compiler it skips, unless KR_REQUIRE_FRESH=1.
+# Without wine or tmux it skips, unless KR_REQUIRE_FRESH=1.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 WINE=${WINE:-wine}
@@ -16,11 +16,6 @@ WINE=${WINE:-wine}
 missing=()
 command -v tmux >/dev/null 2>&1 || missing+=(tmux)
 command -v "${WINE%% *}" >/dev/null 2>&1 || missing+=(wine)
-cxx=
-for c in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-g++; do
-    command -v "$c" >/dev/null 2>&1 && { cxx=$c; break; }
-done
-[ -n "$cxx" ] || missing+=(g++-mingw-w64-x86-64-posix)
 if [ ${#missing[@]} -gt 0 ]; then
     if [ "${KR_REQUIRE_FRESH:-0}" = 1 ]; then
         echo "console_test: FAIL: ${missing[*]} missing (KR_REQUIRE_FRESH=1)" >&2
@@ -51,8 +46,12 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 export WINEDEBUG=-all
 
+# The probe is built with the cross build's own compiler.
+cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+    "$KR_WINDOWS_BUILD"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | head -n 1)
+[ -n "$cxx" ] || cxx=x86_64-w64-mingw32-g++-posix
 "$cxx" -std=c++20 -O2 -municode -static -o "$work/probe.exe" "$here/console_probe.cpp" ||
-    fail "cannot build the console probe"
+    fail "cannot build the console probe with $cxx"
 
 # A path as wine's drive Z: shows it.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
