@@ -96,7 +96,7 @@ class ConsolePlatform final : public Platform {
     bool drawVt(const Frame& frame);
     bool drawClassic(const Frame& frame);
     bool showVt();
-    void writeVt(std::string_view bytes);
+    bool writeVt(std::string_view bytes);  // false when the console is gone
     void setColours(const ColourTable& table);
     void querySize();
     bool tooSmall() const { return vt_ && (rows_ < kMinRows || cols_ < kMinCols); }
@@ -133,7 +133,7 @@ class ConsolePlatform final : public Platform {
     CursorPlace cursorShown_{};
     bool cursorKnown_ = false;
 
-    KeyReader keys_reader_;
+    KeyReader reader_;
     std::deque<std::string> keys_;  // "" stands for a modifier alone
     int closedStatus_ = -1;
 
@@ -280,8 +280,9 @@ void ConsolePlatform::restoreLocked() {
     }
     buffer_ = INVALID_HANDLE_VALUE;
     // The colour table and the window may be the console's rather than the buffer's (wine
-    // fits the player's buffer to the game's window): whatever changed goes back.
-    if (haveInfo_) {
+    // fits the player's buffer to the game's window): whatever changed goes back. The VT way
+    // touches neither, and a window resized meanwhile (Windows Terminal's) is the player's.
+    if (haveInfo_ && !vt_) {
         CONSOLE_SCREEN_BUFFER_INFOEX now{};
         now.cbSize = sizeof now;
         if (::GetConsoleScreenBufferInfoEx(out_, &now) &&
@@ -305,7 +306,7 @@ void ConsolePlatform::restoreLocked() {
     ::SetConsoleCursorInfo(out_, &cursor_);
     // Where the player's lines go on: a console that draws in a terminal (wine) moves the
     // terminal's cursor back only when told.
-    if (haveInfo_) ::SetConsoleCursorPosition(out_, info_.dwCursorPosition);
+    if (haveInfo_ && !vt_) ::SetConsoleCursorPosition(out_, info_.dwCursorPosition);
     ::SetConsoleMode(out_, outMode_);
     ::SetConsoleMode(in_, inMode_);
     if (outCodePage_) ::SetConsoleOutputCP(outCodePage_);
@@ -344,20 +345,18 @@ bool ConsolePlatform::showVt() {
     const TermView view =
         tooSmall() ? tooSmallNotice(rows_, cols_) : layoutView(canvas_, rows_, cols_);
     const std::string bytes = synchronized(renderFrame(screen_, view, caps_), caps_);
-    if (!bytes.empty()) writeVt(bytes);
+    if (!bytes.empty() && !writeVt(bytes) && closedStatus_ < 0) closedStatus_ = kExitHangUp;
     return !bytes.empty();
 }
 
-void ConsolePlatform::writeVt(std::string_view bytes) {
+bool ConsolePlatform::writeVt(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD n = 0;
         const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 16));
-        if (!::WriteFile(out_, bytes.data(), piece, &n, nullptr) || n == 0) {
-            if (closedStatus_ < 0) closedStatus_ = kExitHangUp;  // the console is gone
-            return;
-        }
+        if (!::WriteFile(out_, bytes.data(), piece, &n, nullptr) || n == 0) return false;
         bytes.remove_prefix(n);
     }
+    return true;
 }
 
 bool ConsolePlatform::drawClassic(const Frame& frame) {
@@ -477,7 +476,7 @@ void ConsolePlatform::take(const INPUT_RECORD& record) {
     const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
     KeyPress press{k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode,
                    static_cast<char16_t>(k.uChar.UnicodeChar), k.dwControlKeyState};
-    const KeyResult r = keys_reader_.read(press);
+    const KeyResult r = reader_.read(press);
     // A held key comes once per repeat.
     const int times = r.action == KeyAction::Key ? std::max<int>(k.wRepeatCount, 1) : 1;
     switch (r.action) {
