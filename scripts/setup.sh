@@ -15,6 +15,8 @@ KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb a
 # from Debian's own sources, gettext and gzip for the catalogs and the font, and wine to try it.
 KR_PKGS_WINDOWS=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     dpkg-dev gettext gzip console-data python3 wine wine64)
+# What its tests need beyond that: GoogleTest's source and an X server to drive the window.
+KR_PKGS_WINDOWS_TESTS=(googletest xvfb xdotool x11-utils libx11-dev libxtst-dev)
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
 # system to start from.
@@ -168,4 +170,22 @@ CMAKE
             { tail -n 30 "$log" >&2; echo "Building $pkg failed: see $log" >&2; exit 1; }
         printf '%s' "$version" >"$stamp"
     done
+}
+
+# GoogleTest for the Windows tests, built once from Debian's own copy of its source
+# (/usr/src/googletest, the googletest package) into DIR/prefix, kept until that changes.
+#   ensure_windows_gtest DIR
+ensure_windows_gtest() {
+    local dir=$1 version stamp=$1/googletest.done
+    version=$(dpkg-query -W -f='${Version}' googletest)
+    [ "$(cat "$stamp" 2>/dev/null)" = "$version" ] && return 0
+    echo "Building GoogleTest $version for Windows (once)..." >&2
+    local build=$dir/src/googletest-$version log=$dir/build.log
+    rm -rf "$build"
+    { cmake -S /usr/src/googletest -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$dir/prefix" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF &&
+        cmake --build "$build" -j 8 && cmake --install "$build"; } >>"$log" 2>&1 ||
+        { tail -n 30 "$log" >&2; echo "Building GoogleTest failed: see $log" >&2; exit 1; }
+    printf '%s' "$version" >"$stamp"
 }

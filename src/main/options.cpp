@@ -187,6 +187,16 @@ std::string helpText(std::string_view quitLine) {
     return "Usage: kalmaritari [OPTION]...\n"
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
            "\n"
+#ifdef _WIN32
+           "Where to play (kalmaritari.exe in its window, kalmaritari-console.exe in the\n"
+           "console it is started from):\n"
+           "  --terminal       play in this console (kalmaritari-console.exe)\n"
+           "  --window         play in a window of its own\n"
+           "The window:\n"
+           "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
+           "                   default8x16.psf.gz beside the program, else the game's own\n"
+           "                   8x8 set)\n"
+#else
            "Where to play (the terminal when started in one, else the window on a desktop):\n"
            "  --terminal       play in this terminal\n"
            "  --window         play in a window of its own\n"
@@ -198,6 +208,7 @@ std::string helpText(std::string_view quitLine) {
            "The window:\n"
            "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
            "                   console-data's default8x16, else the game's own 8x8 set)\n"
+#endif
            "  --scale N        its picture N times 720x400 (1-16)\n"
            "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
            "Recordings:\n"
@@ -243,6 +254,13 @@ std::string helpText(std::string_view quitLine) {
            "\n"
            "Word lists: Nimet.txt, Nimet2.txt, jengit.txt, autot.txt, Syy1.txt, Syy2.txt,\n"
            "each looked for in this order (names matched in any case):\n"
+#ifdef _WIN32
+           "  the current folder\n"
+           "  %APPDATA%\\kalmaritari\n"
+           "  the program's own folder\n"
+           "In another language than Finnish, the program's folder's subfolder of the\n"
+           "language's name (en\\) is looked in just before the folder itself.\n"
+#else
            "  the current directory\n"
            "  $XDG_DATA_HOME/kalmaritari (by default ~/.local/share/kalmaritari)\n"
            "  <the program's folder>/../share/kalmaritari\n"
@@ -251,6 +269,7 @@ std::string helpText(std::string_view quitLine) {
            "  the program's own folder\n"
            "In another language than Finnish, each of the last three folders' subfolder\n"
            "of the language's name (en/) is looked in just before the folder itself.\n"
+#endif
            "\n"
            "Exit status: 0 when the game ends; 1 when it cannot start (a word list, the\n"
            "terminal, the window) or its recording cannot be written; 2 for a wrong\n"
@@ -263,9 +282,18 @@ std::string helpText(std::string_view quitLine) {
 std::string versionText() {
     return "kalmaritari " KR_VERSION
            "\n"
+#if defined(KR_CONSOLE_PROGRAM)
+           "front ends: console"
+#ifdef KR_WITH_WINDOW
+           ", window"
+#endif
+#elif defined(_WIN32)
+           "front ends: window"
+#else
            "front ends: terminal"
 #ifdef KR_WITH_WINDOW
            ", window"
+#endif
 #endif
            "\n"
            "languages: " +

@@ -173,7 +173,8 @@ TEST(WaitForInput, EndsOnWhatComesOrOnceTheTimeIsUp) {
         0.02, [] { return std::optional<InputEvent>{}; },
         [&](const Deadline& d) {
             ++sleeps;
-            std::this_thread::sleep_until(d.at);
+            // Windows' sleeps may end up to a tick short of the time asked for.
+            while (Clock::now() < d.at) std::this_thread::sleep_until(d.at);
         });
     EXPECT_EQ(ev.kind, InputKind::Timeout);
     EXPECT_GE(Clock::now() - start, fromSeconds(0.02));
