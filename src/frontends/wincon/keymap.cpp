@@ -58,7 +58,14 @@ KeyResult typed(char16_t ch) {
 
 KeyResult KeyReader::read(const KeyPress& p) {
     const std::uint16_t v = p.virtualKey;
-    if (const unsigned bit = modifierBit(v)) {
+    // A modifier let go while the console was not looking (Alt-Tab away) is up again: every
+    // event says which modifiers are down.
+    const unsigned down = ((p.controls & control::kShift) ? 1u : 0u) |
+                          ((p.controls & (control::kLeftCtrl | control::kRightCtrl)) ? 2u : 0u) |
+                          ((p.controls & (control::kLeftAlt | control::kRightAlt)) ? 4u : 0u);
+    const unsigned bit = modifierBit(v);
+    held_ &= down | bit;
+    if (bit) {
         if (!p.down) {
             held_ &= ~bit;
             // Alt and digits on the keypad type the character of their code when Alt goes up.

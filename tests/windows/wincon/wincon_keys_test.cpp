@@ -79,7 +79,10 @@ TEST(WinConsoleKeys, ModifierAloneIsReportedOncePerPress) {
     EXPECT_EQ(r.read(KeyPress{false, kVkShift, 0, 0, kLeftCtrl}), KeyResult{});
     EXPECT_EQ(r.read(down(kVkLeftShift, 0, kShift | kLeftCtrl)), modifier)
         << "pressed again, by its left-hand code";
-    EXPECT_EQ(r.read(down(kVkMenu, 0, kLeftAlt)), modifier);
+    EXPECT_EQ(r.read(down(kVkMenu, 0, kLeftAlt | kShift | kLeftCtrl)), modifier);
+    // Shift went up while another window had the keys: the next key says so.
+    EXPECT_EQ(r.read(down('A', 0, kLeftCtrl | kLeftAlt)), KeyResult{});
+    EXPECT_EQ(r.read(down(kVkShift, 0, kShift)), modifier);
 }
 
 TEST(WinConsoleKeys, AltAndKeypadDigitsTypeTheirCharacterWhenAltGoesUp) {
