@@ -578,9 +578,10 @@ std::unique_ptr<Platform> openWinConsolePlatform(std::string& error, int& status
     }
     ::ResetEvent(gRestored);
     auto platform = std::make_unique<ConsolePlatform>(in, out);
-    if (!platform->start(error)) return nullptr;
+    // Before the console changes: from then on, whatever ends the program gives it back.
     ::SetConsoleCtrlHandler(onControl, TRUE);
     gOpen = true;
+    if (!platform->start(error)) return nullptr;
     return platform;
 }
 
