@@ -17,6 +17,7 @@
 
 #include "frontends/wincon/cells.h"
 #include "frontends/wincon/keymap.h"
+#include "frontends/wincon/vt_caps.h"
 #include "platform/pacer/clock.h"
 #include "platform/pacer/pacer.h"
 #include "platform/vt/farewell.h"
@@ -224,17 +225,9 @@ bool ConsolePlatform::enterVt() {
         return false;
     vt_ = true;
     ::SetConsoleOutputCP(CP_UTF8);
-    // What every VT console on Windows has: the console host and Windows Terminal.
-    caps_.depth = ColourDepth::Direct;
-    caps_.bce = true;
-    caps_.ech = true;
-    caps_.enterScreen = "\x1b[?1049h";
-    caps_.leaveScreen = "\x1b[?1049l";
-    caps_.wrapOff = "\x1b[?7l";
-    caps_.wrapOn = "\x1b[?7h";
-    caps_.syncOutput = true;  // a console without it passes the mode by
+    caps_ = vtConsoleCaps();
     querySize();
-    writeVt(caps_.enterScreen + caps_.wrapOff + caps_.hideCursor);
+    writeVt(vtEnterBytes(caps_));
     screen_ = TermScreen{};
     return true;
 }
@@ -264,11 +257,7 @@ void ConsolePlatform::enterClassic() {
 void ConsolePlatform::restoreLocked() {
     if (restored_) return;
     restored_ = true;
-    if (vt_) {
-        std::string bytes = "\x1b[?2026l";  // a frame cut short is shown, not held
-        bytes += caps_.resetAttributes + caps_.wrapOn + caps_.showCursor + caps_.leaveScreen;
-        writeVt(bytes);
-    }
+    if (vt_) writeVt(vtLeaveBytes(caps_));
     if (buffer_ != INVALID_HANDLE_VALUE && buffer_ != out_) {
         // Blank first: a console that repaints only what changes (wine's in a terminal)
         // would leave the game's last picture around the player's own lines.
