@@ -118,9 +118,12 @@ ensure_windows_libraries() {
     jobs=$(nproc)
     [ "$jobs" -gt 8 ] && jobs=8
     # The versions of the sources as they were last looked up: a warm build asks nothing.
+    # Bumped when the way they are built changes, so that they are built again.
+    local recipe=2
     local pkg version stamp fresh=0
+    built() { [[ "$(cat "$dir/$1.done" 2>/dev/null)" == *" $recipe" ]]; }
     for pkg in libsdl2 libpng1.6 giflib; do
-        [ -f "$dir/$pkg.done" ] || fresh=1
+        built "$pkg" || fresh=1
     done
     if [ "$fresh" -eq 1 ] || [ "${KR_WINDOWS_LIBS_UPDATE:-0}" = 1 ]; then
         apt-get -q "${opts[@]}" update >"$log" 2>&1 ||
@@ -129,10 +132,10 @@ ensure_windows_libraries() {
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig
     for pkg in libsdl2 libpng1.6 giflib; do
         stamp=$dir/$pkg.done
-        if [ -f "$stamp" ] && [ "${KR_WINDOWS_LIBS_UPDATE:-0}" != 1 ]; then continue; fi
+        if built "$pkg" && [ "${KR_WINDOWS_LIBS_UPDATE:-0}" != 1 ]; then continue; fi
         version=$(apt-cache "${opts[@]}" showsrc "$pkg" 2>>"$log" | awk '/^Version:/ {print $2; exit}')
         [ -n "$version" ] || { echo "No source package $pkg for $release: see $log" >&2; exit 1; }
-        [ "$(cat "$stamp" 2>/dev/null)" = "$version" ] && continue
+        [ "$(cat "$stamp" 2>/dev/null)" = "$version $recipe" ] && continue
         echo "Building $pkg $version for Windows (once; a minute or so)..." >&2
         local work=$dir/src/$pkg-$version
         rm -rf "$work" && mkdir -p "$work"
@@ -144,7 +147,9 @@ ensure_windows_libraries() {
             libsdl2)
                 cmake -S "$tree" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
                     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-                    -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF ;;
+                    -DSDL_STATIC=ON -DSDL_SHARED=OFF -DSDL_TEST=OFF \
+                    -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+                    -DSDL_POWER=OFF ;;
             libpng1.6)
                 cmake -S "$tree" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
                     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
@@ -168,7 +173,7 @@ CMAKE
         esac >>"$log" 2>&1 || { tail -n 30 "$log" >&2; echo "Configuring $pkg failed: see $log" >&2; exit 1; }
         { cmake --build "$b" -j "$jobs" && cmake --install "$b"; } >>"$log" 2>&1 ||
             { tail -n 30 "$log" >&2; echo "Building $pkg failed: see $log" >&2; exit 1; }
-        printf '%s' "$version" >"$stamp"
+        printf '%s' "$version $recipe" >"$stamp"
     done
 }
 

@@ -306,6 +306,8 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGXFSZ, SIG_IGN);
+#elif defined(KR_CONSOLE_PROGRAM)
+    kr::os::useUtf8Console();
 #endif
     try {
         return run(argc, argv);

@@ -63,6 +63,10 @@ std::filesystem::path userStateFolder();
 // The player's own word lists on Windows: %APPDATA%\kalmaritari. Empty when there is none.
 std::filesystem::path appDataFolder();
 
+// Makes the console the program was started from take its UTF-8 text (replays, --help) as
+// UTF-8 until the program ends, when its own code page comes back.
+void useUtf8Console();
+
 // A fatal start-up message where a program without a console shows it: a message box,
 // unless KALMARITARI_NO_MESSAGE_BOX is set (tests).
 void showStartError(const std::string& utf8);

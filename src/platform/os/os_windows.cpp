@@ -121,6 +121,20 @@ std::filesystem::path appDataFolder() {
     return knownFolder(FOLDERID_RoamingAppData);
 }
 
+namespace {
+UINT gConsoleCodePage = 0;
+void restoreConsoleCodePage() {
+    if (gConsoleCodePage) ::SetConsoleOutputCP(gConsoleCodePage);
+}
+}  // namespace
+
+void useUtf8Console() {
+    const UINT old = ::GetConsoleOutputCP();
+    if (old == 0 || old == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8)) return;
+    gConsoleCodePage = old;
+    std::atexit(restoreConsoleCodePage);
+}
+
 void showStartError(const std::string& utf8) {
     if (const char* quiet = std::getenv("KALMARITARI_NO_MESSAGE_BOX"); quiet && *quiet) return;
     const int n =
