@@ -1,10 +1,11 @@
 #!/bin/bash
 # kalmaritari-console.exe as a player meets it: under wine, in a console drawn in tmux, on the
 # classic console calls (wine's VT support is partial). It reaches the title, plays to the hub
-# and quits; a second run ends with Ctrl-C at the title, and a third does so drawing VT
-# sequences. A probe of ours (console_probe.cpp) starts each run in its own console and reads
-# the console's modes, code pages, colour table, buffer and cursor before, while and after the
-# game runs: afterwards they must be as they were before.
+# and quits; a second run ends with Ctrl-C at the title, a third goes bankrupt (its last line
+# stays), and a fourth ends with Ctrl-C drawing VT sequences. A probe of ours
+# (console_probe.cpp) starts each run in its own console and reads the console's modes, code
+# pages, colour table, buffer and cursor before, while and after the game runs: afterwards they
+# must be as they were before.
 #
 # Environment: KR_WINDOWS_BUILD (the cross build, with kalmaritari-console.exe), WINE (the
 # wine command, default wine), WINEPREFIX (default: a fresh one in the scratch folder).
@@ -33,9 +34,15 @@ exe=${KR_WINDOWS_BUILD:?KR_WINDOWS_BUILD: the Windows cross build}/kalmaritari-c
 [ -f "$exe" ] || fail "no $exe"
 
 work=$(mktemp -d)
-socket=kr-wincon-$$
+# One tmux server a run, each on its own socket: a server still ending is never reused.
+runs=0
+socket=
 cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null
+    local n
+    for n in $(seq "$runs"); do
+        tmux -L "kr-wincon-$$-$n" kill-server 2>/dev/null
+        rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/kr-wincon-$$-$n"
+    done
     [ -n "${own_prefix:-}" ] && WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null
     rm -rf "$work"
 }
@@ -74,6 +81,17 @@ wait_for() {
     fail "$what: no \"$*\" on the screen after ${limit}s"
 }
 send() { tmux -L "$socket" send-keys -t kr "$@"; }
+# gone WHAT SECONDS TEXT: until TEXT is no longer on the screen.
+gone() {
+    local what=$1 end=$((SECONDS + $2)) text=$3
+    while [ $SECONDS -lt $end ]; do
+        screen | grep -qF -- "$text" || return 0
+        [ -f "$work/ended" ] && break
+        sleep 0.3
+    done
+    screen
+    fail "$what: \"$text\" still on the screen"
+}
 
 # start NAME WAY: the game under the probe, which shares its console, in a 100 x 30 tmux (not
 # the game's own size, so that a buffer left at 80 x 25 shows), drawing the WAY given
@@ -81,10 +99,13 @@ send() { tmux -L "$socket" send-keys -t kr "$@"; }
 start() {
     local name=$1 way=$2
     rm -f "$work/ended" "$work/probe.txt"
-    printf 'cd %q && %s probe.exe probe.txt %q; touch ended\n' "$work" "$WINE" \
+    # The pane stays after the game, with what the game left on it.
+    printf 'cd %q && %s probe.exe probe.txt %q; touch ended; exec sleep 3600\n' "$work" "$WINE" \
         "\"$(winpath "$exe")\" --lang fi" >"$work/run.sh"
-    tmux -L "$socket" kill-server 2>/dev/null
-    printf 'set -g remain-on-exit on\nset -g default-terminal tmux-256color\n' >"$work/tmux.conf"
+    [ -z "$socket" ] || tmux -L "$socket" kill-server 2>/dev/null
+    runs=$((runs + 1))
+    socket=kr-wincon-$$-$runs
+    printf 'set -g default-terminal tmux-256color\n' >"$work/tmux.conf"
     LANG=C.UTF-8 KALMARITARI_CONSOLE=$way tmux -L "$socket" -f "$work/tmux.conf" \
         new-session -d -s kr -x 100 -y 30 "bash $work/run.sh" || fail "$name: cannot start tmux"
 }
@@ -144,6 +165,26 @@ start "Ctrl-C at the title" classic
 wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
 send C-c
 finished "Ctrl-C at the title" 130
+
+# Bankrupt: the game ends by itself, and its last line stays in the console after it. The drug
+# den charges at random, up to 1800 a visit; thirty visits surely spend the 11000 it takes.
+start "bankrupt" classic
+wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
+send u
+wait_for "U at the title" 30 "Anna nimi:"
+send -l Testi
+send Enter
+wait_for "a name" 30 "|raha:" "(D) Diilerit"
+for visit in $(seq 30); do
+    send h
+    gone "visit $visit to the drug den" 30 "(D) Diilerit"
+    send Space
+    wait_for "back from visit $visit" 30 "(D) Diilerit"
+done
+send s
+finished "bankrupt" 0
+screen | grep -qF "Fyrkka loppu. Harmi! THE END." ||
+    { screen; fail "bankrupt: the last line did not stay in the console"; }
 
 # The VT way, asked for: wine takes the sequences only in part, so what it draws is not read,
 # only that the console was switched (VT output, UTF-8) and is given back.
