@@ -12,11 +12,11 @@ KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
     g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev)
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # The Windows build (scripts/windows): MinGW-w64, its zlib, dpkg-source for the libraries built
-# from Debian's own sources, gettext and gzip for the catalogs and the font, and wine to try it.
+# from Debian's own sources, gettext and gzip for the catalogs and the font.
 KR_PKGS_WINDOWS=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    dpkg-dev gettext gzip console-data python3 wine wine64)
-# What its tests need beyond that: GoogleTest's source and an X server to drive the window.
-KR_PKGS_WINDOWS_TESTS=(googletest xvfb xdotool x11-utils libx11-dev libxtst-dev)
+    dpkg-dev gettext gzip console-data python3)
+# What its tests need beyond that: wine, GoogleTest's source and an X server for the window.
+KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev libxtst-dev)
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
 # system to start from.

@@ -72,7 +72,7 @@ class DispatcherSink final : public kr::SpeechSink {
 };
 
 // In a terminal the game plays there; started from a desktop (no terminal, a display) it
-// opens its window.
+// opens its window. On Windows each program has its own: the console's plays in its console.
 bool wantsWindow(const kr::Options& options) {
     switch (options.frontEnd) {
         case kr::FrontEnd::Window:
@@ -84,7 +84,6 @@ bool wantsWindow(const kr::Options& options) {
             break;
     }
 #if defined(_WIN32)
-        // Each program on Windows has its own: the console's plays in its console.
 #ifdef KR_CONSOLE_PROGRAM
     return false;
 #else

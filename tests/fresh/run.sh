@@ -2,7 +2,8 @@
 # The README's commands on a minimal Debian (debootstrap --variant=minbase of this machine's
 # release, from the mirror its apt uses), each case in a fresh copy of that system with the
 # checkout copied in, so that none profits from another's installs.
-#   tests/fresh/run.sh [CASE...]     CASE: play window web package soak fuzz user (all by default)
+#   tests/fresh/run.sh [CASE...]     CASE: play window web package soak fuzz user windows (all by
+#   default)
 # The minimal system is kept as build/fresh/minbase-CODENAME.tar and the .deb files apt fetches
 # in build/fresh/debs/, so later runs neither bootstrap nor download again. Needs root; where it
 # cannot run it says why in one line and passes, unless KR_REQUIRE_FRESH=1 (CI), which fails.
@@ -12,7 +13,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$ROOT/scripts/setup.sh"
 FRESH=$ROOT/build/fresh
 DEBS=$FRESH/debs
-ALL_CASES=(play window web package soak fuzz user)
+ALL_CASES=(play window web package soak fuzz user windows)
 # Per command: generous, since on two cores the cases share them with each other's builds.
 LIMIT=${KR_FRESH_TIMEOUT:-1800}
 
@@ -280,6 +281,12 @@ case_package() {
     [ -f "${debs[0]}" ] || fail "./scripts/package" "no build/package/kalmaritari_*.deb"
     must_run root "cd /checkout && apt-get install -y ./build/package/kalmaritari_*.deb"
     play root "cd && /usr/games/kalmaritari"
+}
+
+case_windows() {
+    must_run root "cd /checkout && ./scripts/windows"
+    local zips=("$sys"/checkout/build/windows/kalmaritari-*-win64.zip)
+    [ -f "${zips[0]}" ] || fail "./scripts/windows" "no build/windows/kalmaritari-*-win64.zip"
 }
 
 case_soak() {
