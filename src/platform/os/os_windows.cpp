@@ -55,6 +55,19 @@ std::tm localTimeNow() {
     return local;
 }
 
+double steadySeconds() {
+    LARGE_INTEGER now{}, frequency{};
+    ::QueryPerformanceCounter(&now);
+    ::QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+bool stderrIsTerminal() {
+    // A console, not any character device (NUL is one too).
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 std::filesystem::path executablePath(const char*) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
