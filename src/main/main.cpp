@@ -298,7 +298,7 @@ int run(int argc, char** argv) {
         if (path.empty()) path = kr::lastUnfinishedRun(kr::os::userStateFolder());
         if (path.empty()) {
             reportFatal("no unfinished run to resume in " + kr::os::userStateFolder().string() +
-                   "; name its recording: --resume FILE");
+                        "; name its recording: --resume FILE");
             return kr::kExitFailure;
         }
         if (!resumer.open(path, *state, error, note)) {
