@@ -26,16 +26,7 @@ namespace {
 volatile bool gNever = false;
 
 TermCaps xtermCaps() {
-    TermCaps c;
-    c.depth = ColourDepth::Direct;
-    c.bce = true;
-    c.ech = true;
-    c.enterScreen = "\x1b[?1049h";
-    c.leaveScreen = "\x1b[?1049l";
-    c.wrapOff = "\x1b[?7l";
-    c.wrapOn = "\x1b[?7h";
-    c.syncOutput = true;
-    return c;
+    return modernVtCaps();
 }
 
 bool sameModes(const termios& a, const termios& b) {

@@ -8,19 +8,9 @@
 
 namespace kr::wincon {
 
-// What every VT console on Windows has: the console host and Windows Terminal. Synchronized
-// output is sent to all: a console without it passes the mode by.
+// What every VT console on Windows has: the console host and Windows Terminal.
 inline TermCaps vtConsoleCaps() {
-    TermCaps caps;
-    caps.depth = ColourDepth::Direct;
-    caps.bce = true;
-    caps.ech = true;
-    caps.enterScreen = "\x1b[?1049h";
-    caps.leaveScreen = "\x1b[?1049l";
-    caps.wrapOff = "\x1b[?7l";
-    caps.wrapOn = "\x1b[?7h";
-    caps.syncOutput = true;
-    return caps;
+    return modernVtCaps();
 }
 
 // Taking the console over: its alternate screen, lines that never wrap, the cursor hidden.

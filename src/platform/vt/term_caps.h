@@ -62,4 +62,20 @@ struct TermCaps {
     double escapeSeconds = 0.045;
 };
 
+// What any VT of today does, whatever a terminfo entry would say: 24-bit colour, erasing in the
+// background colour, the alternate screen, wrapping turned off and on, synchronized output (a
+// terminal without the mode passes it by). For where there is no entry to read.
+inline TermCaps modernVtCaps() {
+    TermCaps caps;
+    caps.depth = ColourDepth::Direct;
+    caps.bce = true;
+    caps.ech = true;
+    caps.enterScreen = "\x1b[?1049h";
+    caps.leaveScreen = "\x1b[?1049l";
+    caps.wrapOff = "\x1b[?7l";
+    caps.wrapOn = "\x1b[?7h";
+    caps.syncOutput = true;
+    return caps;
+}
+
 }  // namespace kr
