@@ -193,6 +193,22 @@ bool playedToItsEnd(const std::filesystem::path& path) {
            (lines.size() < 2 || !lines[lines.size() - 2].starts_with("x "));
 }
 
+// Opens the recording at `path`, or says why not in `error`. A pipe is fine (a recording
+// unpacked on the fly); a folder would only read as garbage.
+bool openRecording(const std::string& path, std::ifstream& in, std::string& error) {
+    if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
+        error = path + ": Is a directory";
+        return false;
+    }
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (!in) {
+        error = path + ": " + std::strerror(errno ? errno : EACCES);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void pruneSavedRuns(const std::filesystem::path& folder, int keep,
@@ -219,16 +235,8 @@ RunResumer::~RunResumer() {
 
 bool RunResumer::open(const std::string& path, const GameState& state, std::string& error,
                       std::string& note) {
-    if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
-        error = path + ": Is a directory";
-        return false;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + std::strerror(errno ? errno : EACCES);
-        return false;
-    }
+    std::ifstream in;
+    if (!openRecording(path, in, error)) return false;
     // All of it is read before anything is changed: a file that cannot be taken up stays as
     // it is.
     ResumePoint point;
@@ -315,17 +323,8 @@ int playRecording(const std::string& path, GameState& state, Platform* shown,
                   const Catalog* catalog, std::unique_ptr<Console>& con, bool& finished,
                   bool& cut) {
     cut = false;
-    // A pipe is fine (a recording unpacked on the fly); a folder would only read as garbage.
-    if (std::error_code ec; std::filesystem::is_directory(path, ec)) {
-        error = path + ": Is a directory";
-        return kExitFailure;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + std::strerror(errno ? errno : EACCES);
-        return kExitFailure;
-    }
+    std::ifstream in;
+    if (!openRecording(path, in, error)) return kExitFailure;
     // Played as it is read: a recording of any length takes the memory of one line.
     RecordingReader reader(in);
     std::vector<std::pair<char, std::string>> header;
