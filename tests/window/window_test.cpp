@@ -16,9 +16,7 @@
 #include <thread>
 
 #include "core/language.h"
-#include "platform/raster/font_file.h"
-#include "support.h"
-#include "xserver.h"
+#include "pictures.h"
 
 namespace kr::test {
 namespace {
@@ -37,38 +35,9 @@ class WindowOnX : public ::testing::Test {
 };
 XServer* WindowOnX::server_ = nullptr;
 
-// The font the game finds, so the pictures agree whichever is installed.
-const Font8x16& gameFont() {
-    static const Font8x16 font = [] {
-        std::string warning;
-        return loadDefaultFont("", warning);
-    }();
-    return font;
-}
-
-// The picture of the screen the game waits on after `script` on the headless platform.
-Image headlessPicture(const std::function<void(HeadlessPlatform&)>& script, bool cursorOn = true,
-                      const Catalog* catalog = nullptr) {
-    Rig rig;
-    rig.con.catalog = catalog;
-    script(rig.platform);
-    runGame(rig.state, rig.con, ScreenId::Title);
-    Image img;
-    rasterize(currentFrame(rig.con), gameFont(), cursorOn, img);
-    return img;
-}
-
 // The window's inside at --scale 1: the picture centred on black.
 Image inWindow(const Image& picture, int width = kTextPixelWidth, int height = kTextPixelHeight) {
-    Image w{width, height,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0)};
-    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
-    for (std::size_t i = 3; i < w.rgba.size(); i += 4) w.rgba[i] = 255;
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(&w.rgba[(static_cast<std::size_t>(y + top) * width + left) * 4],
-                    &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4],
-                    static_cast<std::size_t>(picture.width) * 4);
-    return w;
+    return centred(picture, width, height);
 }
 
 // Every pixel repeated `n` times across and down.
@@ -82,48 +51,13 @@ Image scaled(const Image& p, int n) {
     return s;
 }
 
-Image readPng(const std::string& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    Image img;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-    png.format = PNG_FORMAT_RGBA;
-    img.width = static_cast<int>(png.width);
-    img.height = static_cast<int>(png.height);
-    img.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) img = {};
-    return img;
-}
-
-std::string onlyPng(const std::string& dir) {
-    std::string found;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        if (e.path().extension() == ".png") found = e.path().string();
-    return found;
-}
-
-void toHub(HeadlessPlatform& p) {
-    p.press("u");
-    p.type("testi");
-}
 void toFarewell(HeadlessPlatform& p) {
     toHub(p);
     p.press("p");
     p.type("k");
 }
-void toTitle(HeadlessPlatform&) {}
-void toInfo(HeadlessPlatform& p) {
-    p.press("i");
-}
 
-#define EXPECT_PICTURE(game, want, what)                                                      \
-    do {                                                                                      \
-        Image seen_;                                                                          \
-        EXPECT_TRUE((game).waitForPicture((want), seen_))                                     \
-            << what << ": " << differentPixels(seen_, (want)) << " pixels differ; window is " \
-            << seen_.width << "x" << seen_.height << "\n"                                     \
-            << (game).errors();                                                               \
-    } while (0)
+#define EXPECT_PICTURE(game, want, what) EXPECT_PICTURE_WITHIN(game, want, what, 30s)
 
 // The game's window opens on the title.
 void expectWindowOnTitle(Game& game) {

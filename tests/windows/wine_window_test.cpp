@@ -10,9 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/raster/font_file.h"
-#include "support.h"
-#include "xserver.h"
+#include "pictures.h"
 
 namespace kr::test {
 
@@ -28,19 +26,6 @@ const char* env(const char* name) {
 }
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
-
-// `picture` in the middle of a black window of the given size.
-Image centred(const Image& picture, int width, int height) {
-    Image w{width, height,
-            std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4, 0)};
-    const int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
-    for (std::size_t i = 3; i < w.rgba.size(); i += 4) w.rgba[i] = 255;
-    for (int y = 0; y < picture.height; ++y)
-        std::memcpy(&w.rgba[(static_cast<std::size_t>(y + top) * width + left) * 4],
-                    &picture.rgba[static_cast<std::size_t>(y) * picture.width * 4],
-                    static_cast<std::size_t>(picture.width) * 4);
-    return w;
-}
 
 class WineWindow : public ::testing::Test {
   protected:
@@ -62,53 +47,6 @@ class WineWindow : public ::testing::Test {
 };
 XServer* WineWindow::server_ = nullptr;
 
-// The font the Windows build carries beside itself is the one the Linux game finds.
-const Font8x16& gameFont() {
-    static const Font8x16 font = [] {
-        std::string warning;
-        return loadDefaultFont("", warning);
-    }();
-    return font;
-}
-
-Image headlessPicture(void (*script)(HeadlessPlatform&)) {
-    Rig rig;
-    script(rig.platform);
-    runGame(rig.state, rig.con, ScreenId::Title);
-    Image img;
-    rasterize(currentFrame(rig.con), gameFont(), true, img);
-    return img;
-}
-
-void toTitle(HeadlessPlatform&) {}
-void toHub(HeadlessPlatform& p) {
-    p.press("u");
-    p.type("testi");
-}
-void toInfo(HeadlessPlatform& p) {
-    p.press("i");
-}
-
-Image readPng(const std::string& path) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    Image img;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return img;
-    png.format = PNG_FORMAT_RGBA;
-    img.width = static_cast<int>(png.width);
-    img.height = static_cast<int>(png.height);
-    img.rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, img.rgba.data(), 0, nullptr)) img = {};
-    return img;
-}
-
-std::string onlyPng(const std::string& dir) {
-    std::string found;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".png") found = e.path().string();
-    return found;
-}
-
 // Wine gives its window the keyboard a while after showing it, and XTest's keys go where the
 // keyboard is: the window is given it, and the keys wait until it has it.
 bool focused(const XServer& x, const Game& game) {
@@ -127,14 +65,7 @@ bool firstKey(const XServer& x, const Game& game, const char* key, const Image& 
     return false;
 }
 
-#define EXPECT_PICTURE(game, want, what)                                                      \
-    do {                                                                                      \
-        Image seen_;                                                                          \
-        EXPECT_TRUE((game).waitForPicture((want), seen_, 90s))                                \
-            << what << ": " << differentPixels(seen_, (want)) << " pixels differ; window is " \
-            << seen_.width << "x" << seen_.height << "\n"                                     \
-            << (game).errors();                                                               \
-    } while (0)
+#define EXPECT_PICTURE(game, want, what) EXPECT_PICTURE_WITHIN(game, want, what, 90s)
 
 // Wine's first start in a prefix can take a while on a loaded machine.
 constexpr auto kWindowWait = 180s;
