@@ -125,10 +125,19 @@ void RunRecorder::abandon() {
     path_.clear();
 }
 
-std::string RunRecorder::writeError() const {
-    if (!recorder_ || recorder_->writeError().empty()) return "";
-    return path_ + ": " + recorder_->writeError() +
+namespace {
+
+// Why the recording at `path` stopped being written, and what that leaves; "" while it writes.
+std::string recordingWriteError(const std::string& path, const RecordingPlatform* recorder) {
+    if (!recorder || recorder->writeError().empty()) return "";
+    return path + ": " + recorder->writeError() +
            "; it holds the run up to there and replays to that point";
+}
+
+}  // namespace
+
+std::string RunRecorder::writeError() const {
+    return recordingWriteError(path_, recorder_.get());
 }
 
 void RunRecorder::endNow(int status) {
@@ -304,9 +313,7 @@ std::string RunResumer::error() const {
 }
 
 std::string RunResumer::writeError() const {
-    if (!recorder_ || recorder_->writeError().empty()) return "";
-    return path_ + ": " + recorder_->writeError() +
-           "; it holds the run up to there and replays to that point";
+    return recordingWriteError(path_, recorder_.get());
 }
 
 void RunResumer::endNow(int status) {
