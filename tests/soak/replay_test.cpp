@@ -277,6 +277,23 @@ struct Session {
     bool waitForText(const std::string& text) const {
         return waitFor([&] { return pane().find(text) != std::string::npos; });
     }
+    // From the title to the first hub: a new game for "Pelaaja".
+    void newGame() const {
+        ASSERT_TRUE(waitForText("(U) Uusi peli")) << pane();
+        tmux("send-keys u");
+        ASSERT_TRUE(waitForText("Anna nimi:")) << pane();
+        tmux("send-keys -l 'Pelaaja'");
+        tmux("send-keys Enter");
+        ASSERT_TRUE(waitForText("(S) Seuraava Kuukausi")) << pane();
+    }
+    // The screen the run ends on, taken once it has settled; then Ctrl-C ends the run, and the
+    // shell writes its status to `status`.
+    void interrupt(std::string& screen, const std::string& status) const {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        screen = pane();
+        tmux("send-keys C-c");
+        ASSERT_TRUE(waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
+    }
 };
 
 // Lines with their trailing blanks and the trailing empty lines dropped.
@@ -302,6 +319,11 @@ std::string run(const std::string& command, int& status) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
     status = ::pclose(p);
     return out;
+}
+
+// What the program prints replaying `rec` in the session's folder, its errors too.
+std::string replayed(const Session& s, const std::string& rec, int& status) {
+    return run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + rec + " 2>&1", status);
 }
 
 // The printed screen is all 25 rows in UTF-8, each without its trailing blanks (the blanks
@@ -333,23 +355,14 @@ TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
                      "; echo \\$? > " + status + "; sleep 600\""),
               0);
     s.tmux("set -g status off");
-    ASSERT_TRUE(s.waitForText("(U) Uusi peli")) << s.pane();
-    s.tmux("send-keys u");
-    ASSERT_TRUE(s.waitForText("Anna nimi:")) << s.pane();
-    s.tmux("send-keys -l 'Pelaaja'");
-    s.tmux("send-keys Enter");
-    ASSERT_TRUE(s.waitForText("(S) Seuraava Kuukausi")) << s.pane();
+    ASSERT_NO_FATAL_FAILURE(s.newGame());
     s.tmux("send-keys b");  // the bar draws its amount after a clock reading
     ASSERT_TRUE(s.waitForText("Olit Baarissa")) << s.pane();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string screen = s.pane();
-    s.tmux("send-keys C-c");
-    ASSERT_TRUE(s.waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
+    std::string screen;
+    ASSERT_NO_FATAL_FAILURE(s.interrupt(screen, status));
 
     int exit = 0;
-    const std::string replayed =
-        run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + rec + " 2>&1", exit);
-    EXPECT_EQ(trimmed(replayed), trimmed(screen));
+    EXPECT_EQ(trimmed(replayed(s, rec, exit)), trimmed(screen));
     ASSERT_TRUE(WIFEXITED(exit));
     EXPECT_EQ(WEXITSTATUS(exit), 130);  // as the recorded run ended: Ctrl-C
 
@@ -379,8 +392,7 @@ TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
     text.replace(text.find("\nc "), text.find('\n', text.find("\nc ") + 1) - text.find("\nc "),
                  "\nk 61");
     std::ofstream(cut) << text;
-    const std::string other = run(
-        "cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + cut.string() + " 2>&1", exit);
+    const std::string other = replayed(s, cut.string(), exit);
     EXPECT_EQ(other, "kalmaritari: " + cut.string() +
                          ": line 3: the run asks for the clock here; the recording was made with "
                          "other word lists or another version\n");
@@ -404,12 +416,7 @@ TEST(Resume, AKilledTerminalRunIsTakenUpWhereItStopped) {
     };
     ASSERT_EQ(start(""), 0);
     s.tmux("set -g status off");
-    ASSERT_TRUE(s.waitForText("(U) Uusi peli")) << s.pane();
-    s.tmux("send-keys u");
-    ASSERT_TRUE(s.waitForText("Anna nimi:")) << s.pane();
-    s.tmux("send-keys -l 'Pelaaja'");
-    s.tmux("send-keys Enter");
-    ASSERT_TRUE(s.waitForText("(S) Seuraava Kuukausi")) << s.pane();
+    ASSERT_NO_FATAL_FAILURE(s.newGame());
     s.tmux("send-keys b");
     ASSERT_TRUE(s.waitForText("Olit Baarissa")) << s.pane();
     const std::string killedOn = s.pane();
@@ -433,16 +440,11 @@ TEST(Resume, AKilledTerminalRunIsTakenUpWhereItStopped) {
     ASSERT_TRUE(s.waitForText("(S) Seuraava Kuukausi")) << s.pane();
     s.tmux("send-keys a");
     ASSERT_TRUE(s.waitForText("asekauppaan")) << s.pane();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::string last = s.pane();
-    s.tmux("send-keys C-c");
-    ASSERT_TRUE(s.waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
+    std::string last;
+    ASSERT_NO_FATAL_FAILURE(s.interrupt(last, status));
 
     int exit = 0;
-    const std::string replayed =
-        run("cd " + s.dir.string() + " && " + KR_BINARY + " --replay " + kept[0].string() + " 2>&1",
-            exit);
-    EXPECT_EQ(trimmed(replayed), trimmed(last));
+    EXPECT_EQ(trimmed(replayed(s, kept[0].string(), exit)), trimmed(last));
     EXPECT_EQ(WEXITSTATUS(exit), 130);
     // Ended by Ctrl-C, it can be taken up again; the folder holds still the one run.
     std::size_t files = 0;

@@ -99,12 +99,16 @@ Ending playUncut(const Career& career) {
     return endingOf(*state, *con, status);
 }
 
+// The career's recording up to the end of its item `items` (counted from 1).
+std::string playTo(const Career& career, std::size_t items) {
+    return career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1]));
+}
+
 // Cut after item `items` (then `tail`, what a killed or closed run leaves), resumed in process
 // with the rest of the career's keys and clock: how it ends, and the recording written on.
 Ending playResumed(const Career& career, std::size_t items, const std::string& tail,
                    std::string& written) {
-    const std::string cut =
-        career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1])) + tail;
+    const std::string cut = playTo(career, items) + tail;
     std::istringstream in(cut);
     RecordingReader reader(in);
     std::vector<std::pair<char, std::string>> header;
@@ -126,8 +130,7 @@ Ending playResumed(const Career& career, std::size_t items, const std::string& t
     EXPECT_EQ(resuming.error(), "") << items;
     EXPECT_EQ(live.error(), "") << items;
     recorder.reset();
-    written =
-        career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1])) + appended.str();
+    written = playTo(career, items) + appended.str();
     return endingOf(*state, *con, status);
 }
 
@@ -184,8 +187,7 @@ int resumeFile(const Career& career, const fs::path& file, std::size_t liveFrom,
 TEST(Resume, TheFileIsCutBackToItsPlayAndWrittenOn) {
     const Career career(31);
     const std::size_t items = career.recording.items.size() / 2;
-    const std::string play =
-        career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1]));
+    const std::string play = playTo(career, items);
     Folder f;
     const fs::path file = f.dir / "run.rec";
     for (const std::string& tail : {std::string("x 129\ne\n"), std::string("k 0")}) {
@@ -203,8 +205,7 @@ TEST(Resume, TheFileIsCutBackToItsPlayAndWrittenOn) {
 TEST(Resume, ARecordingThatCannotBeTakenUpIsLeftAsItWas) {
     const Career career(31);
     const std::size_t items = career.recording.items.size() / 2;
-    const std::string play =
-        career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1]));
+    const std::string play = playTo(career, items);
     std::string flipped = play;
     flipped[flipped.size() / 2] ^= 0x40;
     std::string otherLists = play;
@@ -279,8 +280,7 @@ TEST(Resume, TheRunsFolderKeepsItsNewestAndTakesUpTheLastUnfinished) {
 TEST(Resume, TheProgramRefusesHostileRecordingsAsReplayDoes) {
     const Career career(31);
     const std::size_t items = career.recording.items.size() / 2;
-    const std::string play =
-        career.text.substr(0, static_cast<std::size_t>(career.ends[items - 1]));
+    const std::string play = playTo(career, items);
     Folder f;
     for (const auto& list : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
         if (list.path().extension() == ".txt")
