@@ -18,6 +18,17 @@ cp "$(dirname "$KR_LINUX_GAME")"/*.txt .
 fail() { echo "replay_test: $*" >&2; exit 1; }
 # Windows writes its text to stdout with CR LF.
 unix() { tr -d '\r'; }
+# replays_alike NAME FROM OTHER: NAME.rec, recorded on FROM and whole, replays on Linux to the
+# hub and on OTHER to the same screen.
+replays_alike() {
+    local rec=$1.rec from=$2 other=$3
+    grep -q '^e$' "$rec" || fail "no whole recording from $from: $(cat "$rec")"
+    "$KR_LINUX_GAME" --replay "$rec" >"$1-on-linux.txt" || true
+    "$WINE" "$exe" --replay "$rec" 2>/dev/null | unix >"$1-on-windows.txt" || true
+    grep -q Diilerit "$1-on-linux.txt" || fail "the $from recording does not reach the hub on Linux: $(cat "$rec")"
+    cmp -s "$1-on-linux.txt" "$1-on-windows.txt" ||
+        fail "a $from recording replays differently on $other: $(diff "$1-on-linux.txt" "$1-on-windows.txt" | head -20)"
+}
 
 # Xvfb picks a free display itself and says which.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display >/dev/null 2>&1 &
@@ -32,12 +43,7 @@ wineserver -w
 
 # Linux to Windows: a new game for "testi", ended at the hub.
 printf 'u\ntesti\n' | "$KR_LINUX_GAME" --plain --record linux.rec >/dev/null 2>&1 || true
-grep -q '^e$' linux.rec || fail "no whole recording from Linux: $(cat linux.rec)"
-"$KR_LINUX_GAME" --replay linux.rec >linux-on-linux.txt || true
-"$WINE" "$exe" --replay linux.rec 2>/dev/null | unix >linux-on-windows.txt || true
-grep -q Diilerit linux-on-linux.txt || fail "the Linux replay does not reach the hub"
-cmp -s linux-on-linux.txt linux-on-windows.txt ||
-    fail "a Linux recording replays differently on Windows: $(diff linux-on-linux.txt linux-on-windows.txt | head -20)"
+replays_alike linux Linux Windows
 
 # Windows to Linux: the same keys typed into the window.
 KALMARITARI_NO_MESSAGE_BOX=1 SDL_AUDIODRIVER=dummy "$WINE" "$exe" --record windows.rec \
@@ -73,9 +79,4 @@ xdotool key alt+F4
 for _ in $(seq 1 600); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game" 2>/dev/null && { kill "$game"; fail "the game did not end on Alt+F4"; }
 wait "$game" || true
-grep -q '^e$' windows.rec || fail "no whole recording from Windows: $(cat windows.rec)"
-"$KR_LINUX_GAME" --replay windows.rec >windows-on-linux.txt || true
-"$WINE" "$exe" --replay windows.rec 2>/dev/null | unix >windows-on-windows.txt || true
-grep -q Diilerit windows-on-linux.txt || fail "the Windows recording does not reach the hub on Linux: $(cat windows.rec)"
-cmp -s windows-on-linux.txt windows-on-windows.txt ||
-    fail "a Windows recording replays differently on Linux: $(diff windows-on-linux.txt windows-on-windows.txt | head -20)"
+replays_alike windows Windows Linux
