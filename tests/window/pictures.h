@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/raster/font_file.h"
 #include "support.h"
@@ -71,6 +72,18 @@ inline std::string onlyPng(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir))
         if (e.path().extension() == ".png") found = e.path().string();
     return found;
+}
+
+// The picture the game saves in `dir` (F12), waited for until it is there and written whole;
+// `path` is where, or "" with an empty picture when none came within a minute.
+inline Image savedPicture(const std::string& dir, std::string& path) {
+    for (int i = 0; i < 1200 && (path = onlyPng(dir)).empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    Image img;
+    if (path.empty()) return img;
+    for (int i = 0; i < 100 && (img = readPng(path)).rgba.empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    return img;
 }
 
 // Scripts for headlessPicture: the keys to a screen.

@@ -83,11 +83,9 @@ TEST_F(WindowOnX, TitleHubAndFarewellAreTheRasterizersPicturesPixelForPixel) {
     // F12 saves the picture itself, unscaled; the game goes on.
     game.tap("F12");
     std::string shot;
-    for (int i = 0; i < 600 && (shot = onlyPng(game.dir())).empty(); ++i)
-        std::this_thread::sleep_for(50ms);
+    const Image saved = savedPicture(game.dir(), shot);
     ASSERT_FALSE(shot.empty()) << game.errors();
-    std::this_thread::sleep_for(200ms);  // written whole before it is read
-    EXPECT_EQ(differentPixels(readPng(shot), hub), 0) << shot;
+    EXPECT_EQ(differentPixels(saved, hub), 0) << shot;
     EXPECT_NE(game.errors().find("picture saved as kalmaritari-"), std::string::npos)
         << game.errors();
 
@@ -251,10 +249,7 @@ TEST_F(WindowOnX, BankruptcyLineStaysUntilAKeyOrTheClose) {
         EXPECT_EQ(differentPixels(game.capture(), end), 0) << "the line went away by itself";
         game.tap("F12");
         std::string shot;
-        for (int i = 0; i < 600 && (shot = onlyPng(game.dir())).empty(); ++i)
-            std::this_thread::sleep_for(50ms);
-        std::this_thread::sleep_for(200ms);
-        EXPECT_EQ(differentPixels(readPng(shot), end), 0) << shot;
+        EXPECT_EQ(differentPixels(savedPicture(game.dir(), shot), end), 0) << shot;
         if (byKey)
             game.tap("space");
         else

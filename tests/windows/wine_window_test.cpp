@@ -83,12 +83,8 @@ TEST_F(WineWindow, TitleAndHubAreTheRasterizersPicturesAndF12SavesTheHub) {
 
     game.tap("F12");
     std::string shot;
-    for (int i = 0; i < 1200 && (shot = onlyPng(game.dir())).empty(); ++i)
-        std::this_thread::sleep_for(50ms);
+    const Image saved = savedPicture(game.dir(), shot);
     ASSERT_FALSE(shot.empty()) << game.errors();
-    Image saved;
-    for (int i = 0; i < 100 && (saved = readPng(shot)).rgba.empty(); ++i)
-        std::this_thread::sleep_for(50ms);  // until it is written whole
     EXPECT_EQ(differentPixels(saved, hub), 0) << shot;
     EXPECT_NE(game.errors().find("picture saved as kalmaritari-"), std::string::npos)
         << game.errors();
