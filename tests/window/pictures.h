@@ -3,6 +3,7 @@
 // pictures the game saves.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstring>
@@ -84,6 +85,17 @@ inline Image savedPicture(const std::string& dir, std::string& path) {
     for (int i = 0; i < 100 && (img = readPng(path)).rgba.empty(); ++i)
         std::this_thread::sleep_for(50ms);
     return img;
+}
+
+// F12 saves the window's picture, `want`, in the game's folder, and the game says so.
+inline void expectF12Saves(Game& game, const Image& want) {
+    game.tap("F12");
+    std::string shot;
+    const Image saved = savedPicture(game.dir(), shot);
+    ASSERT_FALSE(shot.empty()) << game.errors();
+    EXPECT_EQ(differentPixels(saved, want), 0) << shot;
+    EXPECT_NE(game.errors().find("picture saved as kalmaritari-"), std::string::npos)
+        << game.errors();
 }
 
 // Scripts for headlessPicture: the keys to a screen.

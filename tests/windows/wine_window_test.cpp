@@ -81,13 +81,7 @@ TEST_F(WineWindow, TitleAndHubAreTheRasterizersPicturesAndF12SavesTheHub) {
     const Image hub = headlessPicture(toHub);
     EXPECT_PICTURE(game, hub, "hub");
 
-    game.tap("F12");
-    std::string shot;
-    const Image saved = savedPicture(game.dir(), shot);
-    ASSERT_FALSE(shot.empty()) << game.errors();
-    EXPECT_EQ(differentPixels(saved, hub), 0) << shot;
-    EXPECT_NE(game.errors().find("picture saved as kalmaritari-"), std::string::npos)
-        << game.errors();
+    ASSERT_NO_FATAL_FAILURE(expectF12Saves(game, hub));
     game.close();
     EXPECT_EQ(game.waitExit(60s), kExitHangUp) << game.errors();
 }
