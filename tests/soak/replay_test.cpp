@@ -16,6 +16,7 @@
 #include <sstream>
 #include <streambuf>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -277,6 +278,16 @@ struct Session {
     bool waitForText(const std::string& text) const {
         return waitFor([&] { return pane().find(text) != std::string::npos; });
     }
+    // The pane once it has stopped changing: a frame may reach tmux in more than one read.
+    std::string settled() const {
+        std::string before = pane(), now;
+        waitFor([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            now = pane();
+            return std::exchange(before, now) == now;
+        });
+        return now;
+    }
     // From the title to the first hub: a new game for "Pelaaja".
     void newGame() const {
         ASSERT_TRUE(waitForText("(U) Uusi peli")) << pane();
@@ -289,8 +300,7 @@ struct Session {
     // The screen the run ends on, taken once it has settled; then Ctrl-C ends the run, and the
     // shell writes its status to `status`.
     void interrupt(std::string& screen, const std::string& status) const {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        screen = pane();
+        screen = settled();
         tmux("send-keys C-c");
         ASSERT_TRUE(waitFor([&] { return fs::exists(status) && fs::file_size(status) > 0; }));
     }
@@ -419,7 +429,7 @@ TEST(Resume, AKilledTerminalRunIsTakenUpWhereItStopped) {
     ASSERT_NO_FATAL_FAILURE(s.newGame());
     s.tmux("send-keys b");
     ASSERT_TRUE(s.waitForText("Olit Baarissa")) << s.pane();
-    const std::string killedOn = s.pane();
+    const std::string killedOn = s.settled();
     std::string id;
     ASSERT_TRUE(
         s.waitFor([&] { return std::getline(std::ifstream(pid) >> std::ws, id) && !id.empty(); }));
