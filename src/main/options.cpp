@@ -58,33 +58,7 @@ bool parsePartBound(std::string_view text, PartBound& bound) {
     return true;
 }
 
-// KR_LANGUAGES: the catalogs the build made, as "en" or "en,sv"; none without msgfmt.
-constexpr std::string_view kBuilt = "fi," KR_LANGUAGES;
-
-std::vector<std::string_view> splitLanguages() {
-    std::vector<std::string_view> langs;
-    std::string_view rest = kBuilt;
-    while (!rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        if (comma != 0) langs.push_back(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    return langs;
-}
-
-std::string languageList() {
-    std::string list;
-    for (std::string_view lang : builtLanguages())
-        list += (list.empty() ? "" : ", ") + std::string(lang);
-    return list;
-}
-
 }  // namespace
-
-std::span<const std::string_view> builtLanguages() {
-    static const std::vector<std::string_view> langs = splitLanguages();
-    return langs;
-}
 
 bool parseOptions(int argc, const char* const* argv, Options& o, std::string& error) {
     bool terminal = false, window = false, windowLook = false, plain = false;
@@ -115,13 +89,35 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             error = "option " + std::string(arg) + " takes no value; see --help";
             return false;
         };
-        // The options that are only a name.
-        static constexpr std::string_view kFlags[] = {
-            "--help",  "-h",      "--version", "--window", "--terminal",
-            "--plain", "--speak", "--aspect",  "--force",  "--no-save"};
-        if (std::find(std::begin(kFlags), std::end(kFlags), arg) != std::end(kFlags) && !noValue())
+        const OptionRow* row = findOption(arg);
+        if (!row) {
+            error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
             return false;
-        if (arg == "--help" || arg == "-h") {
+        }
+        arg = row->name;
+        switch (row->takes) {
+            case Takes::Nothing:
+                if (!noValue()) return false;
+                break;
+            case Takes::Value:
+                if (!takeValue(arg)) return false;
+                if (row->completion == Completion::File && value.empty()) {
+                    error = "option " + std::string(arg) + " needs a file name; see --help";
+                    return false;
+                }
+                break;
+            case Takes::OptionalValue:
+                // The next word is its value unless it is an option.
+                if (!hasValue && i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
+                if (hasValue && value.empty()) {
+                    error = "option " + std::string(arg) + " needs a " +
+                            (row->completion == Completion::File ? "file name" : "value") +
+                            " after \"=\"; see --help";
+                    return false;
+                }
+                break;
+        }
+        if (arg == "--help") {
             o.help = true;
         } else if (arg == "--version") {
             o.version = true;
@@ -140,11 +136,9 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.aspect = true;
             windowLook = true;
         } else if (arg == "--font") {
-            if (!takeValue(arg)) return false;
             o.font = std::string(value);
             windowLook = true;
         } else if (arg == "--scale") {
-            if (!takeValue(arg)) return false;
             windowLook = true;
             if (!parseScale(value, o.scale)) {
                 error = "option --scale needs a whole number from 1 to 16, not \"" +
@@ -152,27 +146,17 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
         } else if (arg == "--record") {
-            if (!takeValue(arg)) return false;
             o.record = std::string(value);
         } else if (arg == "--resume") {
             o.resume = true;
-            // Its file is optional: the next word is it unless it is an option.
-            if (!hasValue && i + 1 < argc && argv[i + 1][0] != '-') value = argv[++i];
             o.resumeFile = std::string(value);
-            if (hasValue && value.empty()) {
-                error = "option --resume needs a file name after \"=\"; see --help";
-                return false;
-            }
         } else if (arg == "--no-save") {
             o.noSave = true;
         } else if (arg == "--replay") {
-            if (!takeValue(arg)) return false;
             o.replay = std::string(value);
         } else if (arg == "--export") {
-            if (!takeValue(arg)) return false;
             o.exportPath = std::string(value);
         } else if (arg == "--from" || arg == "--to") {
-            if (!takeValue(arg)) return false;
             if (!parsePartBound(value, arg == "--from" ? o.from : o.to)) {
                 error = "option " + std::string(arg) +
                         " needs a time (seconds, or minutes:seconds as 1:30.5) or a screen " +
@@ -181,7 +165,6 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             }
             o.exportTimed = true;
         } else if (arg == "--speed" || arg == "--idle-limit") {
-            if (!takeValue(arg)) return false;
             const std::string text(value);
             char* end = nullptr;
             const double x = std::strtod(text.c_str(), &end);
@@ -195,7 +178,6 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             (speed ? o.speed : o.idleLimit) = x;
             o.exportTimed = true;
         } else if (arg == "--lang") {
-            if (!takeValue(arg)) return false;
             const auto langs = builtLanguages();
             if (std::find(langs.begin(), langs.end(), value) == langs.end()) {
                 error = "option --lang takes one of " + languageList() + ", not \"" +
@@ -206,7 +188,6 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         } else if (arg == "--force") {
             o.force = true;
         } else if (arg == "--record-errors") {
-            if (!takeValue(arg)) return false;
             if (value != "stop" && value != "continue") {
                 error = "option --record-errors needs \"stop\" or \"continue\", not \"" +
                         std::string(value) + "\"; see --help";
@@ -214,12 +195,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             }
             o.recordErrorsStop = value == "stop";
         } else {
-            error = "unknown option \"" + std::string(argv[i]) + "\"; see --help";
-            return false;
-        }
-        if ((arg == "--font" || arg == "--record" || arg == "--replay" || arg == "--export") &&
-            value.empty()) {
-            error = "option " + std::string(arg) + " needs a file name; see --help";
+            // A row of the table that nothing here follows.
+            error = "option " + std::string(arg) + " is not known to this program; see --help";
             return false;
         }
     }
@@ -254,78 +231,8 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
 std::string helpText(std::string_view quitLine) {
     return "Usage: kalmaritari [OPTION]...\n"
            "Play KalmaRitari, a contract killer's career from 15 to 100, month by month.\n"
-           "\n"
-#ifdef _WIN32
-           "Where to play (kalmaritari.exe in its window, kalmaritari-console.exe in the\n"
-           "console it is started from):\n"
-           "  --terminal       play in this console (kalmaritari-console.exe)\n"
-           "  --window         play in a window of its own\n"
-           "The window:\n"
-           "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
-           "                   default8x16.psf.gz beside the program, else the game's own\n"
-           "                   8x8 set)\n"
-#else
-           "Where to play (the terminal when started in one, else the window on a desktop):\n"
-           "  --terminal       play in this terminal\n"
-           "  --window         play in a window of its own\n"
-           "  --plain          play as plain lines of text on standard output and keys read\n"
-           "                   as lines from standard input: for screen readers, braille\n"
-           "                   displays and scripts (also KALMARITARI_PLAIN=1)\n"
-           "  --speak          read each screen aloud through speech-dispatcher, where it\n"
-           "                   is installed; any key stops the speech, F1 repeats it\n"
-           "The window:\n"
-           "  --font FILE      its 8x16 character set, a PSF console font (by default\n"
-           "                   console-data's default8x16, else the game's own 8x8 set)\n"
-#endif
-           "  --scale N        its picture N times 720x400 (1-16)\n"
-           "  --aspect         stretch its picture to the 4:3 shape of a PC monitor\n"
-           "Recordings:\n"
-           "  --record FILE    write every key and clock reading of the run to FILE, a new\n"
-           "                   file (not a word list in use), instead of the runs folder\n"
-           "  --force          with --record, replace FILE when it is there\n"
-           "  --record-errors=stop\n"
-           "                   when FILE cannot be written (a full disk), say so and end\n"
-           "                   the game with status 1, keeping what was written (default)\n"
-           "  --record-errors=continue\n"
-           "                   ... or play on without recording, and say so at the end\n"
-           "                   (a run kept in the runs folder always plays on)\n"
-           "  --no-save        keep no recording of this run; by default the last 10 runs\n"
-           "                   are kept in $XDG_STATE_HOME/kalmaritari (by default\n"
-           "                   ~/.local/state/kalmaritari)\n"
-           "  --resume [FILE]  play on from where the recording FILE stopped (the game was\n"
-           "                   closed, the terminal went away, the program was killed),\n"
-           "                   writing on in FILE; without FILE, the last run in the runs\n"
-           "                   folder that did not end with the farewell\n"
-           "  --replay FILE    play a recording back and print its final screen (its 25\n"
-           "                   rows, without trailing blanks; one cut short: up to its last\n"
-           "                   whole line, status 1); with --terminal or --window, show the\n"
-           "                   whole run there\n"
-           "  --export FILE    with --replay, write the run to FILE without showing it:\n"
-           "                   an asciicast (FILE.cast), or the window's pixels as an\n"
-           "                   animated GIF (.gif) or PNG (.png); --force replaces FILE\n"
-           "  --speed N        the export plays N times as fast (default 1)\n"
-           "  --idle-limit N   no pause of the export is longer than N seconds (default 2,\n"
-           "                   0: none); --scale N and --font set the pictures' pixels\n"
-           "  --from WHEN      the export begins WHEN into the run: seconds (90), or\n"
-           "                   minutes:seconds (1:30.5, 1:02:03), counted after --speed and\n"
-           "                   --idle-limit; or #N, the start of the run's Nth screen (the\n"
-           "                   title is #1; the next begins where the game clears the\n"
-           "                   screen after it waited for you)\n"
-           "  --to WHEN        ... and ends WHEN into it, #N at the end of screen N:\n"
-           "                   --from=#3 --to=#10 is the 3rd screen to the 10th (a word\n"
-           "                   that starts with # is a comment to the shell: write '#3'\n"
-           "                   or --from=#3). An export that takes more than a second\n"
-           "                   says how far it has come on stderr\n"
-           "Language:\n"
-           "  --lang LANG      speak LANG (" +
-           languageList() +
-           "); by default the first\n"
-           "                   of LANGUAGE, LC_ALL, LC_MESSAGES and LANG the game knows,\n"
-           "                   else Finnish\n"
-           "\n"
-           "  --help           show this help and exit\n"
-           "  --version        show the version, the front ends and the languages built\n"
-           "                   in, and exit\n"
+           "\n" +
+           helpOptions() + "\n" + helpEnvironment() +
            "\n"
            "Keys: the letter in parentheses, upper or lower case; a typed answer ends with\n"
            "Enter. " +

@@ -1,11 +1,12 @@
-// The command line. Every option of every front end is known here, so that an option meant
-// for a front end that is not built in still gets a clear answer.
+// The command line. Every option of every front end is known here (its names come from
+// option_table.h), so that an option meant for a front end that is not built in still gets a
+// clear answer.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "main/option_table.h"
 #include "platform/export/export.h"
 
 namespace kr {
@@ -48,9 +49,6 @@ struct Options {
 // False with a one-line message (without the program's name) for an unknown option, a
 // missing or malformed value, or options that cannot go together.
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
-
-// The languages built in, the native one first.
-std::span<const std::string_view> builtLanguages();
 
 // The text of --help and of --version, each ending with a line end.
 // `quitLine` is the title's and the hub's quit choice as the chosen language shows it.

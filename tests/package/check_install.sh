@@ -24,6 +24,7 @@ expected=(
     share/kalmaritari/Nimet.txt share/kalmaritari/Nimet2.txt share/kalmaritari/jengit.txt
     share/kalmaritari/autot.txt share/kalmaritari/Syy1.txt share/kalmaritari/Syy2.txt
     share/man/man6/kalmaritari.6.gz
+    share/bash-completion/completions/kalmaritari
     share/doc/kalmaritari/README.md.gz
     share/doc/kalmaritari/copyright share/doc/kalmaritari/changelog.gz
     share/lintian/overrides/kalmaritari
@@ -49,6 +50,12 @@ page=$prefix/share/man/man6/kalmaritari.6.gz
 mandoc -Tlint -W warning "$page" || fail "mandoc -Tlint on the manual page"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man --warnings: $warnings"
+
+# bash-completion loads it by the command's name: it must define that command's completion.
+completion=$prefix/share/bash-completion/completions/kalmaritari
+bash -n "$completion" || fail "bash -n on the completion"
+[ "$(bash --norc -c "source '$completion' && complete -p kalmaritari")" = \
+    "complete -F _kalmaritari kalmaritari" ] || fail "the completion does not complete kalmaritari"
 
 if [ "$with_window" = 1 ]; then
     desktop=$prefix/share/applications/kalmaritari.desktop

@@ -10,9 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "main/option_table.h"
 
 namespace {
 
@@ -166,10 +170,11 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
         std::string option, value;
         words >> option >> value;
         std::vector<std::string> args = {option};
-        if (value == "FILE") args.push_back("x.txt");
-        if (value == "N") args.push_back("2");
+        if (value == "FILE" || value == "OUT") args.push_back("x.txt");
+        if (value == "N" || value == "X" || value == "S") args.push_back("2");
         if (value == "LANG") args.push_back("fi");
         if (value == "WHEN") args.push_back("1:30");
+        if (value == "stop|continue") args.push_back("continue");
         args.push_back("--version");
         const Result r = run(args);
         EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
@@ -274,6 +279,174 @@ TEST_F(CommandLine, ARecordingNeverReplacesAFileItWasNotAskedTo) {
         EXPECT_EQ(slurp(dir.path / "Nimet.txt"), "Matti\r\nTeppo\r\n");
         EXPECT_FALSE(fs::exists(dir.path / "new.rec"));
     }
+}
+
+// --help, the manual page and the bash completion are written from the program's table of
+// options: each row is in all three and the program takes it; nothing else is named in them.
+class OptionTable : public CommandLine {
+  protected:
+    // The words the completion offers for `words` (the command line up to the cursor, the
+    // last word being completed), run in `dir` by bash with the installed script.
+    std::vector<std::string> complete(const std::vector<std::string>& words) {
+        std::string line = "source '" KR_COMPLETION "'; COMP_WORDS=(kalmaritari";
+        for (const std::string& w : words) line += " '" + w + "'";
+        line += "); COMP_CWORD=" + std::to_string(words.size()) +
+                "; _kalmaritari; printf '%s\\n' \"${COMPREPLY[@]}\"";
+        const Result r = ::run("/bin/bash", {"--norc", "-c", line}, dir.path);
+        EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+        std::vector<std::string> offered;
+        for (const std::string& w : lines(r.out))
+            if (!w.empty()) offered.push_back(w);
+        return offered;
+    }
+    static bool has(const std::vector<std::string>& list, const std::string& word) {
+        return std::find(list.begin(), list.end(), word) != list.end();
+    }
+    static std::string roff(std::string_view text) {
+        std::string out;
+        for (char c : text) out += c == '-' ? std::string("\\-") : std::string(1, c);
+        return out;
+    }
+    // The manual page's section `name`, up to the next.
+    static std::string section(const std::string& page, const std::string& name) {
+        const std::size_t at = page.find("\n.SH " + name + "\n");
+        if (at == std::string::npos) return "";
+        return page.substr(at + 1, page.find("\n.SH ", at + 1) - at);
+    }
+    static std::vector<std::string> choices(const kr::OptionRow& row) {
+        if (row.completion == kr::Completion::Language) {
+            const auto langs = kr::builtLanguages();
+            return {langs.begin(), langs.end()};
+        }
+        std::vector<std::string> words;
+        std::string_view rest = row.choices;
+        while (!rest.empty()) {
+            const std::size_t bar = rest.find('|');
+            words.emplace_back(rest.substr(0, bar));
+            rest = bar == std::string_view::npos ? "" : rest.substr(bar + 1);
+        }
+        return words;
+    }
+};
+
+TEST_F(OptionTable, EveryOptionIsTakenAndInTheHelpTheManualAndTheCompletion) {
+    const std::string help = run({"--help"}).out;
+    const std::string options = section(slurp(KR_MANUAL), "OPTIONS");
+    ASSERT_FALSE(options.empty()) << KR_MANUAL;
+    std::ofstream(dir.path / "pick.me") << "";
+    for (const kr::OptionRow& row : kr::optionTable()) {
+        if (!(row.platforms & kr::kOnPosix)) continue;
+        const std::string name(row.name);
+        SCOPED_TRACE(name);
+        // An entry of its own in the help, with its value's name.
+        std::string entry = "\n  " + name;
+        if (row.takes == kr::Takes::Value) entry += " " + std::string(row.value);
+        if (row.takes == kr::Takes::OptionalValue) entry += " [" + std::string(row.value) + "]";
+        EXPECT_TRUE(help.find(entry + " ") != std::string::npos ||
+                    help.find(entry + "\n") != std::string::npos)
+            << entry;
+        // A tagged paragraph in the manual, its names in bold.
+        EXPECT_TRUE(std::regex_search(
+            options, std::regex("\n\\.TP\n\\.B[IR]? [^\n]*" +
+                                std::regex_replace(roff(name), std::regex(R"(\\)"), R"(\\)") +
+                                "([ \"\n]|$)")))
+            << "no .TP entry for " << name;
+        // Its name completed from its beginning, and its alias.
+        EXPECT_TRUE(has(complete({name.substr(0, 4)}), name));
+        if (!row.alias.empty()) {
+            EXPECT_NE(options.find(roff(row.alias) + " \", \" " + roff(name)), std::string::npos);
+            EXPECT_TRUE(has(complete({"-"}), std::string(row.alias)));
+        }
+        // What its value is completed with: files, its words, or nothing (a number).
+        std::vector<std::string> accepted = {name};
+        if (row.takes == kr::Takes::OptionalValue) {
+            EXPECT_TRUE(has(complete({name, "p"}), "pick.me"));
+            EXPECT_TRUE(has(complete({name, "--ver"}), "--version")) << "an option after it";
+        }
+        if (row.takes == kr::Takes::Value) {
+            switch (row.completion) {
+                case kr::Completion::File:
+                    EXPECT_EQ(complete({name, "p"}), std::vector<std::string>{"pick.me"});
+                    EXPECT_EQ(complete({name, "=", "p"}), std::vector<std::string>{"pick.me"});
+                    break;
+                case kr::Completion::Choice:
+                case kr::Completion::Language:
+                    EXPECT_EQ(complete({name, ""}), choices(row));
+                    EXPECT_EQ(complete({name, "="}), choices(row));
+                    for (const std::string& word : choices(row))
+                        EXPECT_EQ(complete({name, "=", word.substr(0, 1)}),
+                                  std::vector<std::string>{word});
+                    break;
+                case kr::Completion::None:
+                    EXPECT_EQ(complete({name, ""}), std::vector<std::string>{});
+                    break;
+            }
+            const std::string sample =
+                row.sample.empty() ? choices(row).at(0) : std::string(row.sample);
+            accepted = {name, sample};
+        }
+        // The program takes it, as the help shows it and after "=".
+        for (std::vector<std::string> args :
+             {accepted,
+              std::vector<std::string>{accepted.size() > 1 ? name + "=" + accepted[1] : name}}) {
+            args.push_back("--version");
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.err;
+        }
+    }
+}
+
+TEST_F(OptionTable, EveryVariableIsInTheHelpAndTheManual) {
+    const std::string help = run({"--help"}).out;
+    const std::size_t part = help.find("\nEnvironment:\n");
+    ASSERT_NE(part, std::string::npos);
+    const std::string environment = help.substr(part, help.find("\n\n", part + 1) - part);
+    const std::string manual = section(slurp(KR_MANUAL), "ENVIRONMENT");
+    int rows = 0;
+    for (const kr::EnvironmentRow& row : kr::environmentTable()) {
+        if (!(row.platforms & kr::kOnPosix)) continue;
+        ++rows;
+        EXPECT_NE(environment.find("\n  " + std::string(row.name)), std::string::npos) << row.name;
+        std::string_view names = row.name;
+        while (!names.empty()) {
+            const std::string one(names.substr(0, names.find(", ")));
+            names.remove_prefix(std::min(names.size(), one.size() + 2));
+            EXPECT_TRUE(std::regex_search(
+                manual, std::regex("\n\\.TP\n\\.BR? [^\n]*" + roff(one) + "([ \"\n]|$)")))
+                << one;
+        }
+    }
+    // The variables the command line's own help speaks of.
+    for (const char* name :
+         {"KALMARITARI_PLAIN", "LANGUAGE", "LC_MESSAGES", "XDG_STATE_HOME", "ESCDELAY"})
+        EXPECT_NE(environment.find(name), std::string::npos) << name;
+    EXPECT_GT(rows, 0);
+}
+
+// Nothing but the table's options is named: a hand-written mention of an option that does not
+// exist (or no longer does) fails here.
+TEST_F(OptionTable, NothingElseIsNamedAsAnOption) {
+    std::set<std::string> known;
+    for (const kr::OptionRow& row : kr::optionTable()) {
+        known.insert(std::string(row.name));
+        if (!row.alias.empty()) known.insert(std::string(row.alias));
+    }
+    auto check = [&](const std::string& what, std::string text, const std::regex& option) {
+        text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+        int named = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
+            EXPECT_TRUE(known.contains((*it)[1].str())) << what << " names " << (*it)[1];
+            ++named;
+        }
+        EXPECT_GT(named, 0) << what;
+    };
+    // Long options only: the examples' commands have short ones of their own (mkdir -p).
+    const std::regex option(R"((?:^|[^-\w])(--[a-z][a-z-]*[a-z])\b)");
+    check("--help", run({"--help"}).out, option);
+    check("the manual page", slurp(KR_MANUAL), option);
+    // The completion offers exactly the table's names.
+    const std::vector<std::string> offered = complete({"-"});
+    EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), known);
 }
 
 }  // namespace
