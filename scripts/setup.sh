@@ -28,6 +28,60 @@ KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium debootstrap)
 KR_PKGS_NPM=()
 command -v npm >/dev/null 2>&1 || KR_PKGS_NPM=(nodejs npm)
 
+# The locks of dpkg and apt: held by another apt-get or dpkg, such as a fresh machine's own
+# updates at boot. KR_APT_ROOT puts them under another root (for the tests).
+KR_APT_LOCKS=(/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock
+    /var/cache/apt/archives/lock)
+
+# Prints the first of the locks that a process holds; false when none is held. The kernel
+# lists every lock in /proc/locks by its file's device and inode, whichever call took it.
+apt_lock_held() {
+    local lock dev ino key
+    for lock in "${KR_APT_LOCKS[@]}"; do
+        lock=${KR_APT_ROOT:-}$lock
+        [ -e "$lock" ] || continue
+        read -r dev ino < <(stat -c '%d %i' "$lock") || continue
+        key=$(printf '%02x:%02x:%s' $((((dev >> 8) & 0xfff) | ((dev >> 32) & 0xfffff000))) \
+            $(((dev & 0xff) | ((dev >> 12) & 0xffffff00))) "$ino")
+        grep -q " $key " /proc/locks 2>/dev/null && { echo "$lock"; return 0; }
+    done
+    return 1
+}
+
+# Waits while another apt-get or dpkg holds their locks, saying so, at most KR_APT_LOCK_WAIT
+# seconds (default 600); false, with a line, when they are still held then.
+wait_for_apt() {
+    local limit=${KR_APT_LOCK_WAIT:-600} start=$SECONDS held said=0
+    while held=$(apt_lock_held); do
+        if [ $((SECONDS - start)) -ge "$limit" ]; then
+            echo "$held is still held after ${limit}s: another apt-get or dpkg is running;" \
+                "try again when it has finished" >&2
+            return 1
+        fi
+        if [ "$said" = 0 ]; then
+            echo "Waiting for another apt-get or dpkg to finish (it holds $held; at most" \
+                "${limit}s)..." >&2
+            said=1
+        fi
+        sleep 1
+    done
+    [ "$said" = 0 ] || echo "The lock is free: going on." >&2
+    return 0
+}
+
+# The comment at the head of the running command ($0), its usage first, without the "# ".
+print_usage() {
+    sed -n '2,/^[^#]/{/^#/{s/^# \{0,1\}//;p}}' "$0"
+}
+
+# Usage: answer_help "$@"   Where the first argument is --help or -h, prints the command's
+# usage and ends with status 0, before anything is set up or built.
+answer_help() {
+    case "${1:-}" in
+        --help | -h) print_usage; exit 0 ;;
+    esac
+}
+
 # Usage: ensure_packages pkg...   Installs the missing ones with apt-get when run as root;
 # otherwise prints the one line that installs them and stops.
 ensure_packages() {
@@ -42,7 +96,11 @@ ensure_packages() {
         local log
         log=$(mktemp)
         export DEBIAN_FRONTEND=noninteractive
-        if ! { apt-get update -q && apt-get install -y -q "${missing[@]}"; } >"$log" 2>&1; then
+        wait_for_apt || exit 1
+        # apt-get itself waits out a lock taken between our look and its start.
+        local lock_wait=(-o "DPkg::Lock::Timeout=${KR_APT_LOCK_WAIT:-600}")
+        if ! { apt-get "${lock_wait[@]}" update -q &&
+            apt-get "${lock_wait[@]}" install -y -q "${missing[@]}"; } >"$log" 2>&1; then
             tail -n 20 "$log" >&2
             echo "Could not install: ${missing[*]}" >&2
             rm -f "$log"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Every command in scripts/ answers --help and -h with its usage on stdout and status 0, and
+# builds, installs and configures nothing: run from a copy of scripts/ with stand-ins for the
+# tools it would set up with, each of which notes that it was called.
+# Usage: help_test.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cp -r "$source_dir/scripts" "$work/scripts"
+mkdir "$work/stubs"
+for tool in apt-get dpkg-query cmake ctest cpack ninja make emcmake clang++ g++ python3 wine; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s/called"\nexit 1\n' "$tool" "$work" >"$work/stubs/$tool"
+    chmod +x "$work/stubs/$tool"
+done
+
+commands=()
+for script in "$work"/scripts/*; do
+    [ -f "$script" ] && [ -x "$script" ] && commands+=("$(basename "$script")")
+done
+[ ${#commands[@]} -ge 7 ] || fail "only ${commands[*]} in scripts/"
+
+for name in "${commands[@]}"; do
+    for flag in --help -h; do
+        status=0
+        PATH=$work/stubs:$PATH "$work/scripts/$name" "$flag" >"$work/out" 2>"$work/err" ||
+            status=$?
+        [ "$status" = 0 ] || fail "scripts/$name $flag: status $status: $(cat "$work/err")"
+        head -n 1 "$work/out" | grep -q "^Usage: .*scripts/$name" ||
+            fail "scripts/$name $flag does not start with its usage: $(head -n 3 "$work/out")"
+        [ ! -s "$work/err" ] || fail "scripts/$name $flag says on stderr: $(cat "$work/err")"
+        [ ! -e "$work/called" ] || fail "scripts/$name $flag ran $(cat "$work/called")"
+        [ ! -e "$work/build" ] || fail "scripts/$name $flag made build/: $(ls -R "$work/build")"
+    done
+done
+
+# play shows the game's own help too, once the game is built (and never builds it for that).
+grep -q "once it is built" <(PATH=$work/stubs:$PATH "$work/scripts/play" --help) ||
+    fail "scripts/play --help without a build does not say where the game's help is"
+mkdir -p "$work/build/play"
+printf '#!/bin/sh\n[ "$1" = --help ] && echo "the game'"'"'s help"\n' >"$work/build/play/kalmaritari"
+chmod +x "$work/build/play/kalmaritari"
+out=$(PATH=$work/stubs:$PATH "$work/scripts/play" --help)
+grep -q "^Usage: scripts/play" <<<"$out" && grep -qx "the game's help" <<<"$out" ||
+    fail "scripts/play --help with a build: $out"
+[ ! -e "$work/called" ] || fail "scripts/play --help ran $(cat "$work/called")"
+echo "${#commands[@]} commands answer --help: ${commands[*]}" >&2
