@@ -449,4 +449,31 @@ TEST_F(OptionTable, NothingElseIsNamedAsAnOption) {
     EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), known);
 }
 
+// The page's template must keep the places of both sections: a template that lost one makes
+// no page rather than one without its options or environment.
+TEST(ManualTemplate, EachSectionGoesInItsPlaceAndAMissingPlaceIsRefused) {
+    std::string page, error;
+    ASSERT_TRUE(kr::writeManual(
+        ".SH OPTIONS\n.\\\" {OPTIONS}\n.SH ENVIRONMENT\n.\\\" {ENVIRONMENT}\n.SH END\n", page,
+        error))
+        << error;
+    EXPECT_EQ(page.find("{"), std::string::npos) << page;
+    const std::size_t options = page.find(".TP\n.B \\-\\-terminal\n");
+    const std::size_t environment = page.find(".TP\n.B KALMARITARI_PLAIN\n");
+    ASSERT_NE(options, std::string::npos) << page;
+    ASSERT_NE(environment, std::string::npos) << page;
+    EXPECT_LT(options, page.find(".SH ENVIRONMENT"));
+    EXPECT_LT(page.find(".SH ENVIRONMENT"), environment);
+    EXPECT_LT(environment, page.find(".SH END"));
+    for (const char* lost :
+         {".SH OPTIONS\n.\\\" {OPTIONS}\n", ".SH ENVIRONMENT\n.\\\" {ENVIRONMENT}\n"}) {
+        error.clear();
+        EXPECT_FALSE(kr::writeManual(lost, page, error)) << lost;
+        EXPECT_NE(error.find(std::string(lost).find("OPTIONS") != std::string::npos ? "ENVIRONMENT"
+                                                                                    : "OPTIONS"),
+                  std::string::npos)
+            << error;
+    }
+}
+
 }  // namespace
