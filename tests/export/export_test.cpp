@@ -196,39 +196,77 @@ TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
     })) << last;
 }
 
-TEST(Export, TheGifFramesAreTheRasterizersPictures) {
-    const std::string gif = exported("run.gif");
-    const std::string path = (career().dir / "run.gif").string();
+// Plays a GIF's frames as a browser composes them, calling `seen(canvas, delay)` after each:
+// a frame is drawn over the canvas but for its transparent pixels, and when its time is up its
+// disposal applies: "none" and "do not dispose" leave it, "restore to background" clears its
+// rectangle (to transparent: what was there is gone), "restore to previous" puts back what was
+// under it. Counts the frames with transparent pixels into `transparentFrames`.
+void playGif(const std::string& path,
+             const std::function<void(const std::vector<std::uint8_t>&, int)>& seen,
+             int& transparentFrames) {
     int error = 0;
     GifFileType* file = DGifOpenFileName(path.c_str(), &error);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(DGifSlurp(file), GIF_OK);
     EXPECT_EQ(file->SWidth, kTextPixelWidth);
     EXPECT_EQ(file->SHeight, kTextPixelHeight);
-    std::vector<std::uint8_t> canvas(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 255);
-    long long cs = 0;
+    std::vector<std::uint8_t> canvas(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 0),
+        before;
     for (int i = 0; i < file->ImageCount; ++i) {
         const SavedImage& image = file->SavedImages[i];
         GraphicsControlBlock gcb{};
         ASSERT_EQ(DGifSavedExtensionToGCB(file, i, &gcb), GIF_OK);
-        EXPECT_GE(gcb.DelayTime, kMinDelayCentiseconds);
         const GifImageDesc& d = image.ImageDesc;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
         ASSERT_NE(map, nullptr);
+        ASSERT_LE(d.Left + d.Width, kTextPixelWidth);
+        ASSERT_LE(d.Top + d.Height, kTextPixelHeight);
+        before = canvas;
+        bool transparent = false;
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[y * d.Width + x]];
+                const int index = image.RasterBits[y * d.Width + x];
+                ASSERT_LT(index, map->ColorCount);
+                if (index == gcb.TransparentColor) {
+                    transparent = true;
+                    continue;
+                }
+                const GifColorType c = map->Colors[index];
                 std::uint8_t* p =
                     &canvas[(std::size_t(d.Top + y) * kTextPixelWidth + d.Left + x) * 4];
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
             }
-        ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
-            << "frame " << i << " at " << cs << " cs";
-        cs += gcb.DelayTime;
+        transparentFrames += transparent;
+        seen(canvas, gcb.DelayTime);
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND || gcb.DisposalMode == DISPOSE_PREVIOUS)
+            for (int y = d.Top; y < d.Top + d.Height; ++y) {
+                const std::size_t at = (std::size_t(y) * kTextPixelWidth + d.Left) * 4;
+                if (gcb.DisposalMode == DISPOSE_BACKGROUND)
+                    std::fill_n(&canvas[at], std::size_t(d.Width) * 4, 0);
+                else
+                    std::copy_n(&before[at], std::size_t(d.Width) * 4, &canvas[at]);
+            }
     }
-    EXPECT_TRUE(career().pictures.graphicsSeen);
     EXPECT_GT(file->ImageCount, 20);
     DGifCloseFile(file, &error);
+}
+
+TEST(Export, TheGifFramesAreTheRasterizersPictures) {
+    exported("run.gif");
+    long long cs = 0;
+    int i = 0, transparentFrames = 0;
+    playGif(
+        (career().dir / "run.gif").string(),
+        [&](const std::vector<std::uint8_t>& canvas, int delay) {
+            EXPECT_GE(delay, kMinDelayCentiseconds);
+            ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
+                << "frame " << i << " at " << cs << " cs";
+            cs += delay;
+            ++i;
+        },
+        transparentFrames);
+    EXPECT_TRUE(career().pictures.graphicsSeen);
+    EXPECT_GT(transparentFrames, 0) << "no frame left its unchanged pixels transparent";
 }
 
 // An APNG's frames, each decoded by libpng as a PNG of its own (with the file's palette).

@@ -1,7 +1,22 @@
-#include <gif_lib.h>
+// An animated GIF, written here rather than through a general library: what makes a run's GIF
+// small lies in choices such a writer does not make.
+//
+// The frames are kept (what each changes, compressed) until the run ends, so that one palette
+// of every colour the run uses can come first, the colours that most frames draw at the lowest
+// indices: a frame drawn with few of them then starts its codes at fewer bits. Each frame is
+// coded in whichever of these ways is shortest: on that palette or on one of its own; with
+// the pixels it leaves as they were free to be coded transparent or as the colour they are
+// (whichever continues the string being coded), or all opaque; and with the code dictionary
+// begun again when it is full, or kept. Every frame is drawn over the one before (disposal
+// "none"), so what a frame leaves stays on the screen.
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
+#include <numeric>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -11,94 +26,418 @@ namespace kr {
 
 namespace {
 
-int writeToStream(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto* out = static_cast<std::ostream*>(gif->UserData);
-    out->write(reinterpret_cast<const char*>(bytes), length);
-    return *out ? length : 0;
+constexpr int kMaxCodes = 4096;  // 12-bit codes
+constexpr int kMaxCodeBits = 12;
+constexpr std::uint16_t kNoSymbol = 0xFFFF;
+constexpr int kTransparent = 0;  // the palettes' first entry
+
+int bitsFor(std::size_t values) {  // the bits of an index to `values` entries, at least 1
+    int bits = 1;
+    while ((std::size_t{1} << bits) < values) ++bits;
+    return bits;
+}
+
+void put16(std::string& s, int v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+}
+
+// GIF's variable-length codes, least significant bit first.
+class BitWriter {
+  public:
+    explicit BitWriter(std::vector<std::uint8_t>& out) : out_(out) {}
+    void put(int code, int width) {
+        bits_ |= static_cast<std::uint64_t>(code) << count_;
+        count_ += width;
+        while (count_ >= 8) {
+            out_.push_back(static_cast<std::uint8_t>(bits_ & 0xFF));
+            bits_ >>= 8;
+            count_ -= 8;
+        }
+    }
+    void flush() {
+        if (count_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_ & 0xFF));
+        bits_ = 0;
+        count_ = 0;
+    }
+
+  private:
+    std::vector<std::uint8_t>& out_;
+    std::uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
+// The LZW coder. Pixel i is `symbol[i]`; where `free[i]`, it may be coded as `kTransparent`
+// instead (as only that where its symbol is kNoSymbol): the one that continues the string.
+class Lzw {
+  public:
+    void code(const std::uint16_t* symbol, const std::uint8_t* free, std::size_t n, int minCodeSize,
+              bool clearWhenFull, std::vector<std::uint8_t>& out) {
+        out.clear();
+        shift_ = minCodeSize;
+        const std::size_t cells = std::size_t{kMaxCodes} << shift_;
+        if (stamp_.size() < cells) {
+            stamp_.assign(cells, 0);
+            child_.resize(cells);
+            generation_ = 0;
+        }
+        const int clear = 1 << minCodeSize, end = clear + 1, first = clear + 2;
+        BitWriter bits(out);
+        int width = minCodeSize + 1, next = first;
+        reset();
+        bits.put(clear, width);
+        // A free pixel's choices: transparent, and its own colour where it has one.
+        auto options = [&](std::size_t i, int(&o)[2]) {
+            if (!free[i]) {
+                o[0] = symbol[i];
+                return 1;
+            }
+            o[0] = kTransparent;
+            o[1] = symbol[i];
+            return symbol[i] == kNoSymbol ? 1 : 2;
+        };
+        // A string begins with the symbol before it where it can: runs stay runs.
+        auto start = [](const int(&o)[2], int k, int previous) {
+            return k == 2 && o[1] == previous ? o[1] : o[0];
+        };
+        int current = -1, previous = -1;
+        for (std::size_t i = 0; i < n; ++i) {
+            int o[2];
+            const int k = options(i, o);
+            if (current < 0) {
+                current = previous = start(o, k, previous);
+                continue;
+            }
+            int c0 = find(current, o[0]);
+            const int c1 = k == 2 ? find(current, o[1]) : -1;
+            if (c0 >= 0 && c1 >= 0) {
+                // Either goes on: the one the next pixel can follow, else the run's own.
+                int on[2];
+                const int kn = i + 1 < n ? options(i + 1, on) : 0;
+                auto follows = [&](int c) {
+                    for (int j = 0; j < kn; ++j)
+                        if (find(c, on[j]) >= 0) return true;
+                    return false;
+                };
+                const bool f0 = follows(c0), f1 = follows(c1);
+                if (f1 != f0 ? f1 : o[1] == previous) {
+                    c0 = c1;
+                    o[0] = o[1];
+                }
+                current = c0;
+                previous = o[0];
+                continue;
+            }
+            if (c0 >= 0 || c1 >= 0) {
+                current = c0 >= 0 ? c0 : c1;
+                previous = c0 >= 0 ? o[0] : o[1];
+                continue;
+            }
+            bits.put(current, width);
+            const int s = start(o, k, previous);
+            if (next < kMaxCodes) add(current, s, next++);
+            if (next > (1 << width) && width < kMaxCodeBits) ++width;
+            if (next == kMaxCodes && clearWhenFull) {
+                bits.put(clear, width);
+                reset();
+                width = minCodeSize + 1;
+                next = first;
+            }
+            current = previous = s;
+        }
+        if (current >= 0) {
+            bits.put(current, width);
+            // The decoder counts this code as one that makes an entry, and widens as it would.
+            if (next < kMaxCodes) ++next;
+            if (next > (1 << width) && width < kMaxCodeBits) ++width;
+        }
+        bits.put(end, width);
+        bits.flush();
+    }
+
+  private:
+    int find(int prefix, int symbol) const {
+        const std::size_t at =
+            (static_cast<std::size_t>(prefix) << shift_) | static_cast<std::size_t>(symbol);
+        return stamp_[at] == generation_ ? child_[at] : -1;
+    }
+    void add(int prefix, int symbol, int code) {
+        const std::size_t at =
+            (static_cast<std::size_t>(prefix) << shift_) | static_cast<std::size_t>(symbol);
+        stamp_[at] = generation_;
+        child_[at] = static_cast<std::uint16_t>(code);
+    }
+    void reset() {  // a new generation empties the dictionary without touching it
+        if (++generation_ == 0) {
+            std::fill(stamp_.begin(), stamp_.end(), 0);
+            generation_ = 1;
+        }
+    }
+
+    std::vector<std::uint32_t> stamp_;
+    std::vector<std::uint16_t> child_;
+    std::uint32_t generation_ = 0;
+    int shift_ = 0;
+};
+
+bool deflated(const void* data, std::size_t size, std::vector<std::uint8_t>& out) {
+    uLongf length = compressBound(static_cast<uLong>(size));
+    out.resize(length);
+    if (compress2(out.data(), &length, static_cast<const Bytef*>(data), static_cast<uLong>(size),
+                  1) != Z_OK)
+        return false;
+    out.resize(length);
+    out.shrink_to_fit();  // a run's frames are all kept until the end
+    return true;
+}
+
+bool inflated(const std::vector<std::uint8_t>& packed, std::vector<std::uint16_t>& out) {
+    uLongf size = static_cast<uLongf>(out.size() * 2);
+    return uncompress(reinterpret_cast<Bytef*>(out.data()), &size, packed.data(),
+                      static_cast<uLong>(packed.size())) == Z_OK &&
+           size == out.size() * 2;
 }
 
 class GifEncoder : public PictureEncoder {
   public:
     explicit GifEncoder(std::ostream& out) : out_(out) {}
-    ~GifEncoder() override {
-        if (gif_) EGifCloseFile(gif_, nullptr);
-    }
 
     bool begin(int width, int height) override {
-        int error = 0;
-        gif_ = EGifOpen(&out_, writeToStream, &error);
-        if (!gif_) return false;
-        EGifSetGifVersion(gif_, true);
-        if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) != GIF_OK) return false;
-        // The application extension that makes it loop for ever.
-        static const GifByteType app[] = "NETSCAPE2.0";
-        static const GifByteType loop[] = {1, 0, 0};
-        return EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-               EGifPutExtensionBlock(gif_, 11, app) == GIF_OK &&
-               EGifPutExtensionBlock(gif_, 3, loop) == GIF_OK &&
-               EGifPutExtensionTrailer(gif_) == GIF_OK;
+        width_ = width;
+        height_ = height;
+        shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        return true;
     }
 
+    // Keeps the colour of each pixel the frame changes (its colour number + 1; 0 where it
+    // leaves the pixel as it was).
     bool frame(const Image& picture, PixelRect rect, int centiseconds) override {
-        // A frame's own colours: a text screen has at most 16 and the cursor's, the surface 2.
-        std::unordered_map<std::uint32_t, GifByteType> index;
-        std::vector<GifColorType> colours;
-        line_.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height));
+        const bool firstFrame = frames_.empty();
+        const std::size_t n =
+            static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(rect.height);
+        changes_.resize(n);
         const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
-        std::size_t n = 0;
+        std::size_t k = 0;
         std::uint32_t last = 0;
-        GifByteType lastIndex = 0;
+        std::uint16_t lastId = 0;
         bool haveLast = false;
-        for (int y = rect.y; y < rect.y + rect.height; ++y)
-            for (int x = rect.x; x < rect.x + rect.width; ++x) {
-                const std::uint32_t p =
-                    px[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) +
-                       static_cast<std::size_t>(x)];
+        ++frameMark_;
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            for (int x = rect.x; x < rect.x + rect.width; ++x, ++k) {
+                const std::size_t at = row + static_cast<std::size_t>(x);
+                const std::uint32_t p = px[at];
+                if (!firstFrame && p == shown_[at]) {
+                    changes_[k] = 0;
+                    continue;
+                }
                 if (!haveLast || p != last) {
                     auto [it, added] =
-                        index.try_emplace(p, static_cast<GifByteType>(colours.size()));
+                        ids_.try_emplace(p, static_cast<std::uint16_t>(colours_.size()));
                     if (added) {
-                        if (colours.size() == 256) return false;
-                        const auto* c = reinterpret_cast<const std::uint8_t*>(&p);
-                        colours.push_back(GifColorType{c[0], c[1], c[2]});
+                        if (colours_.size() == kNoSymbol - 1) return false;
+                        colours_.push_back(p);
+                        framesUsing_.push_back(0);
+                        markedIn_.push_back(0);
                     }
                     last = p;
-                    lastIndex = it->second;
+                    lastId = it->second;
                     haveLast = true;
+                    if (markedIn_[lastId] != frameMark_) {
+                        markedIn_[lastId] = frameMark_;
+                        ++framesUsing_[lastId];
+                    }
                 }
-                line_[n++] = lastIndex;
+                changes_[k] = static_cast<std::uint16_t>(lastId + 1);
+                shown_[at] = p;
             }
-        int size = 2;
-        while (size < static_cast<int>(colours.size())) size *= 2;
-        colours.resize(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
-        ColorMapObject* map = GifMakeMapObject(size, colours.data());
-        if (!map) return false;
-        GraphicsControlBlock gcb{};
-        gcb.DisposalMode = DISPOSE_DO_NOT;
-        gcb.DelayTime = centiseconds;
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType ext[4];
-        EGifGCBToExtension(&gcb, ext);
-        bool ok =
-            EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, ext) == GIF_OK &&
-            EGifPutImageDesc(gif_, rect.x, rect.y, rect.width, rect.height, false, map) == GIF_OK;
-        GifFreeMapObject(map);
-        for (int y = 0; ok && y < rect.height; ++y)
-            ok = EGifPutLine(gif_, line_.data() + static_cast<std::size_t>(y) * rect.width,
-                             rect.width) == GIF_OK;
-        return ok;
+        }
+        Stored stored{rect, centiseconds, {}};
+        if (!deflated(changes_.data(), n * 2, stored.data)) return false;
+        frames_.push_back(std::move(stored));
+        return true;
     }
 
     bool finish() override {
-        const bool ok = EGifCloseFile(gif_, nullptr) == GIF_OK;
-        gif_ = nullptr;
-        return ok && out_.flush();
+        // The run's palette: the transparent entry, then its colours by the number of frames
+        // that draw them, as many as fit.
+        std::vector<std::uint16_t> order(colours_.size());
+        std::iota(order.begin(), order.end(), std::uint16_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::uint16_t a, std::uint16_t b) {
+            return framesUsing_[a] > framesUsing_[b];
+        });
+        if (order.size() > 255) order.resize(255);
+        global_.assign(colours_.size(), kNoSymbol);
+        for (std::size_t i = 0; i < order.size(); ++i)
+            global_[order[i]] = static_cast<std::uint16_t>(i + 1);
+        const int globalBits = bitsFor(order.size() + 1);
+
+        std::string file = "GIF89a";
+        put16(file, width_);
+        put16(file, height_);
+        file += static_cast<char>(0x80 | (globalBits - 1) << 4 | (globalBits - 1));
+        file += '\0';  // background: the transparent entry
+        file += '\0';  // square pixels
+        std::vector<std::uint32_t> table(1, 0);
+        for (const std::uint16_t id : order) table.push_back(colours_[id]);
+        putTable(file, table, globalBits);
+        // The application extension that makes it loop for ever.
+        file += "\x21\xFF\x0BNETSCAPE2.0\x03\x01";
+        file.append(3, '\0');
+
+        canvas_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+        for (std::size_t i = 0; i < frames_.size(); ++i) {
+            if (!writeFrame(file, frames_[i], i == 0)) return false;
+            std::vector<std::uint8_t>().swap(frames_[i].data);
+        }
+        file += ';';
+        out_.write(file.data(), static_cast<std::streamsize>(file.size()));
+        return static_cast<bool>(out_.flush());
     }
 
   private:
+    struct Stored {
+        PixelRect rect;
+        int centiseconds;
+        std::vector<std::uint8_t> data;  // the colour numbers + 1, 0 for unchanged, deflated
+    };
+
+    // One way of coding a frame and what it costs.
+    struct Coded {
+        bool transparent = false;
+        int minCodeSize = 0;
+        std::vector<std::uint32_t> local;  // its own palette, or empty for the run's
+        int localBits = 0;
+        std::vector<std::uint8_t> codes;
+        std::size_t bytes() const {
+            const std::size_t table = local.empty() ? 0 : std::size_t{3} << localBits;
+            return table + codes.size() + codes.size() / 255 + 3;
+        }
+    };
+
+    static void putTable(std::string& file, const std::vector<std::uint32_t>& table, int bits) {
+        for (std::size_t i = 0; i < (std::size_t{1} << bits); ++i) {
+            const std::uint32_t p = i < table.size() ? table[i] : 0;
+            const auto* c = reinterpret_cast<const std::uint8_t*>(&p);
+            file.append(reinterpret_cast<const char*>(c), 3);
+        }
+    }
+
+    // Codes `rect`'s pixels (`colour` each, free where `free`) with `index` giving each colour's
+    // symbol, in both of the dictionary's ways, into `best` where shorter.
+    void tryCoding(const std::vector<std::uint16_t>& index, bool transparent,
+                   const std::vector<std::uint32_t>& local, int localBits, Coded& best) {
+        const std::size_t n = colour_.size();
+        symbol_.resize(n);
+        free_.resize(n);
+        int highest = transparent ? kTransparent : 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            free_[i] = transparent && unchanged_[i];
+            symbol_[i] = index[colour_[i]];
+            if (free_[i]) continue;
+            if (symbol_[i] == kNoSymbol) return;  // a colour this palette lacks
+            highest = std::max<int>(highest, symbol_[i]);
+        }
+        const int minCodeSize = std::max(2, bitsFor(static_cast<std::size_t>(highest) + 1));
+        for (std::size_t i = 0; i < n; ++i)  // a free pixel's own colour only if it can be coded
+            if (free_[i] && symbol_[i] >= (1 << minCodeSize)) symbol_[i] = kNoSymbol;
+        for (const bool clearWhenFull : {false, true}) {
+            Coded c;
+            c.transparent = transparent;
+            c.minCodeSize = minCodeSize;
+            c.localBits = localBits;
+            c.local = local;
+            lzw_.code(symbol_.data(), free_.data(), n, minCodeSize, clearWhenFull, c.codes);
+            if (best.codes.empty() || c.bytes() < best.bytes()) best = std::move(c);
+        }
+    }
+
+    // A palette of the colours that `rect`'s pixels need (after the transparent entry when
+    // `transparent`): the symbol of each colour into `index`, the table into `local`.
+    int localPalette(bool transparent, std::vector<std::uint16_t>& index,
+                     std::vector<std::uint32_t>& local) {
+        index.assign(colours_.size(), kNoSymbol);
+        local.clear();
+        if (transparent) local.push_back(0);
+        for (std::size_t i = 0; i < colour_.size(); ++i) {
+            if (transparent && unchanged_[i]) continue;
+            std::uint16_t& s = index[colour_[i]];
+            if (s != kNoSymbol) continue;
+            if (local.size() == 256) return 0;
+            s = static_cast<std::uint16_t>(local.size());
+            local.push_back(colours_[colour_[i]]);
+        }
+        // The pixels left free may take their own colour where it is in the table.
+        return bitsFor(local.size());
+    }
+
+    bool writeFrame(std::string& file, const Stored& f, bool firstFrame) {
+        const std::size_t n =
+            static_cast<std::size_t>(f.rect.width) * static_cast<std::size_t>(f.rect.height);
+        changes_.resize(n);
+        if (!inflated(f.data, changes_)) return false;
+        // Each pixel's colour as the frame leaves it, and whether it changed.
+        colour_.resize(n);
+        unchanged_.resize(n);
+        std::size_t k = 0;
+        for (int y = f.rect.y; y < f.rect.y + f.rect.height; ++y) {
+            std::uint16_t* row = &canvas_[static_cast<std::size_t>(y) * width_];
+            for (int x = f.rect.x; x < f.rect.x + f.rect.width; ++x, ++k) {
+                unchanged_[k] = changes_[k] == 0;
+                if (!unchanged_[k]) row[x] = static_cast<std::uint16_t>(changes_[k] - 1);
+                colour_[k] = row[x];
+            }
+        }
+        Coded best;
+        std::vector<std::uint16_t> index;
+        std::vector<std::uint32_t> local;
+        for (const bool transparent : {false, true}) {
+            if (transparent && firstFrame) continue;  // nothing under it yet
+            tryCoding(global_, transparent, {}, 0, best);
+            if (const int bits = localPalette(transparent, index, local))
+                tryCoding(index, transparent, local, bits, best);
+        }
+        if (best.codes.empty()) return false;  // more colours than a frame can hold
+
+        file += "\x21\xF9\x04";
+        file += static_cast<char>(1 << 2 | (best.transparent ? 1 : 0));  // disposal: none
+        put16(file, f.centiseconds);
+        file += static_cast<char>(kTransparent);
+        file += '\0';
+        file += ',';
+        put16(file, f.rect.x);
+        put16(file, f.rect.y);
+        put16(file, f.rect.width);
+        put16(file, f.rect.height);
+        if (best.local.empty()) {
+            file += '\0';
+        } else {
+            file += static_cast<char>(0x80 | (best.localBits - 1));
+            putTable(file, best.local, best.localBits);
+        }
+        file += static_cast<char>(best.minCodeSize);
+        for (std::size_t at = 0; at < best.codes.size(); at += 255) {
+            const std::size_t length = std::min<std::size_t>(255, best.codes.size() - at);
+            file += static_cast<char>(length);
+            file.append(reinterpret_cast<const char*>(best.codes.data() + at), length);
+        }
+        file += '\0';
+        return true;
+    }
+
     std::ostream& out_;
-    GifFileType* gif_ = nullptr;
-    std::vector<GifByteType> line_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> shown_;  // the picture as the frames so far leave it
+    std::unordered_map<std::uint32_t, std::uint16_t> ids_;
+    std::vector<std::uint32_t> colours_;  // by colour number
+    std::vector<std::uint32_t> framesUsing_, markedIn_;
+    std::uint32_t frameMark_ = 0;
+    std::vector<Stored> frames_;
+    std::vector<std::uint16_t> global_;  // each colour's symbol in the run's palette
+    // Writing: the picture as colour numbers, and one frame's pixels.
+    std::vector<std::uint16_t> canvas_, changes_, colour_, symbol_;
+    std::vector<std::uint8_t> unchanged_, free_;
+    Lzw lzw_;
 };
 
 }  // namespace
