@@ -341,15 +341,49 @@ class GifEncoder : public PictureEncoder {
         const int minCodeSize = std::max(2, bitsFor(static_cast<std::size_t>(highest) + 1));
         for (std::size_t i = 0; i < n; ++i)  // a free pixel's own colour only if it can be coded
             if (free_[i] && symbol_[i] >= (1 << minCodeSize)) symbol_[i] = kNoSymbol;
-        for (const bool clearWhenFull : {false, true}) {
-            Coded c;
-            c.transparent = transparent;
-            c.minCodeSize = minCodeSize;
-            c.localBits = localBits;
-            c.local = local;
-            lzw_.code(symbol_.data(), free_.data(), n, minCodeSize, clearWhenFull, c.codes);
-            if (best.codes.empty() || c.bytes() < best.bytes()) best = std::move(c);
+        auto code = [&](const std::uint16_t* symbols, const std::uint8_t* freeOnes) {
+            for (const bool clearWhenFull : {false, true}) {
+                Coded c;
+                c.transparent = transparent;
+                c.minCodeSize = minCodeSize;
+                c.localBits = localBits;
+                c.local = local;
+                lzw_.code(symbols, freeOnes, n, minCodeSize, clearWhenFull, c.codes);
+                if (best.codes.empty() || c.bytes() < best.bytes()) best = std::move(c);
+            }
+        };
+        fixed_.assign(n, 0);
+        if (!transparent) return code(symbol_.data(), fixed_.data());
+        code(symbol_.data(), free_.data());
+        // Runs of unchanged pixels of more than one colour transparent, a run of one colour
+        // as it is (it may join the same colour around it); and every unchanged pixel
+        // transparent.
+        std::vector<std::uint16_t>& runs = runs_;
+        runs.resize(n);
+        std::size_t begin = 0;
+        int colours = 0;  // in the run so far: 0 not in one, 1, or 2 for more
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!free_[i]) {
+                runs[i] = symbol_[i];
+                colours = 0;
+                continue;
+            }
+            if (colours == 0) {
+                begin = i;
+                colours = 1;
+            }
+            if (colours == 1 &&
+                (symbol_[i] == kNoSymbol || (i > begin && symbol_[i] != symbol_[i - 1]))) {
+                std::fill(runs.begin() + static_cast<std::ptrdiff_t>(begin),
+                          runs.begin() + static_cast<std::ptrdiff_t>(i), kTransparent);
+                colours = 2;
+            }
+            runs[i] = colours == 2 ? static_cast<std::uint16_t>(kTransparent) : symbol_[i];
         }
+        code(runs.data(), fixed_.data());
+        for (std::size_t i = 0; i < n; ++i)
+            if (free_[i]) runs[i] = kTransparent;
+        code(runs.data(), fixed_.data());
     }
 
     // A palette of the colours that `rect`'s pixels need (after the transparent entry when
@@ -435,8 +469,8 @@ class GifEncoder : public PictureEncoder {
     std::vector<Stored> frames_;
     std::vector<std::uint16_t> global_;  // each colour's symbol in the run's palette
     // Writing: the picture as colour numbers, and one frame's pixels.
-    std::vector<std::uint16_t> canvas_, changes_, colour_, symbol_;
-    std::vector<std::uint8_t> unchanged_, free_;
+    std::vector<std::uint16_t> canvas_, changes_, colour_, symbol_, runs_;
+    std::vector<std::uint8_t> unchanged_, free_, fixed_;
     Lzw lzw_;
 };
 
