@@ -4,11 +4,11 @@
 // The frames are kept (what each changes, compressed) until the run ends, so that one palette
 // of every colour the run uses can come first, the colours that most frames draw at the lowest
 // indices: a frame drawn with few of them then starts its codes at fewer bits. Each frame is
-// coded in whichever of these ways is shortest: on that palette or on one of its own; with
-// the pixels it leaves as they were free to be coded transparent or as the colour they are
-// (whichever continues the string being coded), or all opaque; and with the code dictionary
-// begun again when it is full, or kept. Every frame is drawn over the one before (disposal
-// "none"), so what a frame leaves stays on the screen.
+// coded in whichever of these ways is shortest: all opaque, on that palette or on one of its own;
+// or with the pixels it leaves as they were transparent, either where a run of them spans more
+// than one colour (a run of one colour may join the same colour around it) or all of them; and
+// with the code dictionary begun again when it is full, or kept. Every frame is drawn over the
+// one before (disposal "none"), so what a frame leaves stays on the screen.
 #include <zlib.h>
 
 #include <algorithm>
@@ -67,12 +67,13 @@ class BitWriter {
     int count_ = 0;
 };
 
-// The LZW coder. Pixel i is `symbol[i]`; where `free[i]`, it may be coded as `kTransparent`
-// instead (as only that where its symbol is kNoSymbol): the one that continues the string.
+// The LZW coder: the longest string in the dictionary, each time, and the dictionary begun again
+// when it is full (`clearWhenFull`) or kept as it is from then on.
 class Lzw {
   public:
-    void code(const std::uint16_t* symbol, const std::uint8_t* free, std::size_t n, int minCodeSize,
-              bool clearWhenFull, std::vector<std::uint8_t>& out) {
+    // Codes `n` symbols below 1 << minCodeSize into `out`; true when the dictionary filled up.
+    bool code(const std::uint16_t* symbol, std::size_t n, int minCodeSize, bool clearWhenFull,
+              std::vector<std::uint8_t>& out) {
         out.clear();
         shift_ = minCodeSize;
         const std::size_t cells = std::size_t{kMaxCodes} << shift_;
@@ -84,66 +85,30 @@ class Lzw {
         const int clear = 1 << minCodeSize, end = clear + 1, first = clear + 2;
         BitWriter bits(out);
         int width = minCodeSize + 1, next = first;
+        bool filled = false;
         reset();
         bits.put(clear, width);
-        // A free pixel's choices: transparent, and its own colour where it has one.
-        auto options = [&](std::size_t i, int(&o)[2]) {
-            if (!free[i]) {
-                o[0] = symbol[i];
-                return 1;
-            }
-            o[0] = kTransparent;
-            o[1] = symbol[i];
-            return symbol[i] == kNoSymbol ? 1 : 2;
-        };
-        // A string begins with the symbol before it where it can: runs stay runs.
-        auto start = [](const int(&o)[2], int k, int previous) {
-            return k == 2 && o[1] == previous ? o[1] : o[0];
-        };
-        int current = -1, previous = -1;
-        for (std::size_t i = 0; i < n; ++i) {
-            int o[2];
-            const int k = options(i, o);
-            if (current < 0) {
-                current = previous = start(o, k, previous);
-                continue;
-            }
-            int c0 = find(current, o[0]);
-            const int c1 = k == 2 ? find(current, o[1]) : -1;
-            if (c0 >= 0 && c1 >= 0) {
-                // Either goes on: the one the next pixel can follow, else the run's own.
-                int on[2];
-                const int kn = i + 1 < n ? options(i + 1, on) : 0;
-                auto follows = [&](int c) {
-                    for (int j = 0; j < kn; ++j)
-                        if (find(c, on[j]) >= 0) return true;
-                    return false;
-                };
-                const bool f0 = follows(c0), f1 = follows(c1);
-                if (f1 != f0 ? f1 : o[1] == previous) {
-                    c0 = c1;
-                    o[0] = o[1];
-                }
-                current = c0;
-                previous = o[0];
-                continue;
-            }
-            if (c0 >= 0 || c1 >= 0) {
-                current = c0 >= 0 ? c0 : c1;
-                previous = c0 >= 0 ? o[0] : o[1];
+        int current = n > 0 ? symbol[0] : -1;
+        for (std::size_t i = 1; i < n; ++i) {
+            const int s = symbol[i];
+            const int c = find(current, s);
+            if (c >= 0) {
+                current = c;
                 continue;
             }
             bits.put(current, width);
-            const int s = start(o, k, previous);
             if (next < kMaxCodes) add(current, s, next++);
             if (next > (1 << width) && width < kMaxCodeBits) ++width;
-            if (next == kMaxCodes && clearWhenFull) {
-                bits.put(clear, width);
-                reset();
-                width = minCodeSize + 1;
-                next = first;
+            if (next == kMaxCodes) {
+                filled = true;
+                if (clearWhenFull) {
+                    bits.put(clear, width);
+                    reset();
+                    width = minCodeSize + 1;
+                    next = first;
+                }
             }
-            current = previous = s;
+            current = s;
         }
         if (current >= 0) {
             bits.put(current, width);
@@ -153,6 +118,7 @@ class Lzw {
         }
         bits.put(end, width);
         bits.flush();
+        return filled;
     }
 
   private:
@@ -323,48 +289,46 @@ class GifEncoder : public PictureEncoder {
         }
     }
 
-    // Codes `rect`'s pixels (`colour` each, free where `free`) with `index` giving each colour's
-    // symbol, in both of the dictionary's ways, into `best` where shorter.
-    void tryCoding(const std::vector<std::uint16_t>& index, bool transparent,
+    // Codes the frame's pixels with `index` giving each colour's symbol (kNoSymbol for one the
+    // palette lacks) into `best` where shorter: all opaque, or with the unchanged ones
+    // transparent in two ways. False when the palette lacks a colour the frame needs.
+    bool tryCoding(const std::vector<std::uint16_t>& index, bool transparent,
                    const std::vector<std::uint32_t>& local, int localBits, Coded& best) {
         const std::size_t n = colour_.size();
         symbol_.resize(n);
-        free_.resize(n);
         int highest = transparent ? kTransparent : 0;
         for (std::size_t i = 0; i < n; ++i) {
-            free_[i] = transparent && unchanged_[i];
             symbol_[i] = index[colour_[i]];
-            if (free_[i]) continue;
-            if (symbol_[i] == kNoSymbol) return;  // a colour this palette lacks
+            if (transparent && unchanged_[i]) continue;
+            if (symbol_[i] == kNoSymbol) return false;
             highest = std::max<int>(highest, symbol_[i]);
         }
         const int minCodeSize = std::max(2, bitsFor(static_cast<std::size_t>(highest) + 1));
-        for (std::size_t i = 0; i < n; ++i)  // a free pixel's own colour only if it can be coded
-            if (free_[i] && symbol_[i] >= (1 << minCodeSize)) symbol_[i] = kNoSymbol;
-        auto code = [&](const std::uint16_t* symbols, const std::uint8_t* freeOnes) {
+        auto code = [&](const std::uint16_t* symbols) {
             for (const bool clearWhenFull : {false, true}) {
                 Coded c;
                 c.transparent = transparent;
                 c.minCodeSize = minCodeSize;
                 c.localBits = localBits;
                 c.local = local;
-                lzw_.code(symbols, freeOnes, n, minCodeSize, clearWhenFull, c.codes);
+                const bool filled = lzw_.code(symbols, n, minCodeSize, clearWhenFull, c.codes);
                 if (best.codes.empty() || c.bytes() < best.bytes()) best = std::move(c);
+                if (!filled) break;  // it never had to choose
             }
         };
-        fixed_.assign(n, 0);
-        if (!transparent) return code(symbol_.data(), fixed_.data());
-        code(symbol_.data(), free_.data());
-        // Runs of unchanged pixels of more than one colour transparent, a run of one colour
-        // as it is (it may join the same colour around it); and every unchanged pixel
-        // transparent.
-        std::vector<std::uint16_t>& runs = runs_;
-        runs.resize(n);
+        if (!transparent) {
+            code(symbol_.data());
+            return true;
+        }
+        // A run of unchanged pixels in more than one colour transparent, a run of one colour
+        // as it is (it may join the same colour around it), as a pixel the palette cannot give
+        // its colour (above the frame's highest symbol) is; and every unchanged pixel transparent.
+        runs_.resize(n);
         std::size_t begin = 0;
         int colours = 0;  // in the run so far: 0 not in one, 1, or 2 for more
         for (std::size_t i = 0; i < n; ++i) {
-            if (!free_[i]) {
-                runs[i] = symbol_[i];
+            if (!unchanged_[i]) {
+                runs_[i] = symbol_[i];
                 colours = 0;
                 continue;
             }
@@ -373,17 +337,18 @@ class GifEncoder : public PictureEncoder {
                 colours = 1;
             }
             if (colours == 1 &&
-                (symbol_[i] == kNoSymbol || (i > begin && symbol_[i] != symbol_[i - 1]))) {
-                std::fill(runs.begin() + static_cast<std::ptrdiff_t>(begin),
-                          runs.begin() + static_cast<std::ptrdiff_t>(i), kTransparent);
+                (symbol_[i] > highest || (i > begin && symbol_[i] != symbol_[i - 1]))) {
+                std::fill(runs_.begin() + static_cast<std::ptrdiff_t>(begin),
+                          runs_.begin() + static_cast<std::ptrdiff_t>(i), kTransparent);
                 colours = 2;
             }
-            runs[i] = colours == 2 ? static_cast<std::uint16_t>(kTransparent) : symbol_[i];
+            runs_[i] = colours == 2 ? static_cast<std::uint16_t>(kTransparent) : symbol_[i];
         }
-        code(runs.data(), fixed_.data());
+        code(runs_.data());
         for (std::size_t i = 0; i < n; ++i)
-            if (free_[i]) runs[i] = kTransparent;
-        code(runs.data(), fixed_.data());
+            if (unchanged_[i]) runs_[i] = kTransparent;
+        code(runs_.data());
+        return true;
     }
 
     // A palette of the colours that `rect`'s pixels need (after the transparent entry when
@@ -427,9 +392,11 @@ class GifEncoder : public PictureEncoder {
         std::vector<std::uint32_t> local;
         for (const bool transparent : {false, true}) {
             if (transparent && firstFrame) continue;  // nothing under it yet
-            tryCoding(global_, transparent, {}, 0, best);
-            if (const int bits = localPalette(transparent, index, local))
-                tryCoding(index, transparent, local, bits, best);
+            // A frame's own palette where the run's lacks a colour, or for fewer bits at the
+            // start than the run's highest symbol it draws needs (it pays for its table).
+            if (!tryCoding(global_, transparent, {}, 0, best) || !transparent)
+                if (const int bits = localPalette(transparent, index, local))
+                    tryCoding(index, transparent, local, bits, best);
         }
         if (best.codes.empty()) return false;  // more colours than a frame can hold
 
@@ -470,7 +437,7 @@ class GifEncoder : public PictureEncoder {
     std::vector<std::uint16_t> global_;  // each colour's symbol in the run's palette
     // Writing: the picture as colour numbers, and one frame's pixels.
     std::vector<std::uint16_t> canvas_, changes_, colour_, symbol_, runs_;
-    std::vector<std::uint8_t> unchanged_, free_, fixed_;
+    std::vector<std::uint8_t> unchanged_;
     Lzw lzw_;
 };
 
