@@ -180,6 +180,8 @@ TEST(Catalog, DamagedFilesAreRefusedWithTheReason) {
         {patched(28 + 8, 0xFFFFFFFF), "entry 1 lies outside the file"},
         {patched(28 + 12, static_cast<std::uint32_t>(good.size())), "entry 1 lies outside"},
         {noNul, "entry 2 lies outside the file or lacks its NUL"},
+        // cut just after the last string's bytes: its NUL would be the one past the end
+        {good.substr(0, good.size() - 1), "entry 2 lies outside the file or lacks its NUL"},
         {moFile({{"", "h"}, {"b", "B"}, {"a", "A"}}), "entry 2 is out of order"},
         {moFile({{"", "h"}, {"a", "A"}, {"a", "B"}}), "entry 2 is out of order"},
     };

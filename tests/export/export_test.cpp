@@ -271,9 +271,11 @@ TEST(Export, TheGifFramesAreTheRasterizersPictures) {
 
 // An APNG's frames, each decoded by libpng as a PNG of its own (with the file's palette).
 struct ApngFrame {
-    int x, y, width, height, delay;
-    bool over;  // drawn over what is there: its transparent pixels leave it
+    int x, y, width, height;
+    int delayNum, delayDen;  // shown for delayNum / delayDen seconds (a den of 0 is 100)
+    bool over;               // drawn over what is there: its transparent pixels leave it
     std::vector<std::uint8_t> rgba;
+    double seconds() const { return delayNum / double(delayDen == 0 ? 100 : delayDen); }
 };
 
 std::uint32_t be32(const std::string& s, std::size_t at) {
@@ -332,12 +334,13 @@ std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount, std:
         if (type == "acTL") frameCount = int(be32(body, 0));
         if (type == "fcTL") {
             flush();
-            // sequence, width, height, x, y, the delay's numerator (of 1/100 s here)
+            // sequence, width, height, x, y, the delay's numerator and denominator
             current = {int(be32(body, 12)),
                        int(be32(body, 16)),
                        int(be32(body, 4)),
                        int(be32(body, 8)),
                        (std::uint8_t(body[20]) << 8) | std::uint8_t(body[21]),
+                       (std::uint8_t(body[22]) << 8) | std::uint8_t(body[23]),
                        body[25] == 1,
                        {}};
         }
@@ -376,59 +379,79 @@ bool playApng(const std::string& file, int width, int height, int& colourType,
     return true;
 }
 
+// Each frame is the picture of the run at the time a viewer shows it: the delays read as
+// delay_num / delay_den seconds add up to the times the run showed its pictures.
 TEST(Export, TheApngFramesAreTheRasterizersPictures) {
     const std::string file = exported("run.png");
     // libpng reads it as a still picture: the first frame.
     EXPECT_FALSE(decodePng(file, kTextPixelWidth, kTextPixelHeight).empty());
-    long long cs = 0;
+    const auto& shown = career().pictures.shown;
+    double seconds = 0;
     std::size_t i = 0;
     bool over = false;
     int colourType = -1;
-    playApng(
-        file, kTextPixelWidth, kTextPixelHeight, colourType,
-        [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
-            EXPECT_GE(f.delay, kMinDelayCentiseconds);
-            over |= f.over;
-            ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
-                << "frame " << i << " at " << cs << " cs";
-            cs += f.delay;
-            ++i;
-        });
+    playApng(file, kTextPixelWidth, kTextPixelHeight, colourType,
+             [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
+                 EXPECT_GE(f.seconds(), kMinDelayCentiseconds / 100.0 - 1e-9);
+                 over |= f.over;
+                 const long long cs = std::llround(seconds * 100);
+                 EXPECT_NEAR(seconds * 100, double(cs), 1e-6) << "frame " << i;
+                 EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                         [&](const Shown& s) { return s.cs == cs; }))
+                     << "frame " << i << " at " << cs << " cs: no picture of the run began then";
+                 ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(shown, cs))
+                     << "frame " << i << " at " << cs << " cs";
+                 seconds += f.seconds();
+                 ++i;
+             });
+    EXPECT_GE(std::llround(seconds * 100), shown.back().cs) << "it ends before the run";
     EXPECT_EQ(colourType, 3) << "a run of a few colours is a palette image";
     EXPECT_TRUE(over) << "no frame left its unchanged pixels transparent";
 }
 
 // A run of few colours takes fewer bits a pixel, and one of more than a palette holds is written
-// in full colour (the frames before the palette ran out too); each shows its picture as given.
+// in full colour (the frames before the palette ran out too). Each frame shows its picture as
+// given, its rectangle at odd places and of odd widths, so that at 1, 2 or 4 bits a pixel its
+// rows end inside a byte.
 TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
-    constexpr int kSize = 16;
+    constexpr int kSize = 32;
     const struct {
-        int palette;  // the colours drawn, in turn, over a white picture
+        int palette;  // the colours drawn, in turn, over the first one
         int colourType, depth;
-    } cases[] = {{400, 6, 8}, {40, 3, 8}, {10, 3, 4}, {2, 3, 2}};
+    } cases[] = {{400, 6, 8}, {40, 3, 8}, {10, 3, 4}, {3, 3, 2}, {2, 3, 2}, {1, 3, 1}};
     for (const auto& c : cases) {
         std::ostringstream out;
         auto encoder = apngEncoder(out);
         ASSERT_TRUE(encoder->begin(kSize, kSize));
         std::vector<std::vector<std::uint8_t>> given;
-        Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
-        for (int frame = 0; frame < 20; ++frame) {
-            // 20 pixels of a band, each in the next colour.
-            for (int i = 0; i < 20; ++i) {
-                std::uint8_t* p =
-                    &picture.rgba[std::size_t((frame * 7 + i * 3) % (kSize * kSize)) * 4];
-                const int colour = (frame * 20 + i) % c.palette;
-                p[0] = std::uint8_t(colour % 256), p[1] = std::uint8_t(colour / 256), p[2] = 99;
-            }
-            ASSERT_TRUE(encoder->frame(picture, {0, 0, kSize, kSize}, 10));
+        std::vector<PixelRect> rects;
+        auto paint = [](std::uint8_t* p, int colour) {
+            p[0] = std::uint8_t(colour % 256), p[1] = std::uint8_t(colour / 256), p[2] = 99;
+            p[3] = 255;
+        };
+        Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
+        for (int i = 0; i < kSize * kSize; ++i) paint(&picture.rgba[std::size_t(i) * 4], 0);
+        for (int frame = 0; frame < 25; ++frame) {
+            const PixelRect rect{1 + frame % 5 * 3, 1 + frame % 3, 1 + 2 * (frame % 7),
+                                 3 + frame % 4};
+            for (int i = 0; i < rect.width * rect.height; ++i)
+                paint(&picture.rgba[(std::size_t(rect.y + i / rect.width) * kSize + rect.x +
+                                     i % rect.width) *
+                                    4],
+                      (frame * 37 + i) % c.palette);
+            ASSERT_TRUE(
+                encoder->frame(picture, frame == 0 ? PixelRect{0, 0, kSize, kSize} : rect, 10));
             given.push_back(picture.rgba);
+            rects.push_back(frame == 0 ? PixelRect{0, 0, kSize, kSize} : rect);
         }
         ASSERT_TRUE(encoder->finish());
         std::size_t i = 0;
         int colourType = -1;
         ASSERT_TRUE(playApng(out.str(), kSize, kSize, colourType,
-                             [&](const std::vector<std::uint8_t>& canvas, const ApngFrame&) {
+                             [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
                                  ASSERT_LT(i, given.size());
+                                 EXPECT_EQ((PixelRect{f.x, f.y, f.width, f.height}), rects[i])
+                                     << c.palette << ": frame " << i;
                                  EXPECT_EQ(canvas, given[i]) << c.palette << ": frame " << i;
                                  ++i;
                              }));

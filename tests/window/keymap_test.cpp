@@ -40,10 +40,6 @@ TEST(WindowKeys, KeyPressesAsTheGamesKeys) {
         {"Del", sym(SDL_SCANCODE_DELETE, SDLK_DELETE), false, A::Key, extendedKey(scan::kDelete)},
         {"F1", sym(SDL_SCANCODE_F1, SDLK_F1), false, A::Key, extendedKey(0x3B)},
         {"F10", sym(SDL_SCANCODE_F10, SDLK_F10), false, A::Key, extendedKey(0x44)},
-        {"keypad 7, Num Lock off", sym(SDL_SCANCODE_KP_7, SDLK_KP_7), false, A::Key,
-         extendedKey(scan::kHome)},
-        {"keypad 0, Num Lock off", sym(SDL_SCANCODE_KP_0, SDLK_KP_0), false, A::Key,
-         extendedKey(scan::kInsert)},
         {"keypad 7, Num Lock on: typed", sym(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM), false,
          A::None, ""},
         {"a: typed", sym(SDL_SCANCODE_A, 'a'), false, A::None, ""},
@@ -68,6 +64,44 @@ TEST(WindowKeys, KeyPressesAsTheGamesKeys) {
         EXPECT_EQ(static_cast<int>(r.action), static_cast<int>(c.action)) << c.what;
         EXPECT_EQ(r.key, c.want) << c.what;
     }
+}
+
+// With Num Lock off the keypad is the PC's second set of cursor keys, each one of them; with it
+// on, its digits and point come as typed text. Its 5 carries nothing, and its Enter is Enter
+// either way.
+TEST(WindowKeys, TheKeypadWithNumLockOffIsTheCursorKeys) {
+    const struct {
+        SDL_Scancode key;
+        SDL_Keycode code;
+        std::uint8_t scan;  // 0: no key of the game
+    } keypad[] = {
+        {SDL_SCANCODE_KP_7, SDLK_KP_7, scan::kHome},
+        {SDL_SCANCODE_KP_8, SDLK_KP_8, scan::kUp},
+        {SDL_SCANCODE_KP_9, SDLK_KP_9, scan::kPageUp},
+        {SDL_SCANCODE_KP_4, SDLK_KP_4, scan::kLeft},
+        {SDL_SCANCODE_KP_5, SDLK_KP_5, 0},
+        {SDL_SCANCODE_KP_6, SDLK_KP_6, scan::kRight},
+        {SDL_SCANCODE_KP_1, SDLK_KP_1, scan::kEnd},
+        {SDL_SCANCODE_KP_2, SDLK_KP_2, scan::kDown},
+        {SDL_SCANCODE_KP_3, SDLK_KP_3, scan::kPageDown},
+        {SDL_SCANCODE_KP_0, SDLK_KP_0, scan::kInsert},
+        {SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, scan::kDelete},
+    };
+    for (const auto& k : keypad) {
+        const std::string name = SDL_GetScancodeName(k.key);
+        for (const bool repeat : {false, true}) {
+            const KeyResult off = keyDown(sym(k.key, k.code), repeat);
+            EXPECT_EQ(static_cast<int>(off.action),
+                      static_cast<int>(k.scan ? KeyAction::Key : KeyAction::None))
+                << name;
+            EXPECT_EQ(off.key, k.scan ? extendedKey(k.scan) : "") << name << ", Num Lock off";
+        }
+        const KeyResult on = keyDown(sym(k.key, k.code, KMOD_NUM), false);
+        EXPECT_EQ(static_cast<int>(on.action), static_cast<int>(KeyAction::None)) << name;
+        EXPECT_EQ(on.key, "") << name << ", Num Lock on: typed";
+    }
+    for (const Uint16 mod : {Uint16{0}, Uint16{KMOD_NUM}})
+        EXPECT_EQ(keyDown(sym(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, mod), false).key, "\r");
 }
 
 TEST(WindowKeys, TypedTextBecomesCodePageBytes) {
