@@ -200,18 +200,18 @@ TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
 // a frame is drawn over the canvas but for its transparent pixels, and when its time is up its
 // disposal applies: "none" and "do not dispose" leave it, "restore to background" clears its
 // rectangle (to transparent: what was there is gone), "restore to previous" puts back what was
-// under it. Counts the frames with transparent pixels into `transparentFrames`.
-void playGif(const std::string& path,
+// under it. The canvas is `width` x `height`; counts the frames with transparent pixels into
+// `transparentFrames` and those with a palette of their own into `localPalettes`.
+void playGif(const std::string& path, int width, int height,
              const std::function<void(const std::vector<std::uint8_t>&, int)>& seen,
-             int& transparentFrames) {
+             int& transparentFrames, int& localPalettes) {
     int error = 0;
     GifFileType* file = DGifOpenFileName(path.c_str(), &error);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(DGifSlurp(file), GIF_OK);
-    EXPECT_EQ(file->SWidth, kTextPixelWidth);
-    EXPECT_EQ(file->SHeight, kTextPixelHeight);
-    std::vector<std::uint8_t> canvas(std::size_t{kTextPixelWidth} * kTextPixelHeight * 4, 0),
-        before;
+    ASSERT_EQ(file->SWidth, width);
+    ASSERT_EQ(file->SHeight, height);
+    std::vector<std::uint8_t> canvas(std::size_t(width) * height * 4, 0), before;
     for (int i = 0; i < file->ImageCount; ++i) {
         const SavedImage& image = file->SavedImages[i];
         GraphicsControlBlock gcb{};
@@ -219,8 +219,9 @@ void playGif(const std::string& path,
         const GifImageDesc& d = image.ImageDesc;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : file->SColorMap;
         ASSERT_NE(map, nullptr);
-        ASSERT_LE(d.Left + d.Width, kTextPixelWidth);
-        ASSERT_LE(d.Top + d.Height, kTextPixelHeight);
+        ASSERT_LE(d.Left + d.Width, width);
+        ASSERT_LE(d.Top + d.Height, height);
+        localPalettes += d.ColorMap != nullptr;
         before = canvas;
         bool transparent = false;
         for (int y = 0; y < d.Height; ++y)
@@ -232,31 +233,29 @@ void playGif(const std::string& path,
                     continue;
                 }
                 const GifColorType c = map->Colors[index];
-                std::uint8_t* p =
-                    &canvas[(std::size_t(d.Top + y) * kTextPixelWidth + d.Left + x) * 4];
+                std::uint8_t* p = &canvas[(std::size_t(d.Top + y) * width + d.Left + x) * 4];
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue, p[3] = 255;
             }
         transparentFrames += transparent;
         seen(canvas, gcb.DelayTime);
         if (gcb.DisposalMode == DISPOSE_BACKGROUND || gcb.DisposalMode == DISPOSE_PREVIOUS)
             for (int y = d.Top; y < d.Top + d.Height; ++y) {
-                const std::size_t at = (std::size_t(y) * kTextPixelWidth + d.Left) * 4;
+                const std::size_t at = (std::size_t(y) * width + d.Left) * 4;
                 if (gcb.DisposalMode == DISPOSE_BACKGROUND)
                     std::fill_n(&canvas[at], std::size_t(d.Width) * 4, 0);
                 else
                     std::copy_n(&before[at], std::size_t(d.Width) * 4, &canvas[at]);
             }
     }
-    EXPECT_GT(file->ImageCount, 20);
     DGifCloseFile(file, &error);
 }
 
 TEST(Export, TheGifFramesAreTheRasterizersPictures) {
     exported("run.gif");
     long long cs = 0;
-    int i = 0, transparentFrames = 0;
+    int i = 0, transparentFrames = 0, localPalettes = 0;
     playGif(
-        (career().dir / "run.gif").string(),
+        (career().dir / "run.gif").string(), kTextPixelWidth, kTextPixelHeight,
         [&](const std::vector<std::uint8_t>& canvas, int delay) {
             EXPECT_GE(delay, kMinDelayCentiseconds);
             ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
@@ -264,7 +263,8 @@ TEST(Export, TheGifFramesAreTheRasterizersPictures) {
             cs += delay;
             ++i;
         },
-        transparentFrames);
+        transparentFrames, localPalettes);
+    EXPECT_GT(i, 20);
     EXPECT_TRUE(career().pictures.graphicsSeen);
     EXPECT_GT(transparentFrames, 0) << "no frame left its unchanged pixels transparent";
 }
@@ -409,55 +409,94 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
     EXPECT_TRUE(over) << "no frame left its unchanged pixels transparent";
 }
 
+// A run of `palette` colours drawn over the first one, given to `encoder` frame by frame: the
+// whole picture first, then rectangles at odd places and of odd widths (at 1, 2 or 4 bits a
+// pixel their rows end inside a byte), each painted in the next colours in turn.
+struct DrawnRun {
+    static constexpr int kSize = 32;
+    std::vector<std::vector<std::uint8_t>> pictures;  // as each frame leaves it
+    std::vector<PixelRect> rects;
+};
+
+DrawnRun drawRun(PictureEncoder& encoder, int palette) {
+    constexpr int kSize = DrawnRun::kSize;
+    DrawnRun run;
+    EXPECT_TRUE(encoder.begin(kSize, kSize));
+    auto paint = [](std::uint8_t* p, int colour) {
+        p[0] = std::uint8_t(colour % 256), p[1] = std::uint8_t(colour / 256), p[2] = 99;
+        p[3] = 255;
+    };
+    Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
+    for (int i = 0; i < kSize * kSize; ++i) paint(&picture.rgba[std::size_t(i) * 4], 0);
+    for (int frame = 0; frame < 25; ++frame) {
+        const PixelRect rect = frame == 0 ? PixelRect{0, 0, kSize, kSize}
+                                          : PixelRect{1 + frame % 5 * 3, 1 + frame % 3,
+                                                      1 + 2 * (frame % 7), 3 + frame % 4};
+        for (int i = 0; frame > 0 && i < rect.width * rect.height; ++i)
+            paint(&picture.rgba[(std::size_t(rect.y + i / rect.width) * kSize + rect.x +
+                                 i % rect.width) *
+                                4],
+                  (frame * 37 + i) % palette);
+        EXPECT_TRUE(encoder.frame(picture, rect, 10));
+        run.pictures.push_back(picture.rgba);
+        run.rects.push_back(rect);
+    }
+    EXPECT_TRUE(encoder.finish());
+    return run;
+}
+
 // A run of few colours takes fewer bits a pixel, and one of more than a palette holds is written
-// in full colour (the frames before the palette ran out too). Each frame shows its picture as
-// given, its rectangle at odd places and of odd widths, so that at 1, 2 or 4 bits a pixel its
-// rows end inside a byte.
+// in full colour (the frames before the palette ran out too); each frame, in its rectangle,
+// shows its picture as given.
 TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
-    constexpr int kSize = 32;
     const struct {
-        int palette;  // the colours drawn, in turn, over the first one
+        int palette;
         int colourType, depth;
     } cases[] = {{400, 6, 8}, {40, 3, 8}, {10, 3, 4}, {3, 3, 2}, {2, 3, 2}, {1, 3, 1}};
     for (const auto& c : cases) {
         std::ostringstream out;
-        auto encoder = apngEncoder(out);
-        ASSERT_TRUE(encoder->begin(kSize, kSize));
-        std::vector<std::vector<std::uint8_t>> given;
-        std::vector<PixelRect> rects;
-        auto paint = [](std::uint8_t* p, int colour) {
-            p[0] = std::uint8_t(colour % 256), p[1] = std::uint8_t(colour / 256), p[2] = 99;
-            p[3] = 255;
-        };
-        Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
-        for (int i = 0; i < kSize * kSize; ++i) paint(&picture.rgba[std::size_t(i) * 4], 0);
-        for (int frame = 0; frame < 25; ++frame) {
-            const PixelRect rect{1 + frame % 5 * 3, 1 + frame % 3, 1 + 2 * (frame % 7),
-                                 3 + frame % 4};
-            for (int i = 0; i < rect.width * rect.height; ++i)
-                paint(&picture.rgba[(std::size_t(rect.y + i / rect.width) * kSize + rect.x +
-                                     i % rect.width) *
-                                    4],
-                      (frame * 37 + i) % c.palette);
-            ASSERT_TRUE(
-                encoder->frame(picture, frame == 0 ? PixelRect{0, 0, kSize, kSize} : rect, 10));
-            given.push_back(picture.rgba);
-            rects.push_back(frame == 0 ? PixelRect{0, 0, kSize, kSize} : rect);
-        }
-        ASSERT_TRUE(encoder->finish());
+        const DrawnRun run = drawRun(*apngEncoder(out), c.palette);
         std::size_t i = 0;
         int colourType = -1;
-        ASSERT_TRUE(playApng(out.str(), kSize, kSize, colourType,
+        ASSERT_TRUE(playApng(out.str(), DrawnRun::kSize, DrawnRun::kSize, colourType,
                              [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
-                                 ASSERT_LT(i, given.size());
-                                 EXPECT_EQ((PixelRect{f.x, f.y, f.width, f.height}), rects[i])
+                                 ASSERT_LT(i, run.pictures.size());
+                                 EXPECT_EQ((PixelRect{f.x, f.y, f.width, f.height}), run.rects[i])
                                      << c.palette << ": frame " << i;
-                                 EXPECT_EQ(canvas, given[i]) << c.palette << ": frame " << i;
+                                 EXPECT_EQ(canvas, run.pictures[i]) << c.palette << ": frame " << i;
                                  ++i;
                              }));
-        EXPECT_EQ(i, given.size());
+        EXPECT_EQ(i, run.pictures.size());
         EXPECT_EQ(colourType, c.colourType) << c.palette;
         EXPECT_EQ(int(out.str()[24]), c.depth) << c.palette;
+    }
+}
+
+// The GIF of such a run: one palette for a run of a few colours; past the 255 it holds, the
+// frames that draw others bring their own. Composed as a browser does, each frame is its picture.
+TEST(Export, AGifShowsEachPictureHoweverManyColoursTheRunHas) {
+    for (const int palette : {400, 40, 3, 1}) {
+        std::ostringstream out;
+        const DrawnRun run = drawRun(*gifEncoder(out), palette);
+        const fs::path path =
+            fs::temp_directory_path() / ("kr_export_drawn_" + std::to_string(::getpid()) + ".gif");
+        std::ofstream(path, std::ios::binary) << out.str();
+        std::size_t i = 0;
+        int transparentFrames = 0, localPalettes = 0;
+        playGif(
+            path.string(), DrawnRun::kSize, DrawnRun::kSize,
+            [&](const std::vector<std::uint8_t>& canvas, int delay) {
+                ASSERT_LT(i, run.pictures.size());
+                EXPECT_EQ(delay, 10);
+                EXPECT_EQ(canvas, run.pictures[i]) << palette << ": frame " << i;
+                ++i;
+            },
+            transparentFrames, localPalettes);
+        fs::remove(path);
+        EXPECT_EQ(i, run.pictures.size()) << palette;
+        if (palette > 255) {
+            EXPECT_GT(localPalettes, 0) << palette;
+        }
     }
 }
 
