@@ -17,6 +17,7 @@
 #include <functional>
 #include <sstream>
 
+#include "apng_reader.h"
 #include "console/frame_copy.h"
 #include "core/word_lists.h"
 #include "emulator.h"
@@ -269,114 +270,28 @@ TEST(Export, TheGifFramesAreTheRasterizersPictures) {
     EXPECT_GT(transparentFrames, 0) << "no frame left its unchanged pixels transparent";
 }
 
-// An APNG's frames, each decoded by libpng as a PNG of its own (with the file's palette).
-struct ApngFrame {
-    int x, y, width, height;
-    int delayNum, delayDen;  // shown for delayNum / delayDen seconds (a den of 0 is 100)
-    bool over;               // drawn over what is there: its transparent pixels leave it
-    std::vector<std::uint8_t> rgba;
-    double seconds() const { return delayNum / double(delayDen == 0 ? 100 : delayDen); }
-};
-
-std::uint32_t be32(const std::string& s, std::size_t at) {
-    return std::uint32_t(std::uint8_t(s[at])) << 24 | std::uint32_t(std::uint8_t(s[at + 1])) << 16 |
-           std::uint32_t(std::uint8_t(s[at + 2])) << 8 | std::uint8_t(s[at + 3]);
-}
-
-void addChunk(std::string& png, const char* type, const std::string& data) {
-    for (int shift = 24; shift >= 0; shift -= 8) png += char(data.size() >> shift);
-    const std::size_t start = png.size();
-    png += type;
-    png += data;
-    const uLong crc =
-        crc32(0, reinterpret_cast<const Bytef*>(png.data() + start), uInt(png.size() - start));
-    for (int shift = 24; shift >= 0; shift -= 8) png += char(crc >> shift);
-}
+using ApngFrame = apng::Frame;
 
 std::vector<std::uint8_t> decodePng(const std::string& png, int width, int height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint8_t> rgb;
-    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return rgb;
-    EXPECT_EQ(int(image.width), width);
-    EXPECT_EQ(int(image.height), height);
-    image.format = PNG_FORMAT_RGBA;
-    rgb.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
-    return rgb;
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> rgba = apng::decodePng(png, w, h);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    return rgba;
 }
 
-std::vector<ApngFrame> apngFrames(const std::string& file, int& frameCount, std::string& ihdr) {
-    std::vector<ApngFrame> frames;
-    std::string palette;  // PLTE and tRNS as chunks
-    ApngFrame current{};
-    std::string data;
-    auto flush = [&] {
-        if (data.empty()) return;
-        std::string png = "\x89PNG\r\n\x1a\n";
-        std::string header = ihdr;
-        for (int i = 0; i < 4; ++i) header[i] = char(current.width >> (24 - 8 * i));
-        for (int i = 0; i < 4; ++i) header[4 + i] = char(current.height >> (24 - 8 * i));
-        addChunk(png, "IHDR", header);
-        png += palette;
-        addChunk(png, "IDAT", data);
-        addChunk(png, "IEND", "");
-        current.rgba = decodePng(png, current.width, current.height);
-        frames.push_back(current);
-        data.clear();
-    };
-    for (std::size_t at = 8; at + 12 <= file.size();) {
-        const std::uint32_t length = be32(file, at);
-        const std::string type = file.substr(at + 4, 4);
-        const std::string body = file.substr(at + 8, length);
-        if (type == "IHDR") ihdr = body;
-        if (type == "PLTE" || type == "tRNS") palette += file.substr(at, 12 + length);
-        if (type == "acTL") frameCount = int(be32(body, 0));
-        if (type == "fcTL") {
-            flush();
-            // sequence, width, height, x, y, the delay's numerator and denominator
-            current = {int(be32(body, 12)),
-                       int(be32(body, 16)),
-                       int(be32(body, 4)),
-                       int(be32(body, 8)),
-                       (std::uint8_t(body[20]) << 8) | std::uint8_t(body[21]),
-                       (std::uint8_t(body[22]) << 8) | std::uint8_t(body[23]),
-                       body[25] == 1,
-                       {}};
-        }
-        if (type == "IDAT") data += body;
-        if (type == "fdAT") data += body.substr(4);
-        at += 12 + length;
-    }
-    flush();
-    return frames;
-}
-
-// Plays an APNG's frames with `width` x `height` canvas, calling `seen(canvas, frame)` after
+// Plays an APNG's frames on its `width` x `height` canvas, calling `seen(canvas, frame)` after
 // each; false when a frame does not decode. `colourType` is the IHDR's.
-bool playApng(const std::string& file, int width, int height, int& colourType,
+bool playApng(const std::string& bytes, int width, int height, int& colourType,
               const std::function<void(const std::vector<std::uint8_t>&, const ApngFrame&)>& seen) {
-    int count = -1;
-    std::string ihdr;
-    const std::vector<ApngFrame> frames = apngFrames(file, count, ihdr);
-    EXPECT_EQ(int(frames.size()), count);
-    colourType = ihdr.size() == 13 ? ihdr[9] : -1;
-    std::vector<std::uint8_t> canvas(std::size_t(width) * height * 4, 255);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const ApngFrame& f = frames[i];
-        if (f.rgba.size() != std::size_t(f.width) * f.height * 4) {
-            ADD_FAILURE() << "frame " << i << " does not decode";
-            return false;
-        }
-        for (int y = 0; y < f.height; ++y)
-            for (int x = 0; x < f.width; ++x) {
-                const std::uint8_t* p = &f.rgba[(std::size_t(y) * f.width + x) * 4];
-                if (f.over && p[3] == 0) continue;
-                std::memcpy(&canvas[(std::size_t(f.y + y) * width + f.x + x) * 4], p, 4);
-            }
-        seen(canvas, f);
-    }
-    return true;
+    const apng::File file = apng::read(bytes);
+    EXPECT_EQ(file.width(), width);
+    EXPECT_EQ(file.height(), height);
+    EXPECT_EQ(int(file.frames.size()), file.frameCount);
+    colourType = file.colourType();
+    const int failed = apng::play(file, seen);
+    EXPECT_EQ(failed, -1) << "frame " << failed << " does not decode";
+    return failed < 0;
 }
 
 // Each frame is the picture of the run at the time a viewer shows it: the delays read as

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/export/encoders.h"
@@ -79,14 +78,9 @@ std::vector<std::uint8_t> filtered(const std::vector<std::uint8_t>& rows, std::s
     return out;
 }
 
+// A palette image's data at zlib's best.
 bool deflated(const std::vector<std::uint8_t>& raw, std::vector<std::uint8_t>& out) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    out.resize(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
-        return false;
-    out.resize(size);
-    out.shrink_to_fit();  // a run's frames are all kept until the end
-    return true;
+    return kr::deflated(raw.data(), raw.size(), 9, out);
 }
 
 // The palette frames' data back as their indices: only the unfiltered rows they are written
@@ -105,17 +99,11 @@ bool inflatedIndices(const std::vector<std::uint8_t>& packed, std::size_t stride
     return true;
 }
 
-class ApngEncoder : public PictureEncoder {
+class ApngEncoder : public KeptPicture {
   public:
-    explicit ApngEncoder(std::ostream& out) : out_(out) {}
-
-    bool begin(int width, int height) override {
-        width_ = width;
-        height_ = height;
-        shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    explicit ApngEncoder(std::ostream& out) : KeptPicture(out) {
         // Entry 0 is the transparent one: the pixels a frame leaves as they were.
-        palette_.assign(1, 0);
-        return true;
+        palette_.reserve(0);
     }
 
     bool frame(const Image& picture, PixelRect rect, int centiseconds) override {
@@ -138,11 +126,9 @@ class ApngEncoder : public PictureEncoder {
         }
         frames_.push_back(std::move(frame));
         const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                                   static_cast<std::size_t>(rect.x);
-            std::memcpy(&shown_[at], px + at, static_cast<std::size_t>(rect.width) * 4);
-        }
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
+            std::memcpy(&shown_[at(rect.x, y)], px + at(rect.x, y),
+                        static_cast<std::size_t>(rect.width) * 4);
         return true;
     }
 
@@ -165,7 +151,7 @@ class ApngEncoder : public PictureEncoder {
         chunk(file, "IHDR", header);
         if (!rgba_) {
             std::string plte;
-            for (const std::uint32_t p : palette_) {
+            for (const std::uint32_t p : palette_.colours()) {
                 const auto* c = reinterpret_cast<const std::uint8_t*>(&p);
                 plte.append(reinterpret_cast<const char*>(c), 3);
             }
@@ -196,8 +182,7 @@ class ApngEncoder : public PictureEncoder {
             chunk(file, i > 0 ? "fdAT" : "IDAT", data);
         }
         chunk(file, "IEND", "");
-        out_.write(file.data(), static_cast<std::streamsize>(file.size()));
-        return static_cast<bool>(out_.flush());
+        return write(file);
     }
 
   private:
@@ -219,31 +204,14 @@ class ApngEncoder : public PictureEncoder {
         clear_.resize(n);
         const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
         std::size_t k = 0;
-        std::uint32_t last = 0;
-        std::uint8_t lastIndex = 0;
-        bool haveLast = false;
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
             for (int x = rect.x; x < rect.x + rect.width; ++x, ++k) {
-                const std::uint32_t p = px[row + static_cast<std::size_t>(x)];
-                if (!haveLast || p != last) {
-                    auto [it, added] =
-                        index_.try_emplace(p, static_cast<std::uint8_t>(palette_.size()));
-                    if (added) {
-                        if (palette_.size() == 256) {
-                            index_.erase(it);
-                            return false;
-                        }
-                        palette_.push_back(p);
-                    }
-                    last = p;
-                    lastIndex = it->second;
-                    haveLast = true;
-                }
-                opaque_[k] = lastIndex;
-                clear_[k] = p == shown_[row + static_cast<std::size_t>(x)] ? 0 : lastIndex;
+                const std::uint32_t p = px[at(x, y)];
+                const long index = palette_.number(p);
+                if (index < 0) return false;
+                opaque_[k] = static_cast<std::uint8_t>(index);
+                clear_[k] = p == shown_[at(x, y)] ? 0 : opaque_[k];
             }
-        }
         return true;
     }
 
@@ -255,17 +223,15 @@ class ApngEncoder : public PictureEncoder {
         clear_.resize(n);
         const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
         std::size_t k = 0;
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
             for (int x = rect.x; x < rect.x + rect.width; ++x, k += 4) {
-                const std::size_t at = row + static_cast<std::size_t>(x);
-                std::memcpy(&opaque_[k], px + at, 4);
+                const std::size_t i = at(x, y);
+                std::memcpy(&opaque_[k], px + i, 4);
                 opaque_[k + 3] = 255;
                 const std::uint32_t none = 0;
-                std::memcpy(&clear_[k], px[at] == shown_[at] ? &none : px + at, 4);
-                if (px[at] != shown_[at]) clear_[k + 3] = 255;
+                std::memcpy(&clear_[k], px[i] == shown_[i] ? &none : px + i, 4);
+                if (px[i] != shown_[i]) clear_[k + 3] = 255;
             }
-        }
     }
 
     // A run of a few colours (a part of it, most often) takes fewer bits a pixel: its frames
@@ -299,27 +265,33 @@ class ApngEncoder : public PictureEncoder {
             if (!inflatedIndices(f.data, w, f.rect.height, rows)) return false;
             rgba.resize(rows.size() * 4);
             for (std::size_t i = 0; i < rows.size(); ++i) {
-                std::memcpy(&rgba[i * 4], &palette_[rows[i]], 4);
+                std::memcpy(&rgba[i * 4], &palette_.colours()[rows[i]], 4);
                 rgba[i * 4 + 3] = rows[i] == 0 ? 0 : 255;
             }
             if (!deflated(filtered(rgba, w * 4, f.rect.height, 4), f.data)) return false;
         }
         palette_.clear();
-        index_.clear();
         return true;
     }
 
-    std::ostream& out_;
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> shown_;  // the picture as the frames so far leave it
-    std::vector<std::uint32_t> palette_;
-    std::unordered_map<std::uint32_t, std::uint8_t> index_;
+    ColourNumbers palette_{256};
     bool rgba_ = false;
     std::vector<std::uint8_t> opaque_, clear_;
     std::vector<Stored> frames_;
 };
 
 }  // namespace
+
+bool deflated(const void* data, std::size_t size, int level, std::vector<std::uint8_t>& out) {
+    uLongf length = compressBound(static_cast<uLong>(size));
+    out.resize(length);
+    if (compress2(out.data(), &length, static_cast<const Bytef*>(data), static_cast<uLong>(size),
+                  level) != Z_OK)
+        return false;
+    out.resize(length);
+    out.shrink_to_fit();
+    return true;
+}
 
 std::unique_ptr<PictureEncoder> apngEncoder(std::ostream& out) {
     return std::make_unique<ApngEncoder>(out);

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <numeric>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/export/encoders.h"
@@ -146,17 +145,6 @@ class Lzw {
     int shift_ = 0;
 };
 
-bool deflated(const void* data, std::size_t size, std::vector<std::uint8_t>& out) {
-    uLongf length = compressBound(static_cast<uLong>(size));
-    out.resize(length);
-    if (compress2(out.data(), &length, static_cast<const Bytef*>(data), static_cast<uLong>(size),
-                  1) != Z_OK)
-        return false;
-    out.resize(length);
-    out.shrink_to_fit();  // a run's frames are all kept until the end
-    return true;
-}
-
 bool inflated(const std::vector<std::uint8_t>& packed, std::vector<std::uint16_t>& out) {
     uLongf size = static_cast<uLongf>(out.size() * 2);
     return uncompress(reinterpret_cast<Bytef*>(out.data()), &size, packed.data(),
@@ -164,16 +152,9 @@ bool inflated(const std::vector<std::uint8_t>& packed, std::vector<std::uint16_t
            size == out.size() * 2;
 }
 
-class GifEncoder : public PictureEncoder {
+class GifEncoder : public KeptPicture {
   public:
-    explicit GifEncoder(std::ostream& out) : out_(out) {}
-
-    bool begin(int width, int height) override {
-        width_ = width;
-        height_ = height;
-        shown_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        return true;
-    }
+    explicit GifEncoder(std::ostream& out) : KeptPicture(out) {}
 
     // Keeps the colour of each pixel the frame changes (its colour number + 1; 0 where it
     // leaves the pixel as it was).
@@ -184,42 +165,30 @@ class GifEncoder : public PictureEncoder {
         changes_.resize(n);
         const auto* px = reinterpret_cast<const std::uint32_t*>(picture.rgba.data());
         std::size_t k = 0;
-        std::uint32_t last = 0;
-        std::uint16_t lastId = 0;
-        bool haveLast = false;
         ++frameMark_;
-        for (int y = rect.y; y < rect.y + rect.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        for (int y = rect.y; y < rect.y + rect.height; ++y)
             for (int x = rect.x; x < rect.x + rect.width; ++x, ++k) {
-                const std::size_t at = row + static_cast<std::size_t>(x);
-                const std::uint32_t p = px[at];
-                if (!firstFrame && p == shown_[at]) {
+                const std::uint32_t p = px[at(x, y)];
+                if (!firstFrame && p == shown_[at(x, y)]) {
                     changes_[k] = 0;
                     continue;
                 }
-                if (!haveLast || p != last) {
-                    auto [it, added] =
-                        ids_.try_emplace(p, static_cast<std::uint16_t>(colours_.size()));
-                    if (added) {
-                        if (colours_.size() == kNoSymbol - 1) return false;
-                        colours_.push_back(p);
-                        framesUsing_.push_back(0);
-                        markedIn_.push_back(0);
-                    }
-                    last = p;
-                    lastId = it->second;
-                    haveLast = true;
-                    if (markedIn_[lastId] != frameMark_) {
-                        markedIn_[lastId] = frameMark_;
-                        ++framesUsing_[lastId];
-                    }
+                const long number = colours_.number(p);
+                if (number < 0) return false;
+                const auto id = static_cast<std::size_t>(number);
+                if (id == framesUsing_.size()) {
+                    framesUsing_.push_back(0);
+                    markedIn_.push_back(0);
                 }
-                changes_[k] = static_cast<std::uint16_t>(lastId + 1);
-                shown_[at] = p;
+                if (markedIn_[id] != frameMark_) {
+                    markedIn_[id] = frameMark_;
+                    ++framesUsing_[id];
+                }
+                changes_[k] = static_cast<std::uint16_t>(id + 1);
+                shown_[at(x, y)] = p;
             }
-        }
         Stored stored{rect, centiseconds, {}};
-        if (!deflated(changes_.data(), n * 2, stored.data)) return false;
+        if (!deflated(changes_.data(), n * 2, 1, stored.data)) return false;
         frames_.push_back(std::move(stored));
         return true;
     }
@@ -245,7 +214,7 @@ class GifEncoder : public PictureEncoder {
         file += '\0';  // background: the transparent entry
         file += '\0';  // square pixels
         std::vector<std::uint32_t> table(1, 0);
-        for (const std::uint16_t id : order) table.push_back(colours_[id]);
+        for (const std::uint16_t id : order) table.push_back(colours_.colours()[id]);
         putTable(file, table, globalBits);
         // The application extension that makes it loop for ever.
         file += "\x21\xFF\x0BNETSCAPE2.0\x03\x01";
@@ -257,8 +226,7 @@ class GifEncoder : public PictureEncoder {
             std::vector<std::uint8_t>().swap(frames_[i].data);
         }
         file += ';';
-        out_.write(file.data(), static_cast<std::streamsize>(file.size()));
-        return static_cast<bool>(out_.flush());
+        return write(file);
     }
 
   private:
@@ -364,7 +332,7 @@ class GifEncoder : public PictureEncoder {
             if (s != kNoSymbol) continue;
             if (local.size() == 256) return 0;
             s = static_cast<std::uint16_t>(local.size());
-            local.push_back(colours_[colour_[i]]);
+            local.push_back(colours_.colours()[colour_[i]]);
         }
         // The pixels left free may take their own colour where it is in the table.
         return bitsFor(local.size());
@@ -380,7 +348,7 @@ class GifEncoder : public PictureEncoder {
         unchanged_.resize(n);
         std::size_t k = 0;
         for (int y = f.rect.y; y < f.rect.y + f.rect.height; ++y) {
-            std::uint16_t* row = &canvas_[static_cast<std::size_t>(y) * width_];
+            std::uint16_t* row = &canvas_[at(0, y)];
             for (int x = f.rect.x; x < f.rect.x + f.rect.width; ++x, ++k) {
                 unchanged_[k] = changes_[k] == 0;
                 if (!unchanged_[k]) row[x] = static_cast<std::uint16_t>(changes_[k] - 1);
@@ -426,11 +394,7 @@ class GifEncoder : public PictureEncoder {
         return true;
     }
 
-    std::ostream& out_;
-    int width_ = 0, height_ = 0;
-    std::vector<std::uint32_t> shown_;  // the picture as the frames so far leave it
-    std::unordered_map<std::uint32_t, std::uint16_t> ids_;
-    std::vector<std::uint32_t> colours_;  // by colour number
+    ColourNumbers colours_{kNoSymbol - 1};  // a number for each colour of the run
     std::vector<std::uint32_t> framesUsing_, markedIn_;
     std::uint32_t frameMark_ = 0;
     std::vector<Stored> frames_;
