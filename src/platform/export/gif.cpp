@@ -12,9 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -262,11 +260,11 @@ class GifEncoder : public KeptPicture {
     // transparent in two ways. False when the palette lacks a colour the frame needs.
     bool tryCoding(const std::vector<std::uint16_t>& index, bool transparent,
                    const std::vector<std::uint32_t>& local, int localBits, Coded& best) {
-        const std::size_t n = colour_.size();
+        const std::size_t n = pixel_.size();
         symbol_.resize(n);
         int highest = transparent ? kTransparent : 0;
         for (std::size_t i = 0; i < n; ++i) {
-            symbol_[i] = index[colour_[i]];
+            symbol_[i] = index[pixel_[i]];
             if (transparent && unchanged_[i]) continue;
             if (symbol_[i] == kNoSymbol) return false;
             highest = std::max<int>(highest, symbol_[i]);
@@ -288,9 +286,10 @@ class GifEncoder : public KeptPicture {
             code(symbol_.data());
             return true;
         }
-        // A run of unchanged pixels in more than one colour transparent, a run of one colour
-        // as it is (it may join the same colour around it), as a pixel the palette cannot give
-        // its colour (above the frame's highest symbol) is; and every unchanged pixel transparent.
+        // A run of unchanged pixels transparent where it spans more than one colour or holds one
+        // that the codes cannot carry (a symbol above the frame's highest), a run of one colour
+        // kept as it is, since it may join the same colour beside it; then every unchanged pixel
+        // transparent.
         runs_.resize(n);
         std::size_t begin = 0;
         int colours = 0;  // in the run so far: 0 not in one, 1, or 2 for more
@@ -326,15 +325,14 @@ class GifEncoder : public KeptPicture {
         index.assign(colours_.size(), kNoSymbol);
         local.clear();
         if (transparent) local.push_back(0);
-        for (std::size_t i = 0; i < colour_.size(); ++i) {
+        for (std::size_t i = 0; i < pixel_.size(); ++i) {
             if (transparent && unchanged_[i]) continue;
-            std::uint16_t& s = index[colour_[i]];
+            std::uint16_t& s = index[pixel_[i]];
             if (s != kNoSymbol) continue;
             if (local.size() == 256) return 0;
             s = static_cast<std::uint16_t>(local.size());
-            local.push_back(colours_.colours()[colour_[i]]);
+            local.push_back(colours_.colours()[pixel_[i]]);
         }
-        // The pixels left free may take their own colour where it is in the table.
         return bitsFor(local.size());
     }
 
@@ -344,7 +342,7 @@ class GifEncoder : public KeptPicture {
         changes_.resize(n);
         if (!inflated(f.data, changes_)) return false;
         // Each pixel's colour as the frame leaves it, and whether it changed.
-        colour_.resize(n);
+        pixel_.resize(n);
         unchanged_.resize(n);
         std::size_t k = 0;
         for (int y = f.rect.y; y < f.rect.y + f.rect.height; ++y) {
@@ -352,7 +350,7 @@ class GifEncoder : public KeptPicture {
             for (int x = f.rect.x; x < f.rect.x + f.rect.width; ++x, ++k) {
                 unchanged_[k] = changes_[k] == 0;
                 if (!unchanged_[k]) row[x] = static_cast<std::uint16_t>(changes_[k] - 1);
-                colour_[k] = row[x];
+                pixel_[k] = row[x];
             }
         }
         Coded best;
@@ -360,8 +358,8 @@ class GifEncoder : public KeptPicture {
         std::vector<std::uint32_t> local;
         for (const bool transparent : {false, true}) {
             if (transparent && firstFrame) continue;  // nothing under it yet
-            // A frame's own palette where the run's lacks a colour, or for fewer bits at the
-            // start than the run's highest symbol it draws needs (it pays for its table).
+            // A frame's own palette where the run's lacks a colour it needs, and for its opaque
+            // coding, whose codes may then start at fewer bits (for the price of its table).
             if (!tryCoding(global_, transparent, {}, 0, best) || !transparent)
                 if (const int bits = localPalette(transparent, index, local))
                     tryCoding(index, transparent, local, bits, best);
@@ -399,8 +397,8 @@ class GifEncoder : public KeptPicture {
     std::uint32_t frameMark_ = 0;
     std::vector<Stored> frames_;
     std::vector<std::uint16_t> global_;  // each colour's symbol in the run's palette
-    // Writing: the picture as colour numbers, and one frame's pixels.
-    std::vector<std::uint16_t> canvas_, changes_, colour_, symbol_, runs_;
+    // Writing: the picture as colour numbers, and one frame's pixels (their colour numbers).
+    std::vector<std::uint16_t> canvas_, changes_, pixel_, symbol_, runs_;
     std::vector<std::uint8_t> unchanged_;
     Lzw lzw_;
 };
