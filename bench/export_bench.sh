@@ -4,19 +4,16 @@
 # optimised again by `gifsicle -O3` (and `gifdiff` must find the two the same to the eye), and
 # the APNG's frames, whole, are assembled again by `apngasm -z0`.
 #   bench/export_bench.sh <kalmaritari> <kr_soak> <apng_frames> <data dir> [seed]
-# Needs gifsicle (with gifdiff) and apngasm. Prints the sizes and times as a Markdown table.
+# Installs gifsicle (with gifdiff) and apngasm when run as root. Prints the sizes and times as
+# a Markdown table; fails when gifdiff finds the two GIFs differ.
 set -euo pipefail
 game=$(realpath "$1")
 soak=$(realpath "$2")
 frames=$(realpath "$3")
 data=$(realpath "$4")
 seed=${5:-5}
-for tool in gifsicle gifdiff apngasm; do
-    command -v "$tool" >/dev/null || {
-        echo "export_bench: needs $tool (Debian's gifsicle and apngasm)" >&2
-        exit 2
-    }
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/setup.sh"
+ensure_packages "${KR_PKGS_BENCH[@]}"
 dir=$(mktemp -d /tmp/kr-export-bench-XXXXXX)
 trap 'rm -rf "$dir"' EXIT
 "$soak" --seed "$seed" --write "$dir/career.rec" >/dev/null

@@ -3,10 +3,11 @@
 
 # One list per purpose; a command asks for the lists of what it builds. Each list is what a
 # minimal Debian system lacks for that purpose (the fresh-system test stage proves it).
-KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext libgif-dev)  # the game, its catalogs, --export
+KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext)  # the game, its catalogs, --export
 KR_PKGS_WINDOW=(libsdl2-dev libpng-dev zlib1g-dev console-data)     # its window, icon, font
-KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev)  # the test build (soak too)
+KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev libgif-dev)  # the test build (soak too)
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
+KR_PKGS_BENCH=(gifsicle apngasm)  # what the export's benchmark sets beside it (bench/export_bench.sh)
 # The page, and the native tool that draws its installable icons.
 KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
     g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev)
