@@ -197,6 +197,78 @@ TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
     })) << last;
 }
 
+// Each image's code size and LZW data, read from the file's bytes block by block.
+std::vector<std::pair<int, std::string>> gifImageData(const std::string& b) {
+    std::vector<std::pair<int, std::string>> images;
+    auto skipBlocks = [&](std::size_t at) {
+        while (at < b.size() && b[at] != 0) at += std::uint8_t(b[at]) + 1;
+        return at + 1;
+    };
+    std::size_t at = 13;
+    if (b.size() > 10 && (b[10] & 0x80)) at += std::size_t{3} << ((b[10] & 7) + 1);
+    while (at < b.size() && b[at] != ';') {
+        if (b[at] == '!') {
+            at = skipBlocks(at + 2);
+            continue;
+        }
+        if (b[at] != ',' || at + 11 > b.size()) break;
+        const std::uint8_t packed = std::uint8_t(b[at + 9]);
+        at += 10;
+        if (packed & 0x80) at += std::size_t{3} << ((packed & 7) + 1);
+        std::string data;
+        const int codeSize = std::uint8_t(b[at++]);
+        while (at < b.size() && b[at] != 0) {
+            data += b.substr(at + 1, std::uint8_t(b[at]));
+            at += std::uint8_t(b[at]) + 1;
+        }
+        images.emplace_back(codeSize, data);
+        ++at;
+    }
+    return images;
+}
+
+// An image's LZW data decoded as a strict decoder does: every code valid, the end code right
+// after the last pixel and nothing after it; the pixels, or nothing when it breaks a rule.
+std::vector<std::uint8_t> strictLzw(int codeSize, const std::string& data, std::size_t pixels) {
+    const int clear = 1 << codeSize, end = clear + 1;
+    std::vector<int> prefix(4096, -1), suffix(4096, 0);
+    std::vector<std::uint8_t> out, string;
+    std::size_t bit = 0;
+    auto read = [&](int width) {
+        int code = 0;
+        for (int i = 0; i < width; ++i, ++bit) {
+            if (bit / 8 >= data.size()) return -1;
+            code |= ((std::uint8_t(data[bit / 8]) >> (bit % 8)) & 1) << i;
+        }
+        return code;
+    };
+    int width = codeSize + 1, next = clear + 2, previous = -1;
+    for (;;) {
+        const int code = read(width);
+        if (code < 0) return {};  // no end code
+        if (code == clear) {
+            width = codeSize + 1, next = clear + 2, previous = -1;
+            continue;
+        }
+        if (code == end) break;
+        if (code > next || (previous < 0 && code >= clear)) return {};
+        string.clear();  // backwards, then turned round
+        for (int c = code == next ? previous : code; c >= 0; c = prefix[c])
+            string.push_back(std::uint8_t(c < clear ? c : suffix[c]));
+        std::reverse(string.begin(), string.end());
+        if (code == next) string.push_back(string.front());
+        if (previous >= 0 && next < 4096) {
+            prefix[next] = previous;
+            suffix[next] = string.front();
+            if (++next == (1 << width) && width < 12) ++width;
+        }
+        out.insert(out.end(), string.begin(), string.end());
+        previous = code;
+    }
+    if (out.size() != pixels || (bit + 7) / 8 != data.size()) return {};
+    return out;
+}
+
 // Plays a GIF's frames as a browser composes them, calling `seen(canvas, delay)` after each:
 // a frame is drawn over the canvas but for its transparent pixels, and when its time is up its
 // disposal applies: "none" and "do not dispose" leave it, "restore to background" clears its
@@ -212,6 +284,9 @@ void playGif(const std::string& path, int width, int height,
     ASSERT_EQ(DGifSlurp(file), GIF_OK);
     ASSERT_EQ(file->SWidth, width);
     ASSERT_EQ(file->SHeight, height);
+    std::ifstream in(path, std::ios::binary);
+    const auto data = gifImageData({std::istreambuf_iterator<char>(in), {}});
+    ASSERT_EQ(int(data.size()), file->ImageCount);
     std::vector<std::uint8_t> canvas(std::size_t(width) * height * 4, 0), before;
     for (int i = 0; i < file->ImageCount; ++i) {
         const SavedImage& image = file->SavedImages[i];
@@ -223,6 +298,10 @@ void playGif(const std::string& path, int width, int height,
         ASSERT_LE(d.Left + d.Width, width);
         ASSERT_LE(d.Top + d.Height, height);
         localPalettes += d.ColorMap != nullptr;
+        const std::size_t pixels = std::size_t(d.Width) * d.Height;
+        ASSERT_EQ(strictLzw(data[i].first, data[i].second, pixels),
+                  std::vector<std::uint8_t>(image.RasterBits, image.RasterBits + pixels))
+            << "image " << i << " is not what a strict decoder reads";
         before = canvas;
         bool transparent = false;
         for (int y = 0; y < d.Height; ++y)
@@ -412,6 +491,64 @@ TEST(Export, AGifShowsEachPictureHoweverManyColoursTheRunHas) {
         if (palette > 255) {
             EXPECT_GT(localPalettes, 0) << palette;
         }
+    }
+}
+
+// Frames that change two corners of a rectangle and leave the rest of it: the rest shows what was
+// there. It is left transparent where its colours are ones the frame's codes cannot carry (one
+// colour drawn once, high in the run's palette, beside the one every frame draws), or where
+// they are more than a palette of the frame's own holds, which it needs when what it draws is
+// not in the run's palette (a run of more than 255 colours).
+TEST(Export, AGifFrameLeavesWhatItDoesNotChange) {
+    constexpr int kSize = 32;
+    const struct {
+        const char* what;
+        int firstColours;  // in the first picture, one a pixel and the last for the rest (its
+                           // palette then holds them all, and no colour drawn after)
+        bool newColours;   // each frame draws a colour of its own, else the same one
+    } cases[] = {
+        {"a colour drawn once beside the one every frame draws", 12, false},
+        {"more colours than the run's palette holds", 255, true},
+    };
+    auto paint = [](std::vector<std::uint8_t>& rgba, int x, int y, int colour) {
+        std::uint8_t* p = &rgba[(std::size_t(y) * kSize + x) * 4];
+        p[0] = std::uint8_t(colour), p[1] = std::uint8_t(colour >> 8), p[2] = 7, p[3] = 255;
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        auto encoder = gifEncoder(out);
+        ASSERT_TRUE(encoder->begin(kSize, kSize));
+        Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4)};
+        for (int i = 0; i < kSize * kSize; ++i)
+            paint(picture.rgba, i % kSize, i / kSize, std::min(i, c.firstColours - 1));
+        ASSERT_TRUE(encoder->frame(picture, {0, 0, kSize, kSize}, 10));
+        std::vector<std::vector<std::uint8_t>> pictures{picture.rgba};
+        for (int frame = 1; frame <= 8; ++frame) {
+            const PixelRect rect{1 + frame % 3 * 2, frame, 17, 17};
+            const int colour = c.newColours ? 2000 + frame : 1500;
+            paint(picture.rgba, rect.x, rect.y, colour);
+            paint(picture.rgba, rect.x + rect.width - 1, rect.y + rect.height - 1, colour);
+            ASSERT_TRUE(encoder->frame(picture, rect, 10));
+            pictures.push_back(picture.rgba);
+        }
+        ASSERT_TRUE(encoder->finish());
+        const fs::path path = fs::temp_directory_path() /
+                              ("kr_export_corners_" + std::to_string(::getpid()) + ".gif");
+        std::ofstream(path, std::ios::binary) << out.str();
+        std::size_t i = 0;
+        int transparentFrames = 0, localPalettes = 0;
+        playGif(
+            path.string(), kSize, kSize,
+            [&](const std::vector<std::uint8_t>& canvas, int) {
+                ASSERT_LT(i, pictures.size());
+                EXPECT_EQ(canvas, pictures[i]) << c.what << ": frame " << i;
+                ++i;
+            },
+            transparentFrames, localPalettes);
+        fs::remove(path);
+        EXPECT_EQ(i, pictures.size()) << c.what;
+        EXPECT_EQ(transparentFrames, 8) << c.what;
+        EXPECT_EQ(localPalettes, c.newColours ? 8 : 0) << c.what;
     }
 }
 
