@@ -498,7 +498,8 @@ TEST(Export, AGifShowsEachPictureHoweverManyColoursTheRunHas) {
 // there. It is left transparent where its colours are ones the frame's codes cannot carry (one
 // colour drawn once, high in the run's palette, beside the one every frame draws), or where
 // they are more than a palette of the frame's own holds, which it needs when what it draws is
-// not in the run's palette (a run of more than 255 colours).
+// not in the run's palette (a run of more than 255 colours). The colour every frame draws comes
+// first in the run's palette.
 TEST(Export, AGifFrameLeavesWhatItDoesNotChange) {
     constexpr int kSize = 32;
     const struct {
@@ -549,6 +550,11 @@ TEST(Export, AGifFrameLeavesWhatItDoesNotChange) {
         EXPECT_EQ(i, pictures.size()) << c.what;
         EXPECT_EQ(transparentFrames, 8) << c.what;
         EXPECT_EQ(localPalettes, c.newColours ? 8 : 0) << c.what;
+        // What they draw is one colour at the palette's start: their codes start at 3 bits.
+        const auto images = gifImageData(out.str());
+        ASSERT_EQ(images.size(), pictures.size());
+        for (std::size_t k = 1; k < images.size(); ++k)
+            EXPECT_EQ(images[k].first, 2) << c.what << ": frame " << k;
     }
 }
 
