@@ -8,4 +8,4 @@ ensure_packages "${KR_PKGS_NPM[@]}"
 "$ROOT/scripts/web" --build
 (cd "$ROOT/tests/web" && npm ci --no-audit --no-fund --loglevel=error >&2)
 KR_WEB_REFERENCE="$ROOT/build/test/tests/web/kr_web_reference" \
-    node --test "$ROOT/tests/web/browser.test.mjs"
+    node --test "$ROOT/tests/web/modules.test.mjs" "$ROOT/tests/web/browser.test.mjs"

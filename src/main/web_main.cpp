@@ -185,6 +185,13 @@ EMSCRIPTEN_KEEPALIVE const char* kr_screen_text() {
     return text.c_str();
 }
 
+// The screen that waits, with its colours and what it waits for: the page's text view.
+EMSCRIPTEN_KEEPALIVE const char* kr_screen_view() {
+    static std::string view;
+    view = kr::webScreenView();
+    return view.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE int kr_line_open() {
     return kr::webLineOpen() ? 1 : 0;
 }

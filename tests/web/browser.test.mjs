@@ -189,7 +189,7 @@ describe('the canvas', () => {
         assert.notEqual(outline, 'none', id);
         assert.equal(note, 'visible');
       }
-      assert.deepEqual(reached, ['fullscreen', 'fill', 'lists-label', 'reset-lists']);
+      assert.deepEqual(reached, ['view', 'fullscreen', 'lang', 'settings-button']);
       for (let i = 0; i < 4; i++) await shiftTab();
       assert.deepEqual(await focused(), ['screen', 'none', 'hidden']);
       await h.step(game, 'I'); // the keys reach the game again: the info page waits
@@ -207,7 +207,7 @@ describe('the canvas', () => {
       });
       await h.waitFor(page, () => innerWidth === 1280);
       assert.deepEqual(await size(), [720, 400]); // 2x would not fit: the largest sharp one
-      await page.click('#fill');
+      await h.chooseSetting(page, '#fill');
       const [width, height] = await size();
       assert.ok(width > 1100 && height > 600, `${width}x${height}`);
       assert.ok(Math.abs(width / height - 1.8) < 0.01, `${width}x${height}`);
@@ -216,7 +216,7 @@ describe('the canvas', () => {
       await page.reload();
       await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
       assert.deepEqual(await size(), [width, height]); // kept for the next visit
-      await page.click('#fill');
+      await h.chooseSetting(page, '#fill');
       assert.deepEqual(await size(), [720, 400]);
       await game.context.close();
     });
@@ -256,8 +256,8 @@ describe('the canvas', () => {
       const state = () => page.evaluate(() => [document.activeElement.id,
         getComputedStyle(document.getElementById('focus-note')).visibility]);
       assert.deepEqual(await state(), ['screen', 'hidden']);
-      await page.focus('#reset-lists');
-      assert.deepEqual(await state(), ['reset-lists', 'visible']);
+      await page.focus('#fullscreen');
+      assert.deepEqual(await state(), ['fullscreen', 'visible']);
       await page.click('#screen');
       assert.deepEqual(await state(), ['screen', 'hidden']);
       await h.step(game, 'I'); // the keys reach the game again: the info page waits
@@ -287,29 +287,63 @@ describe('a screen reader', () => {
     const { page } = game;
     assert.ok((await page.$eval('#howto', (p) => p.textContent)).includes('Enter'));
     let seen = await tree(game);
-    assert.equal(seen.canvas.length, 0, 'the canvas exposes nothing');
-    assert.ok(seen.regions.some((t) => t.includes('U Uusi peli, I Info, P Poistu')),
-      JSON.stringify(seen.regions));
+    assert.equal(seen.canvas.length, 0, 'the canvas exposes no picture');
+    const title = seen.regions.find((t) => t.includes('U Uusi peli, I Info, P Poistu'));
+    assert.ok(title, JSON.stringify(seen.regions));
+    assert.ok(!title.includes('(U)'), 'each option once: ' + title);
 
     await h.steps(game, ['U', ...kName]);
     seen = await tree(game);
     const hub = seen.regions.find((t) => t.includes('raha:'));
     assert.ok(hub, JSON.stringify(seen.regions));
     assert.ok(hub.includes('D Diilerit, A Asekauppa'), hub);
+    const region = await page.$eval('#reader', (r) => r.textContent);
+    assert.equal(region.split('Diilerit').length, 2, 'each option once: ' + region);
+    assert.ok(!hub.includes('|'), 'no status lines\' edges: ' + hub);
     assert.ok(!hub.includes('Anna nimi'), 'only the new screen: ' + hub);
     assert.equal(seen.canvas.length, 0);
-
-    // The whole screen instead, remembered for the next visit.
-    await page.click('#reader-whole');
-    assert.equal(await page.evaluate(() => localStorage.getItem('kalmaritari.reader')), 'whole');
-    await h.steps(game, ['D', 'P']); // the dealers and back: the hub again
-    const whole = await page.$eval('#reader', (r) => r.textContent);
-    assert.ok(whole.includes('|Moraali:') && whole.includes('S Seuraava Kuukausi'), whole);
-    await page.reload();
-    await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
-    assert.ok(await page.$eval('#reader-whole', (c) => c.checked));
     await game.context.close();
   });
+
+  // The region's text after each of `keys`, in the setting given.
+  async function heard(whole, keys) {
+    const game = await h.openGame(chromium.browser, server.url);
+    if (whole) await h.chooseSetting(game.page, '#reader-whole');
+    const said = [];
+    for (const key of keys) {
+      await h.step(game, key);
+      said.push(await game.page.$eval('#reader', (r) => r.textContent));
+    }
+    return { game, said };
+  }
+
+  test('new text holds what a screen adds, the whole screen all of it; the choice is kept',
+    async () => {
+      // The dealers' menu, then the offer printed under it: a question's choices, and a
+      // month's end that waits for any key.
+      const keys = ['U', ...kName, 'D', 'H', 'K', 'S'];
+      const added = (await heard(false, keys)).said;
+      const { game, said: whole } = await heard(true, keys);
+      const [dealers, offer, , monthEnd] = [-4, -3, -2, -1].map((i) => keys.length + i);
+      assert.match(added[offer], /^Tapa .*\nK Kyllä, E Ei$/, added[offer]);
+      // No menu waits there: the dealers' lines are text now.
+      assert.ok(whole[offer].startsWith('(H) Helppojen keikkojen diilerit.\n'), whole[offer]);
+      assert.ok(whole[offer].endsWith('\n' + added[offer]), whole[offer]);
+      assert.ok(whole[dealers].includes('H Helppojen keikkojen diilerit., K Keskitason'),
+        whole[dealers]);
+      for (const said of [added[monthEnd], whole[monthEnd]]) {
+        assert.match(said, /^Keikan kohde: .*\nPaina jotain näppäintä\.$/s, said);
+      }
+      const { page } = game;
+      assert.equal(await page.evaluate(() => localStorage.getItem('kalmaritari.reader')), 'whole');
+      await page.reload();
+      await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+      assert.ok(await page.$eval('#reader-whole', (c) => c.checked));
+      // Said when the run has ended, too.
+      await h.steps(game, [...kQuit, 'Escape']);
+      assert.match(await page.$eval('#reader', (r) => r.textContent), /Peli on päättynyt/);
+      await game.context.close();
+    });
 });
 
 describe('the player\'s own word lists', () => {
@@ -358,7 +392,7 @@ describe('the player\'s own word lists', () => {
       await page.reload();
       await h.waitFor(page, () => KRPage.waits >= 1);
       assert.match(await page.$eval('#message', (m) => m.textContent), /Nimet\.txt/);
-      await page.click('#reset-lists');
+      await h.chooseSetting(page, '#reset-lists');
       await page.reload();
       await h.waitFor(page, () => KRPage.waits >= 1);
       await h.steps(game, offer.filter((s) => !s.shot));
@@ -525,7 +559,7 @@ describe('the page on a phone', () => {
     const pictures = h.referencePictures([{ shot: 'title' }, 'U', { shot: 'name' },
       'M', 'ä', 'k', 'i', 'x', 'Backspace', { shot: 'typed' }, 'Enter', { shot: 'named' },
       ...kMonth, ...kQuit, { shot: 'exit' }]);
-    const game = await h.openPhone(chromium.browser, server.url);
+    const game = await h.openPhone(chromium.browser, server.url, { view: 'picture' });
     const { page, cdp } = game;
     assert.ok(await page.$eval('#touch-keys', (row) => !row.hidden && row.offsetHeight > 0));
     await assertPicture(page, pictures.title, 'title');
@@ -565,7 +599,8 @@ describe('the page on a phone', () => {
 
   test('the picture fills the phone\'s width or height, crisp, with no scroll', async () => {
     for (const [width, height, filled] of [[390, 844, 'width'], [844, 390, 'height']]) {
-      const game = await h.openPhone(chromium.browser, server.url, { width, height });
+      const game = await h.openPhone(chromium.browser, server.url, { width, height,
+        view: 'picture' });
       const got = await game.page.evaluate(() => {
         const canvas = document.getElementById('screen').getBoundingClientRect();
         const keys = document.getElementById('touch-keys').getBoundingClientRect();
@@ -655,6 +690,96 @@ describe('the installed page', () => {
       await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
       await assertPicture(page, pictures.title, 'title offline');
       assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+      await game.context.close();
+    });
+});
+
+describe('the text view on a phone', () => {
+  // The text view's button whose words begin with `label`, tapped; resolves at the next wait.
+  async function tapChoice(game, label) {
+    const waits = await game.page.evaluate(() => KRPage.waits);
+    const at = await game.page.evaluate((l) => {
+      const b = [...document.querySelectorAll('#text-view button')]
+        .find((e) => e.textContent.startsWith(l) && e.getClientRects().length);
+      if (!b) return null;
+      const box = b.getBoundingClientRect();
+      return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+    }, label);
+    assert.ok(at, `no button "${label}": ${JSON.stringify(await h.textViewState(game.page))}`);
+    await h.tap(game.cdp, at.x, at.y);
+    await h.waitFor(game.page, (n) => KRPage.waits > n || !KRPage.running, waits);
+  }
+
+  // The player's rules for every screen of the view: fingers' buttons, a readable size, and
+  // colours that read on the black.
+  async function assertReadable(game, what) {
+    const state = await h.textViewState(game.page);
+    assert.ok(state.shown, `${what}: the text view is shown`);
+    for (const b of state.buttons) {
+      assert.ok(b.width >= 44 && b.height >= 44, `${what}: ${JSON.stringify(b)}`);
+    }
+    assert.ok(state.smallest >= 16, `${what}: ${state.smallest} px`);
+    for (const [colour, ratio] of Object.entries(state.colours)) {
+      assert.ok(ratio >= 4.5, `${what}: ${colour} has contrast ${ratio.toFixed(2)}`);
+    }
+    return state;
+  }
+
+  async function typeLine(game, text) {
+    assert.equal(await game.page.evaluate(() => document.activeElement.id), 'view-field');
+    await game.cdp.send('Input.insertText', { text });
+    const waits = await game.page.evaluate(() => KRPage.waits);
+    const { x, y } = await h.middleOf(game.page, '#touch-keys [data-key="Enter"]');
+    await h.tap(game.cdp, x, y);
+    await h.waitFor(game.page, (n) => KRPage.waits > n || !KRPage.running, waits);
+  }
+
+  test('a career by taps alone: a contract taken by K, a shop, a month end, the farewell',
+    async () => {
+      const pictures = h.referencePictures(['U', ...kName, 'D', 'H', 'K', 'A', 'P', 'S', 'x', { shot: 'hub' }, 'P', 'k', 'Enter', { shot: 'exit' }]);
+      const game = await h.openPhone(chromium.browser, server.url);
+      const { page } = game;
+      let state = await assertReadable(game, 'title');
+      assert.deepEqual(state.labels, ['(U) Uusi peli', '(I) Info', '(P) Poistu']);
+      // The choice that opens a typed line gives its field the focus: the keyboard comes up.
+      await tapChoice(game, '(U)');
+      state = await assertReadable(game, 'name prompt');
+      assert.match(state.text, /Anna nimi:/);
+      await typeLine(game, 'Testi');
+      state = await assertReadable(game, 'hub');
+      assert.match(state.text, /Moraali:/);
+      assert.ok(state.labels.includes('(S) Seuraava Kuukausi'), state.labels.join(' | '));
+      await tapChoice(game, '(D)');
+      await tapChoice(game, '(H)');
+      state = await assertReadable(game, 'offer');
+      assert.deepEqual(state.labels, ['K Kyllä', 'E Ei']);
+      assert.ok(!/\(K\/E\)/.test(state.text), state.text);
+      await tapChoice(game, 'K Kyllä');
+      await tapChoice(game, '(A)');
+      await assertReadable(game, 'gun shop');
+      await tapChoice(game, '(P) Pistooli');
+      assert.match((await h.textViewState(page)).text, /raha: 6500/);
+      await tapChoice(game, '(S)');
+      // A wait for any key has one large button.
+      state = await assertReadable(game, 'month end');
+      assert.deepEqual(state.labels, ['Jatka']);
+      await tapChoice(game, 'Jatka');
+      await assertPicture(page, pictures.hub, 'the canvas drew the same hub meanwhile');
+      await tapChoice(game, '(P)');
+      await typeLine(game, 'k');
+      // The exit screen is a picture: the canvas shows it, and a tap passes it.
+      assert.deepEqual(await page.evaluate(() => [document.getElementById('text-view').hidden,
+        document.getElementById('screen').hidden]), [true, false]);
+      await assertPicture(page, pictures.exit, 'exit screen');
+      const { x, y } = await h.middleOf(page, '#screen');
+      // The melt, and the wait after it: a tap each.
+      for (let i = 0; i < 2 && (await page.evaluate(() => KRPage.running)); i++) {
+        const waits = await page.evaluate(() => KRPage.waits);
+        await h.tap(game.cdp, x, y);
+        await h.waitFor(page, (n) => KRPage.waits > n || !KRPage.running, waits);
+      }
+      assert.equal(await page.evaluate(() => KRPage.running), false);
+      assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
       await game.context.close();
     });
 });

@@ -143,12 +143,16 @@ export async function openGame(browser, url, { onPage } = {}) {
 }
 
 // The same on a phone: `width` x `height` CSS pixels at three device pixels each, touch
-// emulated with five touch points, before the page loads.
-export async function openPhone(browser, url, { width = 390, height = 844 } = {}) {
+// emulated with five touch points, before the page loads. `view`: the view chosen before
+// ('text', 'picture'; none: the page's own choice).
+export async function openPhone(browser, url, { width = 390, height = 844, view } = {}) {
   const context = await browser.createBrowserContext();
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.evaluateOnNewDocument(freezeDate, frozen);
+  if (view) {
+    await page.evaluateOnNewDocument((v) => localStorage.setItem('kalmaritari.view', v), view);
+  }
   const cdp = await page.createCDPSession();
   await cdp.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 3,
     mobile: true, screenOrientation: width < height
@@ -164,6 +168,14 @@ export async function tap(cdp, x, y, holdMs = 0) {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
   if (holdMs) await new Promise((resolve) => setTimeout(resolve, holdMs));
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// A setting's control clicked, its menu opened first.
+export async function chooseSetting(page, selector) {
+  await page.evaluate(() => {
+    document.getElementById('settings').open = true;
+  });
+  await page.click(selector);
 }
 
 // The middle of an element, in CSS pixels.
@@ -296,4 +308,46 @@ export function pictureDifference(actual, expected) {
   const x = first % expected.width;
   const y = Math.floor(first / expected.width);
   return `${count} pixels differ, the first at (${x}, ${y})`;
+}
+
+// axe-core's findings on the page as it stands: "rule: the first element's selector" each.
+const axeSource = fs.readFileSync(path.join(here, 'node_modules/axe-core/axe.min.js'), 'utf8');
+export async function axeViolations(page) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource);
+  const found = await page.evaluate(async () => (await window.axe.run(document)).violations
+    .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+  return found;
+}
+
+// The text view's state: its buttons' boxes, the computed font sizes of its text, and each
+// text colour shown with the contrast it has on the page's black.
+export function textViewState(page) {
+  return page.evaluate(() => {
+    const view = document.getElementById('text-view');
+    const level = (v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    };
+    const luminance = (css) => {
+      const [r, g, b] = css.match(/\d+/g).map(Number);
+      return 0.2126 * level(r) + 0.7152 * level(g) + 0.0722 * level(b);
+    };
+    const shown = (e) => e.checkVisibility({ visibilityProperty: true });
+    // A check box is pressed by its label, which is the control's box.
+    const buttons = [...document.querySelectorAll('button, summary, label:has(input[type=checkbox]), input[type=text]')]
+      .filter(shown).map((b) => {
+        const box = b.getBoundingClientRect();
+        return { what: b.id || b.textContent, width: box.width, height: box.height };
+      });
+    const texts = [...view.querySelectorAll('span, button, label, input')].filter(shown);
+    const colours = {};
+    let smallest = Infinity;
+    for (const e of texts) {
+      const style = getComputedStyle(e);
+      smallest = Math.min(smallest, parseFloat(style.fontSize));
+      colours[style.color] = (luminance(style.color) + 0.05) / 0.05; // on black
+    }
+    return { shown: !view.hidden, text: view.innerText, buttons, smallest, colours,
+      labels: [...view.querySelectorAll('button')].map((b) => b.textContent) };
+  });
 }

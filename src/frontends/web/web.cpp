@@ -1,5 +1,7 @@
 #include "frontends/web/web.h"
 
+#include <cstdio>
+
 #include "console/screen_text.h"
 #include "frontends/web/web_keys.h"
 #include "frontends/web/web_platform.h"
@@ -26,6 +28,35 @@ void webOpenInput() {
 std::string webScreenText() {
     const WebPlatform* platform = WebPlatform::current();
     return platform ? screenText(platform->shownFrame().frame(), BlankRows::Keep) : std::string();
+}
+
+std::string webScreenView() {
+    const WebPlatform* platform = WebPlatform::current();
+    if (!platform) return {};
+    const Frame frame = platform->heldFrame().frame();
+    static constexpr char kKinds[] = {'N', 'L', 'M', 'K'};
+    std::string view(1, kKinds[static_cast<int>(frame.focus.kind)]);
+    view += frame.mode == DisplayMode::Text ? " T " : " G ";
+    view += std::to_string(frame.focus.row) + " " + std::to_string(frame.focus.col) + " " +
+            frame.focus.menuKeys + "\n";
+    for (int c = 0; c < 16; ++c) {
+        const Rgb& rgb =
+            frame.palette[static_cast<std::size_t>(kTextColourEntry[static_cast<std::size_t>(c)])];
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", levelTo8Bit(rgb.r), levelTo8Bit(rgb.g),
+                      levelTo8Bit(rgb.b));
+        view += hex;
+        view += c == 15 ? '\n' : ' ';
+    }
+    for (int r = 1; r <= kRows; ++r) view += rowText(frame, r) + "\n";
+    for (int r = 1; r <= kRows; ++r) {
+        for (int c = 1; c <= kCols; ++c)
+            view += "0123456789abcdef"[frame.mode == DisplayMode::Text
+                                           ? cellAt(frame.grid, r, c).colour & 15
+                                           : 7];
+        view += '\n';
+    }
+    return view;
 }
 
 bool webLineOpen() {

@@ -27,6 +27,11 @@ void webOpenInput();
 // What the picture on the page says, its 25 rows in UTF-8 each ended by a newline (empty
 // between runs), so that a tap can find the option under it.
 std::string webScreenText();
+// The screen that waits, for the page's text view: a first line "KIND MODE ROW COL KEYS" (KIND
+// N, L for a typed line, M for a letter menu, K for any key; MODE T for text, G for a
+// picture; the focus's row and column; the menu's letters); a line of the 16 text colours as
+// rrggbb; the 25 rows in UTF-8; and each row's colours, one hex digit a column. Empty between runs.
+std::string webScreenView();
 // A typed line is being read (its cursor shows): a tap then raises the soft keyboard.
 bool webLineOpen();
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "platform/pacer/clock.h"
 
@@ -18,8 +19,9 @@ void kr_js_waiting(int unlimited);  // the program is about to block for input
 // The picture is width x height; only the rectangle at (x, y) of it has changed.
 void kr_js_show(const std::uint8_t* rgba, int width, int height, int x, int y, int rectWidth,
                 int rectHeight);
-// The settled screen for the page's reader region: what it adds, and all of it (UTF-8).
-void kr_js_read(const char* added, const char* whole);
+// The settled screen for the page's reader region: what it adds, and all of it (UTF-8), and
+// whether its wait takes any key (the page then says so).
+void kr_js_read(const char* added, const char* whole, int anyKey);
 int kr_js_clock();  // local time of day in hundredths of a second
 void kr_js_bell();
 }
@@ -162,12 +164,32 @@ InputEvent WebPlatform::waitInput(double timeoutSeconds) {
 namespace {
 
 // A settled screen's text with what its wait asks for: a menu's options, a typed line's prompt.
+// The options are said once, in their line: the rows that are options lose them (a row that is
+// nothing but options goes). The status rows' "|" is a picture's edge, not a word.
 std::string readable(ScreenReading& reading, const Frame& frame, bool whole) {
-    std::string text = reading.update(frame, whole);
-    if (frame.focus.kind == FocusKind::Menu) {
-        const std::string options = reading.options(frame);
-        if (!options.empty()) text += options + "\n";
+    const std::string screen = reading.update(frame, whole);
+    const bool menu = frame.focus.kind == FocusKind::Menu;
+    const std::string options = menu ? reading.options(frame) : std::string();
+    const std::string& keys = frame.focus.menuKeys;
+    std::string text;
+    std::size_t from = 0;
+    while (from < screen.size()) {
+        const std::size_t end = screen.find('\n', from);
+        std::string line = screen.substr(from, end - from);
+        from = end + 1;
+        if (!options.empty())
+            for (std::size_t i = 0; i + 2 < line.size(); ++i)
+                if (line[i] == '(' && line[i + 2] == ')' &&
+                    keys.find(line[i + 1]) != std::string::npos) {
+                    line.erase(i);
+                    break;
+                }
+        std::erase(line, '|');
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+        if (!line.empty()) text += line + "\n";
     }
+    if (!options.empty()) text += options + "\n";
     if (frame.focus.kind == FocusKind::Line) text += reading.prompt(frame) + "\n";
     return text;
 }
@@ -177,9 +199,12 @@ std::string readable(ScreenReading& reading, const Frame& frame, bool whole) {
 void WebPlatform::announce() {
     const Frame frame = held_->frame();
     const std::string added = readable(reading_, frame, false);
-    if (added.empty()) return;  // nothing new: the region keeps what it said
+    const FocusKind kind = frame.focus.kind == FocusKind::None ? FocusKind::Key : frame.focus.kind;
+    // Nothing new and the same kind of wait: the region keeps what it said.
+    if (added.empty() && kind == readKind_) return;
+    readKind_ = kind;
     ScreenReading fresh;
-    kr_js_read(added.c_str(), readable(fresh, frame, true).c_str());
+    kr_js_read(added.c_str(), readable(fresh, frame, true).c_str(), kind == FocusKind::Key);
 }
 
 int WebPlatform::clockHundredths() {

@@ -43,8 +43,10 @@ class WebPlatform : public Platform {
 
     // The run's platform, if one is running: the page asks it what the screen shows.
     static const WebPlatform* current();
-    // The frame last drawn on the page.
+    // The frame last drawn on the page, and the last one handed over (at a wait, the screen
+    // that waits).
     const FrameCopy& shownFrame() const { return *drawn_; }
+    const FrameCopy& heldFrame() const { return *held_; }
 
     void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
@@ -71,6 +73,7 @@ class WebPlatform : public Platform {
     bool phase_ = true;
     Pacer pacer_;
     ScreenReading reading_;
+    FocusKind readKind_ = FocusKind::None;  // what the wait read last asked for
 };
 
 }  // namespace kr

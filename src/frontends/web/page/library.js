@@ -1,4 +1,4 @@
-// The program's imports from the page (page.js holds the page's side as KRPage). The first
+// The program's imports from the page (page.js, made of script/*.mjs, holds the page's side as KRPage). The first
 // two return to the browser's event loop through Asyncify; the rest return at once.
 mergeInto(LibraryManager.library, {
   kr_js_wait_input: function (milliseconds) {
@@ -7,6 +7,7 @@ mergeInto(LibraryManager.library, {
     });
   },
   kr_js_hold: function (milliseconds) {
+    KRPage.holding();
     return Asyncify.handleSleep(function (wakeUp) {
       setTimeout(function () { wakeUp(); }, milliseconds);
     });
@@ -18,8 +19,8 @@ mergeInto(LibraryManager.library, {
     KRPage.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
                 x, y, rectWidth, rectHeight);
   },
-  kr_js_read: function (added, whole) {
-    KRPage.read(UTF8ToString(added), UTF8ToString(whole));
+  kr_js_read: function (added, whole, anyKey) {
+    KRPage.read(UTF8ToString(added), UTF8ToString(whole), anyKey !== 0);
   },
   kr_js_clock: function () {
     return KRPage.clock();

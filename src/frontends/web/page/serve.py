@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Serves the page's folder on 127.0.0.1 until Ctrl-C: the program's .wasm and .js from the
-gzip-compressed copies beside them (NAME.gz) where the browser accepts gzip, each with its
-own type.
+"""Serves the page's folder on 127.0.0.1 until Ctrl-C: each file that has a gzip-compressed
+copy beside it (NAME.gz: the page, its script, the program) from that copy where the browser
+accepts gzip, each with its own type. Every answer says "Cache-Control: no-cache": the browser
+asks again each time (a new version is seen at once), and offline the worker's cache answers.
 
     serve.py DIR PORT
 """
@@ -40,6 +41,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def send_head(self):
         path = self.translate_path(self.path)
+        if os.path.isdir(path) and self.path.split('?', 1)[0].endswith('/'):
+            path = os.path.join(path, 'index.html')
         packed = path + '.gz'
         if not (os.path.isfile(path) and os.path.isfile(packed)):
             return super().send_head()
@@ -59,6 +62,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return f
 
     def end_headers(self):
+        self.send_header('Cache-Control', 'no-cache')
         # The plain copy of a file that has a compressed one differs by the request's header.
         if getattr(self, 'vary', False):
             self.send_header('Vary', 'Accept-Encoding')
