@@ -8,6 +8,8 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
+import lighthouse from 'lighthouse';
+import desktopConfig from 'lighthouse/core/config/desktop-config.js';
 import * as h from './harness.mjs';
 
 let server;
@@ -495,23 +497,31 @@ describe('the page\'s own server', () => {
   });
   after(() => ours?.close());
 
-  test('sends the program gzip-compressed where the browser takes it, each file its type',
-    async () => {
-      for (const [file, type] of [['kalmaritari.wasm', 'application/wasm'],
-        ['kalmaritari.js', 'text/javascript; charset=utf-8']]) {
-        const plain = fs.readFileSync(path.join(h.pageDir, file));
-        for (const encoding of ['gzip, deflate, br', 'identity', 'gzip;q=0']) {
-          const got = await h.fetchRaw(ours.url + file, { 'Accept-Encoding': encoding });
-          assert.equal(got.status, 200);
-          assert.equal(got.headers['content-type'], type);
-          assert.equal(got.headers.vary, 'Accept-Encoding');
-          const packed = encoding.startsWith('gzip,');
-          assert.equal(got.headers['content-encoding'], packed ? 'gzip' : undefined, encoding);
-          assert.deepEqual(packed ? zlib.gunzipSync(got.body) : got.body, plain, encoding);
-          if (packed) assert.ok(got.body.length < plain.length / 2, `${got.body.length} B`);
-        }
+  test('sends the page and the program gzip-compressed where the browser takes it, each ' +
+    'file its type, none kept by the browser without asking', async () => {
+    for (const [file, type] of [['kalmaritari.wasm', 'application/wasm'],
+      ['kalmaritari.js', 'text/javascript; charset=utf-8'],
+      ['page.js', 'text/javascript; charset=utf-8'], ['', 'text/html; charset=utf-8'],
+      ['index.html', 'text/html; charset=utf-8']]) {
+      const plain = fs.readFileSync(path.join(h.pageDir, file || 'index.html'));
+      for (const encoding of ['gzip, deflate, br', 'identity', 'gzip;q=0']) {
+        const got = await h.fetchRaw(ours.url + file, { 'Accept-Encoding': encoding });
+        assert.equal(got.status, 200);
+        assert.equal(got.headers['content-type'], type);
+        assert.equal(got.headers.vary, 'Accept-Encoding');
+        assert.equal(got.headers['cache-control'], 'no-cache', file);
+        const packed = encoding.startsWith('gzip,');
+        assert.equal(got.headers['content-encoding'], packed ? 'gzip' : undefined, encoding);
+        assert.deepEqual(packed ? zlib.gunzipSync(got.body) : got.body, plain, encoding);
+        if (packed) assert.ok(got.body.length < plain.length / 2, `${got.body.length} B`);
       }
-    });
+    }
+    for (const file of ['sw.js', 'manifest.webmanifest', 'icon-192.png', 'kalmaritari.html']) {
+      const got = await h.fetchRaw(ours.url + file, { 'Accept-Encoding': 'gzip' });
+      assert.equal(got.status, 200, file);
+      assert.equal(got.headers['cache-control'], 'no-cache', file);
+    }
+  });
 
   test('the page from it reaches the title, its icon the game\'s own, no favicon.ico asked',
     async () => {
@@ -564,12 +574,14 @@ describe('the page on a phone', () => {
     assert.ok(await page.$eval('#touch-keys', (row) => !row.hidden && row.offsetHeight > 0));
     await assertPicture(page, pictures.title, 'title');
 
-    // On the option's words, not on its letter.
+    // On the option's "(" (every column of it: modules.test.mjs). The tap that opens the
+    // typed line gives the soft keyboard's field the focus at once.
     const option = await find(page, '(U) Uusi peli');
-    await tapStep(game, () => tapCell(game, option.row, option.column + 6));
+    await tapStep(game, () => tapCell(game, option.row, option.column));
     await assertPicture(page, pictures.name, 'name prompt');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
 
-    // The line takes the soft keyboard: text arrives as input, not as keys.
+    // Text arrives as input, not as keys; a tap on the line raises the keyboard again.
     await tapCell(game, 12, 40);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await cdp.send('Input.insertText', { text: 'Mäkix' });
@@ -578,7 +590,12 @@ describe('the page on a phone', () => {
     await tapStep(game, () => tapButton(game, '#touch-keys [data-key="Enter"]'));
     await assertPicture(page, pictures.named, 'the game started with the name typed');
 
-    await h.steps(game, [...kMonth, ...kQuit]);
+    // A dealer's question: its K tapped.
+    await h.steps(game, ['D', 'H']);
+    const question = await find(page, '(K/E)');
+    await tapStep(game, () => tapCell(game, question.row, question.column + 1));
+    await find(page, '(S) Seuraava Kuukausi'); // the K was taken: the hub waits
+    await h.steps(game, ['S', 'x', ...kQuit]);
     await assertPicture(page, pictures.exit, 'exit screen, waiting for a key');
     // A tap anywhere passes the wait: the melt begins.
     const tapped = Date.now();
@@ -690,6 +707,11 @@ describe('the installed page', () => {
       await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
       await assertPicture(page, pictures.title, 'title offline');
       assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+      // An address with a query is the same page.
+      await page.goto(own.url + 'index.html?lang=en');
+      await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+      assert.equal(await page.$eval('html', (e) => e.lang), 'en');
+      assert.equal(await page.$eval('#fullscreen', (e) => e.textContent), 'Full screen');
       await game.context.close();
     });
 });
@@ -780,6 +802,117 @@ describe('the text view on a phone', () => {
       }
       assert.equal(await page.evaluate(() => KRPage.running), false);
       assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
+      await game.context.close();
+    });
+});
+
+describe('the audits', () => {
+  // The title, the name prompt and the hub, by the keys of `lang`.
+  const kScreens = { fi: ['U', ...kName], en: ['N', ...kName] };
+
+  test('axe-core finds nothing on the title, the name prompt and the hub, in both views and ' +
+    'both languages', async () => {
+    const found = [];
+    for (const lang of ['fi', 'en']) {
+      for (const view of ['text', 'picture']) {
+        const game = await h.openPhone(chromium.browser, `${server.url}?lang=${lang}`, { view });
+        const keys = kScreens[lang];
+        const check = async (what) => {
+          for (const v of await h.axeViolations(game.page)) found.push(`${lang} ${view} ${what}: ${v}`);
+        };
+        await check('title');
+        await h.step(game, keys[0]);
+        await check('name prompt');
+        await h.steps(game, keys.slice(1));
+        await check('hub');
+        await game.context.close();
+      }
+    }
+    // And the desktop, its settings open.
+    const game = await h.openGame(chromium.browser, server.url);
+    await game.page.evaluate(() => {
+      document.getElementById('settings').open = true;
+    });
+    for (const v of await h.axeViolations(game.page)) found.push(`desktop: ${v}`);
+    await game.context.close();
+    assert.deepEqual(found, []);
+  });
+
+  test('Lighthouse, as a phone and as a desktop, finds the page accessible, sound and findable',
+    async () => {
+      // Served as a host would serve it. Its performance score is a timing, and timings are
+      // the benchmarks' (BENCHMARKS.md): said here, not asserted.
+      const ours = await h.servePage();
+      try {
+        for (const [form, config] of [['mobile', undefined], ['desktop', desktopConfig]]) {
+          const page = await chromium.browser.newPage();
+          const { lhr } = await lighthouse(ours.url, { logLevel: 'error', output: 'json' }, config,
+            page);
+          await page.close();
+          const scores = Object.fromEntries(Object.values(lhr.categories)
+            .map((c) => [c.id, c.score]));
+          console.log(`Lighthouse ${form}: ${JSON.stringify(scores)}`);
+          const failing = (category) => lhr.categories[category].auditRefs
+            .map((r) => lhr.audits[r.id])
+            .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode === 'binary')
+            .map((a) => a.id);
+          for (const category of ['accessibility', 'best-practices', 'seo']) {
+            assert.equal(scores[category], 1, `${form} ${category}: ${failing(category)}`);
+          }
+        }
+      } finally {
+        ours.close();
+      }
+    });
+
+  test('a desktop at 800 x 500 shows the picture at 1x in either language, the bar on one row',
+    async () => {
+      for (const lang of ['fi', 'en']) {
+        const game = await h.openGame(chromium.browser, `${server.url}?lang=${lang}`);
+        const { page } = game;
+        await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
+        await h.waitFor(page, () => innerWidth === 800 && innerHeight === 500);
+        // Made as long as it gets: both run buttons shown, as after a run.
+        await page.evaluate(() => {
+          for (const id of ['again', 'continue']) document.getElementById(id).hidden = false;
+          dispatchEvent(new Event('resize'));
+        });
+        const got = await page.evaluate(() => {
+          const box = document.getElementById('screen').getBoundingClientRect();
+          const tops = new Set([...document.querySelectorAll('#bar > *')]
+            .filter((e) => !e.hidden).map((e) => Math.round(e.getBoundingClientRect().top)));
+          return { size: [box.width, box.height], rows: tops.size };
+        });
+        assert.deepEqual(got, { size: [720, 400], rows: 1 }, lang);
+        await game.context.close();
+      }
+    });
+
+  test('on a phone the text view is the default where the picture\'s rows would be small',
+    async () => {
+      for (const [width, height, view] of [[390, 844, 'text'], [320, 640, 'text'],
+        [844, 390, 'picture']]) {
+        const game = await h.openPhone(chromium.browser, server.url, { width, height });
+        const got = await game.page.evaluate(() => ({
+          text: !document.getElementById('text-view').hidden,
+          picture: !document.getElementById('screen').hidden,
+          switch: document.getElementById('view').textContent,
+          scroll: document.documentElement.scrollHeight <= innerHeight,
+        }));
+        assert.deepEqual(got, { text: view === 'text', picture: view === 'picture',
+          switch: view === 'text' ? 'Kuvana' : 'Tekstinä', scroll: true }, `${width} x ${height}`);
+        await game.context.close();
+      }
+      // The switch is kept, and a desktop can choose the text too.
+      const game = await h.openGame(chromium.browser, server.url);
+      await game.page.click('#view');
+      await game.page.reload();
+      await h.waitFor(game.page, () => window.KRPage && KRPage.waits >= 1);
+      assert.equal(await game.page.$eval('#text-view', (v) => v.hidden), false);
+      assert.equal(await game.page.$eval('#view', (b) => b.textContent), 'Kuvana');
+      await h.step(game, 'U'); // a key in the text view goes to the game
+      assert.match(await game.page.$eval('#text-view', (v) => v.innerText), /Anna nimi/);
+      assert.equal(await game.page.evaluate(() => document.activeElement.id), 'view-field');
       await game.context.close();
     });
 });

@@ -29,6 +29,9 @@ export function setupScale(page) {
       height: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0,
     };
   }
+  // The height an element takes from the picture: none where it lies over it.
+  const taken = (element) => (getComputedStyle(element).position === 'fixed' ? 0
+    : element.getBoundingClientRect().height);
   function layout() {
     const safe = safeArea();
     const { controls, focusNote, message } = page.elements;
@@ -36,8 +39,8 @@ export function setupScale(page) {
       width: canvas.width,
       height: canvas.height,
       roomWidth: window.innerWidth - safe.width,
-      roomHeight: window.innerHeight - safe.height - controls.offsetHeight -
-        focusNote.offsetHeight - message.offsetHeight,
+      roomHeight: window.innerHeight - safe.height - taken(controls) - taken(focusNote) -
+        taken(message),
       ratio: window.devicePixelRatio || 1,
       fill: filling(),
       touch: page.touch,

@@ -151,7 +151,8 @@ export function setupTextView(page, keys) {
     return v === 'text' || v === 'picture' ? v : null;
   };
   const wanted = () => (chosen() || (pictureRowHeight < kSmallestRow ? 'text' : 'picture')) === 'text';
-  const shown = () => wanted() && !effect && !!screen && !screen.picture;
+  // Shown from the first layout on, empty until the first screen waits, so that nothing moves.
+  const shown = () => wanted() && !effect && !(screen && screen.picture);
 
   function colourOf(index) {
     const palette = screen.palette;
@@ -231,6 +232,8 @@ export function setupTextView(page, keys) {
     const hadFocus = root.contains(document.activeElement);
     viewText.replaceChildren();
     viewActions.replaceChildren();
+    viewLine.hidden = true;
+    if (!screen) return; // nothing waits yet
     let line = null;
     let group = null;
     for (const block of blocks(screen, t)) {
