@@ -767,6 +767,22 @@ describe('the text view on a phone', () => {
       await tapChoice(game, '(U)');
       state = await assertReadable(game, 'name prompt');
       assert.match(state.text, /Anna nimi:/);
+      // The note says nothing while the field has the keys, and speaks of taps elsewhere.
+      const note = () => page.$eval('#focus-note', (n) => [getComputedStyle(n).visibility,
+        n.textContent]);
+      assert.equal((await note())[0], 'hidden');
+      await page.focus('#fullscreen');
+      assert.deepEqual(await note(), ['visible',
+        'Napauta peliä, niin kosketukset menevät taas siihen.']);
+      await page.focus('#view-field');
+      // The row's ⌫ takes back the field's last letter, in the field and in the game.
+      await game.cdp.send('Input.insertText', { text: 'x' });
+      const back = await h.middleOf(page, '#touch-keys [data-key="Backspace"]');
+      await h.tap(game.cdp, back.x, back.y);
+      const typed = () => page.evaluate(() => [document.getElementById('view-field').value,
+        Module.UTF8ToString(Module._kr_screen_text()).split('\n').map((r) => r.trim()).find((r) => r.startsWith('?'))]);
+      await h.waitFor(page, () => !Module.UTF8ToString(Module._kr_screen_text()).includes('? x'));
+      assert.deepEqual(await typed(), ['', '?']);
       await typeLine(game, 'Testi');
       state = await assertReadable(game, 'hub');
       assert.match(state.text, /Moraali:/);
@@ -802,6 +818,7 @@ describe('the text view on a phone', () => {
       }
       assert.equal(await page.evaluate(() => KRPage.running), false);
       assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
+      assert.deepEqual(await note(), ['visible', 'Peli on päättynyt: Pelaa uudelleen aloittaa uuden.']);
       await game.context.close();
     });
 });
