@@ -20,7 +20,9 @@
 #include "platform/record/record.h"
 #include "screens/driver.h"
 
-extern "C" void kr_js_report(const char* message);  // one line for the page to show
+// One line for the page to show: `words` are the page's own (it says them in its language,
+// keyed on the Finnish), `detail` what a loader said, as it said it.
+extern "C" void kr_js_report(const char* words, const char* detail);
 // The run's recording: `text` added to it, or (`replace`) all of it from now on.
 extern "C" void kr_js_record(const char* text, int replace);
 
@@ -40,7 +42,7 @@ const kr::Font8x16& font() {
         kr::Font8x16 f;
         std::string error;
         if (!bytes.empty() && kr::parsePsfFont(bytes, f, error)) return f;
-        if (!bytes.empty()) kr_js_report(("font: " + error).c_str());
+        if (!bytes.empty()) kr_js_report("Fonttia ei voi käyttää: ", error.c_str());
         return kr::fallbackFont();
     }();
     return loaded;
@@ -96,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
         if (failure.empty())
             translated = true;
         else
-            kr_js_report(failure.c_str());
+            kr_js_report("Kieltä ei voi ladata: ", failure.c_str());
     }
     auto state = std::make_unique<kr::GameState>();
     const std::string shippedOwn = std::string(kShippedDir) + "/" + chosen;
@@ -104,7 +106,7 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
         *state, translated ? kr::WordListSource{{kPlayerDir, shippedOwn, kShippedDir}}
                            : kr::WordListSource{{kPlayerDir, kShippedDir}});
     if (!failure.empty()) {
-        kr_js_report(failure.c_str());
+        kr_js_report("Sanalistoja ei voi ladata: ", failure.c_str());
         return kr::kExitFailure;
     }
     const std::string lists = listDigests(*state);
@@ -116,7 +118,7 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
         std::istringstream check(taken);
         std::string error;
         if (!kr::findResumePoint(check, lists, point, error)) {
-            kr_js_report(("the last career cannot be continued: " + error).c_str());
+            kr_js_report("Viimeistä uraa ei voi jatkaa: ", error.c_str());
             return kr::kExitFailure;
         }
     }
@@ -152,11 +154,11 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
     con.reset();
     recorder.reset();  // its end line goes to the page
     if (resuming && !resuming->error().empty()) {
-        kr_js_report(("the last career cannot be continued: " + resuming->error()).c_str());
+        kr_js_report("Viimeistä uraa ei voi jatkaa: ", resuming->error().c_str());
         return kr::kExitFailure;
     }
     if (resuming && !resuming->handedOver()) {
-        kr_js_report("the last career was played to its end: there is nothing to continue");
+        kr_js_report("Viimeinen ura on pelattu loppuun: jatkettavaa ei ole.", "");
         return kr::kExitFailure;
     }
     return status;

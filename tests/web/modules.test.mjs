@@ -1,6 +1,6 @@
 // The page's modules on their own, in Node: what a tap means, what the text view and the
 // reader region make of a screen, the picture's scale, and that every word the page says by
-// itself is there in each language. The browser test plays them in the page.
+// itself (its own and the program's reports) is there in each language. The browser test plays them in the page.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -150,6 +150,9 @@ describe('the page\'s words', () => {
       }
     }
     words.add(html.match(/name="description" content="([^"]+)"/)[1]);
+    // And what the program has the page say (kr_js_report's words).
+    const program = fs.readFileSync(path.resolve(pageDir, '../../../main/web_main.cpp'), 'utf8');
+    for (const m of program.matchAll(/kr_js_report\(\s*"([^"]+)"/g)) words.add(m[1]);
     return words;
   }
 

@@ -28,8 +28,8 @@ mergeInto(LibraryManager.library, {
   kr_js_bell: function () {
     KRPage.bell();
   },
-  kr_js_report: function (message) {
-    KRPage.report(UTF8ToString(message));
+  kr_js_report: function (words, detail) {
+    KRPage.report(UTF8ToString(words), UTF8ToString(detail));
   },
   kr_js_record: function (text, replace) {
     KRPage.record(UTF8ToString(text), replace !== 0);

@@ -50,6 +50,12 @@ export const kPageTexts = {
     'Pelin omat listat palautettu: ne tulevat voimaan seuraavassa pelissä.':
       'The game\'s own lists restored: they apply from the next game.',
     'Peli pysähtyi virheeseen: ': 'The game stopped at an error: ',
+    'Fonttia ei voi käyttää: ': 'The font cannot be used: ',
+    'Kieltä ei voi ladata: ': 'The language cannot be loaded: ',
+    'Sanalistoja ei voi ladata: ': 'The word lists cannot be loaded: ',
+    'Viimeistä uraa ei voi jatkaa: ': 'The last career cannot be continued: ',
+    'Viimeinen ura on pelattu loppuun: jatkettavaa ei ole.':
+      'The last career was played to its end: there is nothing to continue.',
     'Peli ei käynnistynyt (': 'The game did not start (',
     ' Tiedostosta avataan kalmaritari.html; index.html tarvitsee palvelimen: ':
       ' From a file, open kalmaritari.html; index.html needs a server: ',

@@ -144,7 +144,7 @@ Object.assign(KRPage, {
       Math.floor(d.getMilliseconds() / 10);
   },
   bell: keys.bell,
-  report: page.say,
+  report: (words, detail) => page.say(t(words) + detail),
   read: reader.read,
   // Ends the run as a terminal's hang-up would.
   closeInput() {
