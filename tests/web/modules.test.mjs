@@ -60,7 +60,7 @@ describe('the text view', () => {
     const got = blocks(screen, t).map((b) => b.text ? 'text:' + b.text.map((r) => r.text).join('')
       : b.rule ? 'rule' : b.choices ? b.choices.map((c) => c.letter + '=' + c.label).join(';')
         : JSON.stringify(b));
-    assert.deepEqual(got, ['text:|raha: 100', 'rule', 'D=(D) Diilerit',
+    assert.deepEqual(got, ['text:raha: 100', 'rule', 'D=(D) Diilerit',
       'A=(A) Asekauppa;S=(S) Seuraava Kuukausi', 'text:(X) not on offer']);
   });
 

@@ -71,6 +71,7 @@ function runsOf(view, row, from, to) {
   while (end > start && isBlank(chars[end - 1])) end--;
   const runs = [];
   for (let i = start; i < end; i++) {
+    if (chars[i] === '|') continue; // the status rows' edge, not a word
     const colour = view.colours[row][i] ?? 7;
     const last = runs[runs.length - 1];
     if (last && (last.colour === colour || isBlank(chars[i]))) last.text += chars[i];
@@ -223,13 +224,15 @@ export function setupTextView(page, keys) {
 
   function render() {
     const show = shown();
+    // The keys stay with the game when the view changes under them.
+    const hadFocus = root.contains(document.activeElement) || document.activeElement === canvas;
     root.hidden = !show;
     canvas.hidden = show;
+    if (!show && hadFocus && document.activeElement !== canvas) canvas.focus();
     viewButton.textContent = t(wanted() ? 'Kuvana' : 'Tekstinä');
     viewButton.title = t(wanted() ? 'Ruutu kuvana, kuten peli sen piirtää'
       : 'Ruutu tekstinä, jota sivun leveys rivittää, valinnat painikkeina');
     if (!show) return;
-    const hadFocus = root.contains(document.activeElement);
     viewText.replaceChildren();
     viewActions.replaceChildren();
     viewLine.hidden = true;
@@ -279,7 +282,7 @@ export function setupTextView(page, keys) {
       if (opened) viewField.focus({ preventScroll: true });
     } else {
       lineOpen = false;
-      if (hadFocus || document.activeElement === document.body) page.focusGame();
+      if (hadFocus || document.activeElement === document.body) root.focus({ preventScroll: true });
     }
   }
 
