@@ -776,13 +776,17 @@ describe('the text view on a phone', () => {
         'Napauta peliä, niin kosketukset menevät taas siihen.']);
       await page.focus('#view-field');
       // The row's ⌫ takes back the field's last letter, in the field and in the game.
-      await game.cdp.send('Input.insertText', { text: 'x' });
+      await game.cdp.send('Input.insertText', { text: 'xy' });
       const back = await h.middleOf(page, '#touch-keys [data-key="Backspace"]');
-      await h.tap(game.cdp, back.x, back.y);
       const typed = () => page.evaluate(() => [document.getElementById('view-field').value,
-        Module.UTF8ToString(Module._kr_screen_text()).split('\n').map((r) => r.trim()).find((r) => r.startsWith('?'))]);
-      await h.waitFor(page, () => !Module.UTF8ToString(Module._kr_screen_text()).includes('? x'));
-      assert.deepEqual(await typed(), ['', '?']);
+        Module.UTF8ToString(Module._kr_screen_text()).split('\n').map((r) => r.trim())
+          .find((r) => r.startsWith('?'))]);
+      for (const left of ['x', '']) {
+        await h.tap(game.cdp, back.x, back.y);
+        await h.waitFor(page, (l) => document.getElementById('view-field').value === l &&
+          Module.UTF8ToString(Module._kr_screen_text()).includes(('? ' + l).trim() + '\n'), left);
+        assert.deepEqual(await typed(), [left, ('? ' + left).trim()]);
+      }
       await typeLine(game, 'Testi');
       state = await assertReadable(game, 'hub');
       assert.match(state.text, /Moraali:/);
