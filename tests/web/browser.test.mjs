@@ -634,7 +634,8 @@ describe('the page on a phone', () => {
       assert.ok(got.canvas.top >= 0 && got.canvas.bottom <= got.keysTop + 0.5, what);
       assert.ok(Math.abs(got.canvas.width / got.canvas.height - 720 / 400) < 0.01, what);
       if (filled === 'width') assert.ok(got.canvas.width >= 0.99 * width, what);
-      else assert.ok(got.canvas.bottom >= 0.85 * got.keysTop, what);
+      // In landscape the notes lie over the picture: it has all the height above the keys.
+      else assert.ok(got.canvas.top <= 1 && got.canvas.bottom >= got.keysTop - 1, what);
       assert.equal(got.rendering, 'pixelated', what);
       await game.context.close();
     }
@@ -886,13 +887,13 @@ describe('the audits', () => {
       }
     });
 
-  test('a desktop at 800 x 500 shows the picture at 1x in either language, the bar on one row',
-    async () => {
-      for (const lang of ['fi', 'en']) {
+  test('a desktop at 800 x 500 shows the picture at 1x in either language, the bar on one row; ' +
+    'at 800 x 450 the notes lie over it rather than make it smaller', async () => {
+      for (const [lang, height] of [['fi', 500], ['en', 500], ['fi', 450]]) {
         const game = await h.openGame(chromium.browser, `${server.url}?lang=${lang}`);
         const { page } = game;
-        await page.setViewport({ width: 800, height: 500, deviceScaleFactor: 1 });
-        await h.waitFor(page, () => innerWidth === 800 && innerHeight === 500);
+        await page.setViewport({ width: 800, height, deviceScaleFactor: 1 });
+        await h.waitFor(page, (ht) => innerWidth === 800 && innerHeight === ht, height);
         // Made as long as it gets: both run buttons shown, as after a run.
         await page.evaluate(() => {
           for (const id of ['again', 'continue']) document.getElementById(id).hidden = false;
@@ -904,7 +905,7 @@ describe('the audits', () => {
             .filter((e) => !e.hidden).map((e) => Math.round(e.getBoundingClientRect().top)));
           return { size: [box.width, box.height], rows: tops.size };
         });
-        assert.deepEqual(got, { size: [720, 400], rows: 1 }, lang);
+        assert.deepEqual(got, { size: [720, 400], rows: 1 }, `${lang} at 800 x ${height}`);
         await game.context.close();
       }
     });

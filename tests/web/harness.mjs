@@ -128,10 +128,24 @@ export async function launch() {
   };
 }
 
+// A context of its own storage. Chromium may refuse the first one asked for while it still
+// detaches from a closed context's service worker ("Session with given id not found"):
+// asked again a moment later, it gives one.
+async function newContext(browser) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await browser.createBrowserContext();
+    } catch (e) {
+      if (attempt >= 3 || !/Session with given id not found/.test(e.message)) throw e;
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+}
+
 // A page of its own storage, its clock frozen, on `url`; resolves when the title waits.
 // `onPage` sees the page before it loads.
 export async function openGame(browser, url, { onPage } = {}) {
-  const context = await browser.createBrowserContext();
+  const context = await newContext(browser);
   const page = await context.newPage();
   if (onPage) onPage(page);
   page.on('pageerror', (e) => console.error('page error:', e.message));
@@ -146,7 +160,7 @@ export async function openGame(browser, url, { onPage } = {}) {
 // emulated with five touch points, before the page loads. `view`: the view chosen before
 // ('text', 'picture'; none: the page's own choice).
 export async function openPhone(browser, url, { width = 390, height = 844, view } = {}) {
-  const context = await browser.createBrowserContext();
+  const context = await newContext(browser);
   const page = await context.newPage();
   page.on('pageerror', (e) => console.error('page error:', e.message));
   await page.evaluateOnNewDocument(freezeDate, frozen);

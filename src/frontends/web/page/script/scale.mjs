@@ -29,26 +29,42 @@ export function setupScale(page) {
       height: parseFloat(style.paddingTop) + parseFloat(style.paddingBottom) || 0,
     };
   }
-  // The height an element takes from the picture: none where it lies over it.
-  const taken = (element) => (getComputedStyle(element).position === 'fixed' ? 0
-    : element.getBoundingClientRect().height);
+  // A phone in landscape has no height to spare for the notes.
+  const kLowHeight = 500;
   function layout() {
     const safe = safeArea();
     const { controls, focusNote, message } = page.elements;
-    const size = pictureSize({
+    const root = document.documentElement;
+    root.classList.remove('notes-over');
+    const notes = focusNote.getBoundingClientRect().height + message.getBoundingClientRect().height;
+    const room = window.innerHeight - safe.height - controls.getBoundingClientRect().height;
+    const size = (roomHeight) => pictureSize({
       width: canvas.width,
       height: canvas.height,
       roomWidth: window.innerWidth - safe.width,
-      roomHeight: window.innerHeight - safe.height - taken(controls) - taken(focusNote) -
-        taken(message),
+      roomHeight,
       ratio: window.devicePixelRatio || 1,
       fill: filling(),
       touch: page.touch,
     });
-    canvas.style.width = size.width + 'px';
-    canvas.style.height = size.height + 'px';
+    // The notes lie over the picture where under it they would push it below a whole
+    // multiple that fits without them.
+    let chosen = size(room - notes);
+    const without = size(room);
+    if (window.innerHeight <= kLowHeight ||
+        (!filling() && without.height > chosen.height && isWhole(without, canvas))) {
+      root.classList.add('notes-over');
+      chosen = without;
+    }
+    canvas.style.width = chosen.width + 'px';
+    canvas.style.height = chosen.height + 'px';
     fillButton.setAttribute('aria-pressed', filling() ? 'true' : 'false');
-    page.laidOut(size);
+    page.laidOut(chosen);
+  }
+  // Whether `size` is the picture at a whole multiple of device pixels.
+  function isWhole(size, picture) {
+    const scale = (size.width * (window.devicePixelRatio || 1)) / picture.width;
+    return Math.abs(scale - Math.round(scale)) < 1e-6 && scale >= 1;
   }
   window.addEventListener('resize', () => page.layout());
   fillButton.addEventListener('click', () => {
