@@ -888,12 +888,14 @@ describe('the audits', () => {
     });
 
   test('a desktop at 800 x 500 shows the picture at 1x in either language, the bar on one row; ' +
-    'at 800 x 450 the notes lie over it rather than make it smaller', async () => {
-      for (const [lang, height] of [['fi', 500], ['en', 500], ['fi', 450]]) {
+    'where the notes would push it below 2x they lie over it', async () => {
+      for (const [lang, width, height, size] of [['fi', 800, 500, [720, 400]],
+        ['en', 800, 500, [720, 400]], ['fi', 800, 450, [720, 400]],
+        ['en', 1500, 860, [1440, 800]]]) {
         const game = await h.openGame(chromium.browser, `${server.url}?lang=${lang}`);
         const { page } = game;
-        await page.setViewport({ width: 800, height, deviceScaleFactor: 1 });
-        await h.waitFor(page, (ht) => innerWidth === 800 && innerHeight === ht, height);
+        await page.setViewport({ width, height, deviceScaleFactor: 1 });
+        await h.waitFor(page, ([w, ht]) => innerWidth === w && innerHeight === ht, [width, height]);
         // Made as long as it gets: both run buttons shown, as after a run.
         await page.evaluate(() => {
           for (const id of ['again', 'continue']) document.getElementById(id).hidden = false;
@@ -905,7 +907,7 @@ describe('the audits', () => {
             .filter((e) => !e.hidden).map((e) => Math.round(e.getBoundingClientRect().top)));
           return { size: [box.width, box.height], rows: tops.size };
         });
-        assert.deepEqual(got, { size: [720, 400], rows: 1 }, `${lang} at 800 x ${height}`);
+        assert.deepEqual(got, { size, rows: 1 }, `${lang} at ${width} x ${height}`);
         await game.context.close();
       }
     });
