@@ -24,6 +24,8 @@ KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev 
 KR_PKGS_PACKAGE_CHECK=(lintian mandoc man-db desktop-file-utils appstream tmux xvfb xdotool)
 KR_PKGS_X=(xvfb libx11-dev libxtst-dev xterm x11-apps x11-utils xdotool xfonts-base)
 KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium debootstrap)
+# What the benchmarks compare the game with (bench/start_bench: a start beside dialog's).
+KR_PKGS_BENCH=(dialog)
 # Debian's nodejs and npm for the page's tests, unless an npm is there already: another Node.js
 # (such as NodeSource's) brings its own npm and conflicts with Debian's.
 KR_PKGS_NPM=()

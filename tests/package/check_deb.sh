@@ -20,6 +20,8 @@ arch=$(field Architecture)
 # Computed from the program's shared libraries, so the C and C++ runtimes are there.
 [[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
     fail "Depends: $(field Depends)"
+# The window's module is among the files Depends is computed from.
+[[ "$front_ends" != *window* || "$(field Depends)" == *libsdl2* ]] || fail "Depends: $(field Depends)"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
 # Nothing is made at install time: no maintainer scripts.
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')

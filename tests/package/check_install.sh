@@ -36,7 +36,8 @@ expected+=(share/kalmaritari/en/Nimet.txt share/kalmaritari/en/Nimet2.txt
 [ "$with_english" = 1 ] && expected+=(share/locale/en/LC_MESSAGES/kalmaritari.mo)
 # The menu entry opens the window, so it comes with the window only.
 [ "$with_window" = 1 ] && expected+=(share/applications/kalmaritari.desktop
-    share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml)
+    share/metainfo/io.github.kalmaritari.kalmaritari.metainfo.xml
+    lib/games/kalmaritari/kalmaritari-window.so)
 [ "$with_font" = 1 ] && expected+=(share/kalmaritari/default8x16.psf.gz)
 if [ "$with_icon" = 1 ]; then
     for size in 16 32 48 64 128 256; do
@@ -71,4 +72,12 @@ version=$(cd / && "$prefix/games/kalmaritari" --version </dev/null)
 [ "${version%%$'\n'*}" = "kalmaritari $(sed -n 's/^kalmaritari (\([^)]*\)).*/\1/p;q' \
     "$(dirname "${BASH_SOURCE[0]}")/../../packaging/changelog")" ] ||
     fail "the installed program says: $version"
+# The window's module is found where it is installed, and only it brings SDL.
+if [ "$with_window" = 1 ]; then
+    said=$(cd / && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/games/kalmaritari" --window \
+        </dev/null 2>&1) && fail "--window with no display succeeded: $said"
+    [[ "$said" == *"no display"* ]] || fail "the installed program's --window: $said"
+    ! readelf -d "$prefix/games/kalmaritari" | grep -q 'NEEDED.*libSDL2' ||
+        fail "the program links SDL2 itself"
+fi
 echo "install tree OK: ${#expected[@]} files" >&2
