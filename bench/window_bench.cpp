@@ -1,12 +1,13 @@
 // Measures the pixel front end: the rasterizer's microseconds per frame beside the terminal
 // renderer's for the same frames, and the real game in its window on a private X server (CPU
-// while it waits at the hub, key press to changed pixel). Prints a Markdown report.
-//   kr_window_bench <kalmaritari>
+// and wakeups while it waits at the hub, key press to changed pixel). Prints a Markdown report.
+//   kr_window_bench [--idle]   (--idle: only the game waiting at the hub)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "platform/raster/font_file.h"
@@ -119,6 +120,29 @@ long long cpuNanos(pid_t pid) {
     return run;
 }
 
+// Wakeups a second over `seconds` of doing nothing, in all and by the threads that woke.
+void idleWakeups(pid_t pid, double seconds, const char* where) {
+    const auto before = test::threadWakeups(pid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const auto after = test::threadWakeups(pid);
+    const double span = std::chrono::duration<double>(Clock::now() - t0).count();
+    long long total = 0;
+    std::string who;
+    for (const auto& [thread, n] : after) {
+        const auto was = before.find(thread);
+        const long long woke = n - (was == before.end() ? 0 : was->second);
+        if (woke <= 0) continue;
+        total += woke;
+        char part[128];
+        std::snprintf(part, sizeof part, "%s%s %.1f/s", who.empty() ? "" : ", ", thread.c_str(),
+                      woke / span);
+        who += part;
+    }
+    std::printf("- wakeups while waiting at %s: %.1f a second over %.0f s, %zu threads%s%s\n",
+                where, total / span, seconds, after.size(), who.empty() ? "" : ": ", who.c_str());
+}
+
 // Resident memory in MB and the number of threads of a process.
 void memoryOf(pid_t pid, double& megabytes, int& threads) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -167,6 +191,28 @@ void rendererFigures(const test::XServer& x) {
     std::printf("\n");
 }
 
+// The game waiting at the hub: its CPU and its wakeups.
+void hubFigures(const test::XServer& x) {
+    // The sound as a player's system has it, not the tests' dummy driver.
+    test::Game game(x, {"--window", "--scale", "1"}, {"SDL_AUDIODRIVER"});
+    if (!game.waitForWindow()) return;
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    game.tap("u");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    game.type("testi");
+    game.tap("Return");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const long long before = cpuNanos(game.pid());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const double cpu = (cpuNanos(game.pid()) - before) /
+                       std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    std::printf("- CPU while waiting at the hub: %.3f%% of a core over 10 s\n", cpu * 100);
+    idleWakeups(game.pid(), 10, "the hub");
+    game.close();
+    game.waitExit();
+}
+
 void windowFigures() {
     test::XServer x;
     if (!x.ok()) {
@@ -175,24 +221,7 @@ void windowFigures() {
     }
     std::printf("The game in its window (Xvfb 2000x1200x24, no GPU, --scale 1):\n\n");
     rendererFigures(x);
-    {
-        test::Game game(x, {"--window", "--scale", "1"});
-        if (!game.waitForWindow()) return;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        game.tap("u");
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        game.type("testi");
-        game.tap("Return");
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        const long long before = cpuNanos(game.pid());
-        const auto t0 = Clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
-        const double cpu = (cpuNanos(game.pid()) - before) /
-                           std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-        std::printf("- CPU while waiting at the hub: %.3f%% of a core over 10 s\n", cpu * 100);
-        game.close();
-        game.waitExit();
-    }
+    hubFigures(x);
     {
         // The name prompt's typed line: a letter appears, Backspace takes it away.
         test::Game game(x, {"--window", "--scale", "1"});
@@ -250,7 +279,14 @@ void windowFigures() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // --idle: only the game waiting at the hub.
+    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) {
+        test::XServer x;
+        if (!x.ok()) return 1;
+        hubFigures(x);
+        return 0;
+    }
     rasterFigures();
     windowFigures();
     return 0;

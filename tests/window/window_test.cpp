@@ -283,6 +283,29 @@ TEST_F(WindowOnX, BellIsASquareWave) {
     EXPECT_NEAR(flips / 2.0 / seconds, 900, 30);
 }
 
+// Waiting for the player wakes nothing: no thread of the game is put on a CPU while nobody
+// touches it, neither before a bell nor once the bell's sound device has been closed again.
+TEST_F(WindowOnX, WaitingWakesNothingBeforeOrAfterABell) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    expectWindowOnTitle(game);
+    const auto quiet = [&](const char* when) {
+        std::this_thread::sleep_for(500ms);
+        const long long before = wakeups(game.pid());
+        std::this_thread::sleep_for(2s);
+        const auto threads = threadWakeups(game.pid());
+        long long after = 0;
+        std::string who;
+        for (const auto& [thread, n] : threads) after += n, who += " " + thread;
+        EXPECT_EQ(after - before, 0) << when << ": threads" << who;
+    };
+    quiet("at the title");
+    for (int i = 0; i < 40; ++i) game.tap("x");  // the title ignores x: the queue overflows
+    std::this_thread::sleep_for(2500ms);         // the beep, and the second it stays open for
+    quiet("after the bell");
+    game.close();
+    EXPECT_EQ(game.waitExit(), 129) << game.errors();
+}
+
 // A key held down repeats: the name prompt fills with the letter, however fast the desktop
 // repeats it.
 TEST_F(WindowOnX, HeldKeyRepeats) {

@@ -88,6 +88,26 @@ std::string scratchDir() {
 
 }  // namespace
 
+std::map<std::string, long long> threadWakeups(pid_t pid) {
+    std::map<std::string, long long> byThread;
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream stat(task.path() / "schedstat"), comm(task.path() / "comm");
+        long long run = 0, wait = 0, slices = 0;
+        std::string name;
+        if (!(stat >> run >> wait >> slices) || !std::getline(comm, name)) continue;
+        byThread[name + " (" + task.path().filename().string() + ")"] = slices;
+    }
+    return byThread;
+}
+
+long long wakeups(pid_t pid) {
+    long long total = 0;
+    for (const auto& [thread, n] : threadWakeups(pid)) total += n;
+    return total;
+}
+
 XServer::XServer(const std::string& screen) {
     std::string xvfb;
     if (!findProgram("Xvfb", xvfb)) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ class XServer {
     std::string name_;
     XDisplay* display_ = nullptr;
 };
+
+// How often each thread of a process (by its name and id) has been put on a CPU so far, the
+// third figure of its schedstat: a thread asleep until something happens adds nothing.
+std::map<std::string, long long> threadWakeups(pid_t pid);
+// All of them together.
+long long wakeups(pid_t pid);
 
 // The game running on the X server, in a scratch directory of its own.
 class Game {

@@ -6,11 +6,14 @@
 #include <SDL.h>
 #ifndef _WIN32
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/frame_copy.h"
@@ -94,10 +98,34 @@ void catchDisplayLoss(const std::function<void()>&) {}
 // recording's end written) with 128 + N. A second one ends the program at once. The faults keep
 // their default action: there is no terminal to give back.
 volatile sig_atomic_t gEndSignal = 0;
+// SDL's wait ends for no signal, and looking for one now and then would wake the program while
+// the player does nothing: the handler writes to a pipe, and a thread asleep on it sends SDL an
+// event that ends the wait.
+int gWakeFds[2] = {-1, -1};
+std::thread gWaker;
 
 void onEndSignal(int sig) {
     if (gEndSignal) ::_exit(kExitSignalBase + sig);
     gEndSignal = sig;
+    const char byte = 1;
+    if (gWakeFds[1] >= 0) {
+        [[maybe_unused]] const ssize_t n = ::write(gWakeFds[1], &byte, 1);
+    }
+}
+
+void wakeOnSignals(int fd) {
+    for (;;) {
+        os::WaitFd w{fd, POLLIN, 0};
+        if (os::waitFds(&w, 1, -1) < 0 && errno != EINTR) return;
+        char bytes[16];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) return;  // closed: the end
+        if (n > 0) {
+            SDL_Event ev{};
+            ev.type = SDL_USEREVENT;
+            SDL_PushEvent(&ev);
+        }
+    }
 }
 
 struct sigaction gOldActions[NSIG];
@@ -105,6 +133,10 @@ bool gHandled[NSIG];
 
 void handleEndSignals() {
     gEndSignal = 0;
+    if (os::makeWakePipe(gWakeFds))
+        gWaker = std::thread(wakeOnSignals, gWakeFds[0]);
+    else
+        gWakeFds[0] = gWakeFds[1] = -1;
     for (int sig = 1; sig < NSIG; ++sig) {
         if (!os::isEndRequestSignal(sig)) continue;
         struct sigaction old {};
@@ -119,6 +151,12 @@ void handleEndSignals() {
 void restoreEndSignals() {
     for (int sig = 1; sig < NSIG; ++sig)
         if (gHandled[sig]) ::sigaction(sig, &gOldActions[sig], nullptr), gHandled[sig] = false;
+    if (gWakeFds[1] < 0) return;
+    ::close(gWakeFds[1]);
+    gWakeFds[1] = -1;
+    if (gWaker.joinable()) gWaker.join();
+    ::close(gWakeFds[0]);
+    gWakeFds[0] = -1;
 }
 
 // Xlib ends the program with its own message and status 1 when the X server goes away. Its
@@ -324,7 +362,7 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
         hz = mode.refresh_rate;
     pacer_ = Pacer(std::chrono::nanoseconds(1000000000LL / hz));
 
-    beep_.open();
+    // The sound device is opened by the first bell.
     SDL_StartTextInput();
     // Shown only now: making the renderer may put a new window in the first one's place.
     SDL_ShowWindow(window_);
@@ -403,25 +441,27 @@ void WindowPlatform::pump() {
     while (SDL_PollEvent(&ev)) handle(ev);
     if (gEndSignal && closedStatus_ < 0) closedStatus_ = kExitSignalBase + gEndSignal;
     endNoteIfDue();
+    beep_.closeIfDue();
 }
 
 void WindowPlatform::waitEvent(const Clock::time_point* until) {
-    // Woken as well when the title bar's note is to go.
+    // Woken as well when the title bar's note is to go and when the beep's device is to close;
+    // otherwise only by an event (an end signal sends one): no wakeups while nothing happens.
     endNoteIfDue();
+    beep_.closeIfDue();
     Clock::time_point woken;
-    if (noteUntil_ && (!until || *noteUntil_ < *until)) woken = *noteUntil_, until = &woken;
-    // SDL's wait does not end for a signal: it is looked at this often.
-    constexpr long long kSignalLookMs = 100;
+    for (const std::optional<Clock::time_point>& due : {noteUntil_, beep_.closeDue()})
+        if (due && (!until || *due < *until)) woken = *due, until = &woken;
     SDL_Event ev;
-    long long ms = kSignalLookMs;
+    int ms = -1;
     if (until) {
         const auto left = *until - Clock::now();
         if (left <= Clock::duration::zero()) return;
         // Rounded up, so a wait never ends just short of its time and spins.
-        ms = std::min(
-            ms, static_cast<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        ms = static_cast<int>(std::min<long long>(
+            std::chrono::ceil<std::chrono::milliseconds>(left).count(), INT_MAX));
     }
-    if (SDL_WaitEventTimeout(&ev, static_cast<int>(ms))) handle(ev);
+    if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
     pump();
 }
 
