@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes po/kalmaritari.pot: every text the screens show, as written in their sources.
+"""Writes po/kalmaritari.pot: every text the screens show, and the window's own notes, as
+written in their sources.
 
 A text is a run of adjacent string literals whose last one carries the _cp suffix; texts of
 no letters (blanks, punctuation) need no translation and are left out. With --check, exits 1
@@ -10,7 +11,8 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOURCES = sorted((ROOT / "src" / "screens").glob("*.cpp"))
+SOURCES = sorted((ROOT / "src" / "screens").glob("*.cpp")) + sorted(
+    (ROOT / "src" / "frontends" / "window").glob("*.cpp"))
 POT = ROOT / "po" / "kalmaritari.pot"
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'

@@ -125,9 +125,10 @@ bool wantsWindow(const kr::Options& options) {
 }
 
 // `displayLost` is called when the window's display goes away under it, before the end.
+// `catalog` is the run's language, for what a front end says by itself.
 std::unique_ptr<kr::Platform> openFrontEnd(
-    const kr::Options& options, std::string& error, int& status,
-    [[maybe_unused]] std::function<void()> displayLost = {}) {
+    const kr::Options& options, [[maybe_unused]] const kr::Catalog* catalog, std::string& error,
+    int& status, [[maybe_unused]] std::function<void()> displayLost = {}) {
 #ifdef _WIN32
     if (options.frontEnd == kr::FrontEnd::Plain) {
         error = "--plain is not built for Windows";
@@ -144,6 +145,7 @@ std::unique_ptr<kr::Platform> openFrontEnd(
         window.scale = options.scale;
         window.aspect = options.aspect;
         window.font = options.font;
+        window.catalog = catalog;
         window.displayLost = std::move(displayLost);
         std::string warning;
         auto platform = kr::openWindowPlatform(window, error, warning);
@@ -179,7 +181,7 @@ int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* 
     int status = kr::kExitOk;
     std::unique_ptr<kr::Platform> shown;
     if (options.frontEnd != kr::FrontEnd::Auto) {
-        shown = openFrontEnd(options, error, status);
+        shown = openFrontEnd(options, catalog, error, status);
         if (!shown) {
             report(error);
             return status;
@@ -326,7 +328,7 @@ int run(int argc, char** argv) {
     }
 
     int status = kr::kExitOk;
-    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, error, status, [&] {
+    std::unique_ptr<kr::Platform> platform = openFrontEnd(options, catalog, error, status, [&] {
         recorder.endNow(kr::kExitHangUp);
         resumer.endNow(kr::kExitHangUp);
         report("the display went away");

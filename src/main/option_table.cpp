@@ -68,10 +68,12 @@ and the game's own 8\~\(mu\~8 set where neither is found.)"},
      .help = "its picture N times 720x400 (1-16)",
      .manual = R"(Show the window's picture
 .I n
-times 720\~\(mu\~400 pixels, from 1 to 16.)"},
+times 720\~\(mu\~400 pixels, from 1 to 16;
+less where the screen is smaller, as the title bar and standard error then say.)"},
     {.name = "--aspect", .group = kWindowGroup,
      .help = "stretch its picture to the 4:3 shape of a PC monitor",
-     .manual = "Stretch the window's picture to the 4:3 shape of a PC monitor."},
+     .manual = "Stretch the window's picture to the 4:3 shape of a PC monitor,\n"
+               "where that shape fits the screen."},
     {.name = "--record", .takes = Takes::Value, .value = "FILE", .completion = Completion::File,
      .sample = "x.rec", .group = kRecordings,
      .help = "write every key and clock reading of the run to FILE, a new file (not a word "

@@ -503,6 +503,48 @@ TEST_F(WindowOnX, ScreenshotIsNotedInTheTitleBar) {
     game.waitExit();
 }
 
+// A --scale and --aspect too large for the screen (1440 x 1080 on 1280 x 1024) are reduced to
+// the largest that fits, which lies wholly on the screen; the player is told in one line on
+// stderr and in the title bar, in the run's language.
+TEST(SmallScreen, TooLargeAScaleIsReducedToFitAndSaidSo) {
+    XServer x("1280x1024x24");
+    if (!x.ok()) GTEST_SKIP() << x.error;
+    const struct {
+        std::vector<std::string> args;
+        int width, height;
+        std::string note;
+    } cases[] = {
+        {{"--window", "--scale", "2", "--aspect"},
+         720,
+         540,
+         "ikkuna ei mahdu näytölle, pienennetty: --scale 1"},
+        {{"--window", "--scale", "3", "--lang", "en"},
+         720,
+         400,
+         "the window does not fit the screen, reduced to: --scale 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        Game game(x, c.args);
+        ASSERT_TRUE(game.waitForWindow()) << game.errors();
+        Image seen;
+        for (int i = 0; i < 100 && (seen = game.capture()).width != c.width; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(seen.width, c.width);
+        EXPECT_EQ(seen.height, c.height);
+        int left, top;
+        game.position(left, top);
+        EXPECT_GE(left, 0);
+        EXPECT_GE(top, 0);
+        EXPECT_LE(left + seen.width, 1280);
+        EXPECT_LE(top + seen.height, 1024);
+        EXPECT_EQ(game.title(), "KalmaRitari - " + c.note);
+        game.close();
+        game.waitExit();
+        EXPECT_EQ(game.errors(), "kalmaritari: " + c.note + "\n");
+    }
+}
+
 // On a screen smaller than one multiple the window fits the screen, and the picture is
 // shrunk sharply: every pixel one of the picture's own colours, nothing blended. The player
 // is told once.

@@ -20,16 +20,27 @@ Rect shrunk(int outW, int outH, int w, int h) {
 
 }  // namespace
 
-Rect initialWindowSize(int usableWidth, int usableHeight, int fixedScale, bool aspect) {
-    const int w = aspect ? kAspectWidth : kTextPixelWidth;
-    const int h = aspect ? kAspectHeight : kTextPixelHeight;
-    if (fixedScale > 0) return {0, 0, w * fixedScale, h * fixedScale};
-    const int scale = std::min(static_cast<int>(usableWidth * kComfortable) / w,
-                               static_cast<int>(usableHeight * kComfortable) / h);
-    if (scale >= 1) return {0, 0, w * scale, h * scale};
-    // A screen smaller than one multiple: the whole usable area, the shape kept.
-    if (usableWidth >= w && usableHeight >= h) return {0, 0, w, h};
-    return shrunk(std::max(usableWidth, 1), std::max(usableHeight, 1), w, h);
+WindowFit fitWindow(int usableWidth, int usableHeight, int fixedScale, bool aspect) {
+    WindowFit fit{{}, fixedScale, aspect, false};
+    const bool plainFits = usableWidth >= kTextPixelWidth && usableHeight >= kTextPixelHeight;
+    if (aspect && plainFits && (usableWidth < kAspectWidth || usableHeight < kAspectHeight))
+        fit.aspect = false, fit.reduced = true;
+    const int w = fit.aspect ? kAspectWidth : kTextPixelWidth;
+    const int h = fit.aspect ? kAspectHeight : kTextPixelHeight;
+    const int fits = std::min(usableWidth / w, usableHeight / h);
+    if (fixedScale > fits && fixedScale > 1) fit.scale = std::max(fits, 1), fit.reduced = true;
+    const int scale = fixedScale > 0 ? fit.scale
+                                     : std::min(static_cast<int>(usableWidth * kComfortable) / w,
+                                                static_cast<int>(usableHeight * kComfortable) / h);
+    if (scale >= 1 && scale <= fits) {
+        fit.size = {0, 0, w * scale, h * scale};
+    } else if (fits >= 1) {
+        fit.size = {0, 0, w, h};  // one multiple fits, if not comfortably
+    } else {
+        // A screen smaller than one multiple: the whole usable area, the shape kept.
+        fit.size = shrunk(std::max(usableWidth, 1), std::max(usableHeight, 1), w, h);
+    }
+    return fit;
 }
 
 Rect pictureRect(int outW, int outH, int picW, int picH, bool aspect) {

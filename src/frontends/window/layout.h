@@ -11,10 +11,20 @@ struct Rect {
 // The PC monitor's shape for --aspect: 720 x 540 holds 4:3.
 inline constexpr int kAspectWidth = 720, kAspectHeight = 540;
 
-// The window's first size in screen units: `fixedScale` times the picture when given (> 0),
-// otherwise the largest whole multiple that fits comfortably in the usable display area, or
-// where not even one does, as much of that area as the picture's shape allows.
-Rect initialWindowSize(int usableWidth, int usableHeight, int fixedScale, bool aspect);
+// The window's first size in screen units, and the scale and shape it shows the picture at.
+struct WindowFit {
+    Rect size;
+    int scale = 0;         // the --scale asked for, or what it was reduced to; 0 where none was
+    bool aspect = false;   // --aspect, unless it was dropped
+    bool reduced = false;  // a scale or --aspect was reduced to fit
+    bool operator==(const WindowFit&) const = default;
+};
+
+// `fixedScale` times the picture when given (> 0), otherwise the largest whole multiple that
+// fits comfortably in the usable display area. A scale that does not fit is reduced to the
+// largest that does, and --aspect is dropped where its 4:3 shape does not fit once but the
+// picture does; where not even one multiple fits, as much of the area as the shape allows.
+WindowFit fitWindow(int usableWidth, int usableHeight, int fixedScale, bool aspect);
 
 // The picture's place in an output of `outW` x `outH` pixels: the largest whole multiple of
 // the picture (or of 720 x 540 with `aspect`) that fits, centred; a smaller output than one

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/frame_copy.h"
 #include "console/screen_text.h"
 #include "frontends/window/beep.h"
@@ -236,6 +237,17 @@ SDL_Renderer* makeRenderer(SDL_Window* window) {
     return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
 }
 
+// What a window too large for the screen was reduced to, as the options that would ask for it.
+std::string reducedNote(const Catalog* catalog, const window::WindowFit& fit, bool aspectAsked) {
+    std::string note = cp437ToUtf8(translate(catalog, "ikkuna ei mahdu näytölle, pienennetty:"_cp));
+    if (fit.scale > 0) note += " --scale " + std::to_string(fit.scale);
+    if (aspectAsked && !fit.aspect) {
+        if (fit.scale > 0) note += ",";
+        note += " " + cp437ToUtf8(translate(catalog, "ilman --aspect"_cp));
+    }
+    return note;
+}
+
 class WindowPlatform final : public Platform {
   public:
     explicit WindowPlatform(const WindowOptions& options) : options_(options) {}
@@ -262,6 +274,8 @@ class WindowPlatform final : public Platform {
     bool cursorOn() const;
     void toggleFullscreen();
     void screenshot();
+    // Says `note` in the title bar for a moment, outside the game's own cells.
+    void showNote(const std::string& note);
     bool closed() const { return closedStatus_ >= 0; }
     void endNoteIfDue();
 
@@ -327,8 +341,13 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
 
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
-    const window::Rect size =
-        window::initialWindowSize(usable.w, usable.h, options_.scale, options_.aspect);
+    const window::WindowFit fit =
+        window::fitWindow(usable.w, usable.h, options_.scale, options_.aspect);
+    const window::Rect size = fit.size;
+    const std::string reduced =
+        fit.reduced ? reducedNote(options_.catalog, fit, options_.aspect) : "";
+    options_.scale = fit.scale;
+    options_.aspect = fit.aspect;
     window_ =
         SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
@@ -367,6 +386,10 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     // Shown only now: making the renderer may put a new window in the first one's place.
     SDL_ShowWindow(window_);
     shown_.palette = Palette{};
+    if (!reduced.empty()) {
+        std::fprintf(stderr, "kalmaritari: %s\n", reduced.c_str());
+        showNote(reduced);
+    }
     render();  // black until the first frame
     return true;
 }
@@ -607,7 +630,10 @@ void WindowPlatform::screenshot() {
         std::fprintf(stderr, "kalmaritari: cannot save the picture: %s\n", error.c_str());
         note = "cannot save the picture";
     }
-    // Said in the title bar for a moment, outside the game's own cells.
+    showNote(note);
+}
+
+void WindowPlatform::showNote(const std::string& note) {
     SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
     noteUntil_ = Clock::now() + fromSeconds(kNoteSeconds);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "console/catalog.h"
 #include "console/platform.h"
 
 namespace kr {
@@ -13,6 +14,8 @@ struct WindowOptions {
     int scale = 0;        // whole multiple of the picture; 0 picks the largest that fits
     bool aspect = false;  // stretch to the 4:3 shape of the PC's monitor
     std::string font;     // a PSF font file; empty tries the system's console fonts
+    // The run's language, for what the window says by itself; null: the game's Finnish.
+    const Catalog* catalog = nullptr;
     // Called when the display goes away under the window (the X server ended), just before
     // the program ends with kExitWindowClosed: what must not be lost is written here.
     std::function<void()> displayLost;
