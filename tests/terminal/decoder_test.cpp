@@ -26,6 +26,10 @@ DecodedInput reply(Kind kind, int value, int value2 = 0) {
     return {kind, {}, value, value2};
 }
 
+DecodedInput font(const std::string& name) {
+    return {Kind::FontName, name};
+}
+
 std::string show(const std::vector<DecodedInput>& keys) {
     std::string s;
     for (const DecodedInput& d : keys) {
@@ -39,6 +43,7 @@ std::string show(const std::vector<DecodedInput>& keys) {
         if (d.kind == Kind::Attributes) s += "[DA1 " + v + "]";
         if (d.kind == Kind::SixelGeometry)
             s += "[sixel " + v + "x" + std::to_string(d.value2) + "]";
+        if (d.kind == Kind::FontName) s += "[font " + d.key + "]";
         if (d.kind != Kind::Key) continue;
         s += "[";
         for (std::size_t i = 0; i < d.key.size(); ++i)
@@ -206,6 +211,15 @@ std::vector<Case> cases() {
          {reply(Kind::Attributes, kSixelAttribute), reply(Kind::Attributes, kSixelAttribute),
           reply(Kind::Attributes, 0), reply(Kind::Attributes, 0), reply(Kind::Attributes, 0),
           reply(Kind::Attributes, 0)}},
+        // xterm's answer to OSC 50 ; ?, ended by BEL or ST, or in C1; other OSC answers (a
+        // colour) and a name too long to be one are dropped.
+        {"font names",
+         E + "]50;9x15\x07" + E + "]50;-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1" +
+             E + "\\" + "\xC2\x9D" + "50;DejaVu Sans Mono:size=11\x07" + E +
+             "]11;rgb:0000/0000/0000\x07" + E + "]50;" + std::string(300, 'x') + "\x07" + E +
+             "]50;\x07" + "a",
+         {font("9x15"), font("-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1"),
+          font("DejaVu Sans Mono:size=11"), b('a')}},
         {"sixel geometry",
          E + "[?2;0;1000;1000S" + E + "[?2;3;0S" + E + "[?1;0;256S" + E + "[?2;0;640S",
          {reply(Kind::SixelGeometry, 1000, 1000)}},

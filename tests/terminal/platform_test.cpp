@@ -256,6 +256,47 @@ TEST(TerminalPlatform, AskedAtStartUpItUsesOnlyWhatTheTerminalSaysItHas) {
     }
 }
 
+// The exit picture's shifted cells come in braille, but where the terminal names a core X font
+// (xterm -fn 9x15: no braille block, every dot an empty box), in the block shades.
+TEST(TerminalPlatform, TheExitPictureInShadesWhereTheFontHasNoBraille) {
+    const struct {
+        const char* what;
+        std::string answer;
+        bool shades;
+    } terminals[] = {
+        {"a core X font", "\x1b]50;9x15\x07\x1b[?1;2c", true},
+        {"a core X font's full name, ended by ST",
+         "\x1b]50;-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1\x1b\\\x1b[?1;2c", true},
+        {"a FreeType font", "\x1b]50;DejaVu Sans Mono\x07\x1b[?1;2c", false},
+        {"no font said", "\x1b[?1;2c", false},
+    };
+    FrameCopy exit;
+    exit.mode = DisplayMode::Graphics;
+    for (int x = 0; x < kSurfaceWidth; x += 3) pixelAt(exit.surface, x, 50) = 1;
+    for (const auto& t : terminals) {
+        Pty pty;
+        pty.answerWith(t.answer);
+        TermCaps caps = xtermCaps();
+        caps.ask = caps.askFont = true;
+        caps.askSeconds = 20;  // the answer ends the wait at once
+        auto p = open(pty, caps);
+        p->present(exit.frame(), {});
+        const std::string picture = pty.settle();
+        EXPECT_NE(picture.find("\x1b]50;?\x07"), std::string::npos) << t.what << ": not asked";
+        bool braille = false, shade = false;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                const char32_t ch = pty.emu.cell(r, c).ch;
+                braille |= ch >= 0x2800 && ch <= 0x28FF;
+                shade |= ch >= 0x2580 && ch <= 0x259F;
+            }
+        EXPECT_EQ(braille, !t.shades) << t.what;
+        EXPECT_EQ(shade, t.shades) << t.what;
+        EXPECT_EQ(pty.emu.cell(6, 0).ch, t.shades ? U'\u2580' : U'\u2802') << t.what;
+        EXPECT_EQ(keyOf(*p, 0), "<timeout>") << t.what << ": the answer reached the game";
+    }
+}
+
 // The picture takes the game's whole 80 x 25 cells: in a terminal a row short of that it is
 // drawn in glyphs like the text, whatever pixels the terminal can show.
 TEST(TerminalPlatform, APictureNeedsTheWholeScreen) {
@@ -748,27 +789,59 @@ TEST(TerminalCaps, TheLocalesCharacterSetThroughIconv) {
 
 TEST(TerminalCaps, EachTerminalIsAskedOnlyWhatItParses) {
     const std::string modes = "\x1b[?2026$p\x1b[?u", graphics = "\x1b_Gi=31", da1 = "\x1b[c";
+    const std::string font = "\x1b]50;?\x07";
     struct Case {
         const char* term;
-        bool multiplexer;
-        bool modes, graphics;
+        bool multiplexer, xterm;
+        bool modes, graphics, font;
     };
     const Case cases[] = {
-        {"xterm-256color", false, true, true}, {"xterm-kitty", false, true, true},
-        {"st-256color", false, false, false},  {"st", false, false, false},
-        {"tmux-256color", false, true, false}, {"screen.xterm-256color", false, true, false},
-        {"xterm-256color", true, true, false},  // TMUX or STY set
+        {"xterm-256color", false, false, true, true, false},
+        {"xterm-kitty", false, false, true, true, false},
+        {"st-256color", false, false, false, false, false},
+        {"st", false, false, false, false, false},
+        {"tmux-256color", false, false, true, false, false},
+        {"screen.xterm-256color", false, false, true, false, false},
+        {"xterm-256color", true, false, true, false, false},  // TMUX or STY set
+        {"xterm", false, true, true, true, true},             // XTERM_VERSION set: xterm itself
+        {"xterm-256color", true, true, true, false, false},   // tmux in an xterm
+        {"rxvt-unicode-256color", false, false, true, true, true},
     };
     for (const Case& c : cases) {
         TermCaps caps;
-        chooseQuestions(caps, c.term, c.multiplexer);
+        chooseQuestions(caps, c.term, c.multiplexer, c.xterm);
         const std::string asked = term::questionBytes(caps);
         EXPECT_EQ(asked.find(modes) != std::string::npos, c.modes) << c.term;
         EXPECT_EQ(asked.find(graphics) != std::string::npos, c.graphics) << c.term;
+        EXPECT_EQ(asked.find(font) != std::string::npos, c.font) << c.term;
         EXPECT_EQ(count(asked, da1), 1u) << c.term;
         EXPECT_TRUE(asked.ends_with(da1)) << c.term;
         EXPECT_EQ(asked.find("S"), std::string::npos) << c.term << ": the sixel geometry";
     }
+}
+
+// The fonts a terminal can name: the core X fonts (no braille) and FreeType's (braille found
+// in another font where the named one lacks it).
+TEST(TerminalCaps, CoreXFontsAreToldFromFreeTypeFonts) {
+    const struct {
+        const char* name;
+        bool core;
+    } cases[] = {
+        {"9x15", true},
+        {"6x13bold", true},
+        {"10x20", true},
+        {"fixed", true},
+        {" 9x15 ", true},
+        {"-misc-fixed-medium-r-normal--15-140-75-75-c-90-iso10646-1", true},
+        {"Monospace", false},
+        {"DejaVu Sans Mono:size=11", false},
+        {"xft:DejaVu Sans Mono:pixelsize=15", false},
+        {"", false},
+        {"9x", false},
+        {"x15", false},
+        {"9x15 Bold", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isCoreXFont(c.name), c.core) << '"' << c.name << '"';
 }
 
 // Sets or unsets variables for the test's length.

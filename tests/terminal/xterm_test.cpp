@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,78 +164,99 @@ long bestMismatch(const Shot& shot, const std::vector<std::uint8_t>& picture) {
     return best;
 }
 
-TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
-    const bool required = std::getenv("KR_REQUIRE_XTERM") != nullptr;
-    for (const char* tool : {"Xvfb", "xterm", "xwd", "xdotool", "xdpyinfo"}) {
-        if (onPath(tool)) continue;
-        if (required) FAIL() << tool << " is missing";
-        GTEST_SKIP() << tool << " is missing";
-    }
-    // A server of our own: it takes a free display itself and says which on a pipe, so a
-    // server someone else runs is never the one looked at.
-    int numberPipe[2];
-    ASSERT_EQ(pipe(numberPipe), 0);
-    Process xvfb({"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen", "0", "800x600x24",
-                  "-nolisten", "tcp"});
-    close(numberPipe[1]);
-    std::string number;
-    for (char c; number.find('\n') == std::string::npos && read(numberPipe[0], &c, 1) == 1;)
-        number += c;
-    close(numberPipe[0]);
-    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb did not start";
-    const std::string display = ":" + number.substr(0, number.find('\n'));
+// A private X server (it takes a free display itself and says which on a pipe, so a server
+// someone else runs is never the one looked at) and a folder of word lists for the game.
+struct XtermRig {
+    std::unique_ptr<Process> xvfb;
+    std::string display;
+    std::string dir;
 
-    char dir[] = "/tmp/kr-xterm-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    for (const char* f :
-         {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"}) {
-        std::ofstream out(std::string(dir) + "/" + f, std::ios::binary);
-        out << "Matti\r\nTeppo\r\n";
+    // False (and the test skipped or failed) where a tool is missing.
+    bool start() {
+        const bool required = std::getenv("KR_REQUIRE_XTERM") != nullptr;
+        for (const char* tool : {"Xvfb", "xterm", "xwd", "xdotool", "xdpyinfo"}) {
+            if (onPath(tool)) continue;
+            if (required) ADD_FAILURE() << tool << " is missing";
+            return false;
+        }
+        int numberPipe[2];
+        if (pipe(numberPipe) != 0) return false;
+        xvfb = std::make_unique<Process>(
+            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(numberPipe[1]), "-screen",
+                                     "0", "800x600x24", "-nolisten", "tcp"});
+        close(numberPipe[1]);
+        std::string number;
+        for (char c; number.find('\n') == std::string::npos && read(numberPipe[0], &c, 1) == 1;)
+            number += c;
+        close(numberPipe[0]);
+        if (number.find('\n') == std::string::npos) {
+            ADD_FAILURE() << "Xvfb did not start";
+            return false;
+        }
+        display = ":" + number.substr(0, number.find('\n'));
+        char name[] = "/tmp/kr-xterm-XXXXXX";
+        if (!mkdtemp(name)) return false;
+        dir = name;
+        for (const char* f :
+             {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"}) {
+            std::ofstream out(dir + "/" + f, std::ios::binary);
+            out << "Matti\r\nTeppo\r\n";
+        }
+        setenv("DISPLAY", display.c_str(), 1);
+        return true;
     }
-    setenv("DISPLAY", display.c_str(), 1);
-    // 8 x 16 cells: the picture pixel for pixel.
-    const auto picture = exitPicture();
-    {
-        Process xterm({"xterm",
-                       "-ti",
-                       "vt340",
-                       "-fn",
-                       "8x16",
-                       "-bg",
-                       "black",
-                       "-fg",
-                       "white",
-                       "-geometry",
-                       "80x25+0+0",
-                       "-xrm",
-                       "XTerm*decTerminalID: vt340",
-                       "-xrm",
-                       "XTerm*numColorRegisters: 256",
-                       "-e",
-                       "env",
-                       "TERM=xterm",
-                       "LC_ALL=C.UTF-8",
-                       KR_GAME_BINARY},
-                      dir);
+    ~XtermRig() {
+        unsetenv("DISPLAY");
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+
+    // xterm with `options`, playing the game, and its window's id ("" when none came).
+    std::string xterm(std::unique_ptr<Process>& xterm, const std::vector<std::string>& options) {
+        std::vector<std::string> argv = {"xterm"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        for (const char* a : {"-bg", "black", "-fg", "white", "-geometry", "80x25+0+0", "-e", "env",
+                              "TERM=xterm", "LC_ALL=C.UTF-8", KR_GAME_BINARY})
+            argv.push_back(a);
+        xterm = std::make_unique<Process>(argv, dir);
         std::string window;
         // Generous: a loaded machine may take a while to start xterm and map its window.
         for (int i = 0; i < 600 && window.empty(); ++i) {
             // This xterm's window, on this server.
-            window = run("xdotool search --all --pid " + std::to_string(xterm.pid) +
+            window = run("xdotool search --all --pid " + std::to_string(xterm->pid) +
                          " --class xterm 2>/dev/null | head -n 1");
             if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ASSERT_FALSE(window.empty())
-            << "no xterm window; xterm " << (::kill(xterm.pid, 0) == 0 ? "runs" : "has ended")
+        EXPECT_FALSE(window.empty())
+            << "no xterm window; xterm " << (::kill(xterm->pid, 0) == 0 ? "runs" : "has ended")
             << ", windows of class xterm on " << display << ": "
             << run("xdotool search --all --class xterm 2>&1 | tr '\\n' ' '");
         while (!window.empty() && window.back() == '\n') window.pop_back();
-        // To the title, then its quit question: P, then K and Enter.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
-        run("xdotool windowfocus --sync " + window);
-        run("xdotool type p");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        run("xdotool type k && xdotool key Return");
+        return window;
+    }
+};
+
+// From the title to the exit picture: its quit question, P, then K and Enter.
+void toExitPicture(const std::string& window) {
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    run("xdotool windowfocus --sync " + window);
+    run("xdotool type p");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    run("xdotool type k && xdotool key Return");
+}
+
+TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
+    XtermRig rig;
+    if (!rig.start()) GTEST_SKIP() << "the X tools are missing";
+    const std::string& display = rig.display;
+    // 8 x 16 cells: the picture pixel for pixel.
+    const auto picture = exitPicture();
+    {
+        std::unique_ptr<Process> xterm;
+        const std::string window =
+            rig.xterm(xterm, {"-ti", "vt340", "-fn", "8x16", "-xrm", "XTerm*decTerminalID: vt340",
+                              "-xrm", "XTerm*numColorRegisters: 256"});
+        ASSERT_FALSE(window.empty());
+        toExitPicture(window);
         long mismatch = -1;
         for (int i = 0; i < 60; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -247,8 +270,59 @@ TEST(XtermSixel, TheExitPictureIsTheSurfaceWithItsRowsDoubled) {
         EXPECT_GE(mismatch, 0) << "no screenshot";
         EXPECT_LT(mismatch, 64) << "pixels that differ from the game's picture";
     }
-    unsetenv("DISPLAY");
-    fs::remove_all(dir);
+}
+
+// The melt's shifted cells in xterm without sixel: braille, but block shades where xterm says
+// (its font query, answered where allowFontOps is on) that its font is a core X font, which has
+// no braille (with -fn 9x15 every dot would be an empty box). What xterm was sent is read from
+// its log (-l).
+TEST(XtermFont, TheMeltInShadesWhereTheFontHasNoBraille) {
+    XtermRig rig;
+    if (!rig.start()) GTEST_SKIP() << "the X tools are missing";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        bool shades;
+    } cases[] = {
+        {"9x15, asked", {"-fn", "9x15", "-xrm", "XTerm*allowFontOps: true"}, true},
+        {"a FreeType font, asked",
+         {"-fa", "DejaVu Sans Mono", "-fs", "10", "-xrm", "XTerm*allowFontOps: true"},
+         false},
+        {"9x15, not answering (xterm's default)", {"-fn", "9x15"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string log = rig.dir + "/xterm.log";
+        fs::remove(log);
+        std::vector<std::string> options = {"-l", "-lf", log};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        std::unique_ptr<Process> xterm;
+        const std::string window = rig.xterm(xterm, options);
+        ASSERT_FALSE(window.empty());
+        toExitPicture(window);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Only what the melt sends: the screens before may have blocks of their own.
+        const auto before = fs::exists(log) ? fs::file_size(log) : 0;
+        run("xdotool key space");
+        bool braille = false, shade = false;
+        for (int i = 0; i < 60 && !braille && !shade; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            std::ifstream in(log, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(before));
+            const std::string sent((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+            // U+2800-U+28FF: E2 A0-A3 xx; U+2580-U+259F: E2 96 80-9F.
+            for (std::size_t at = sent.find('\xE2');
+                 at != std::string::npos && at + 2 < sent.size(); at = sent.find('\xE2', at + 1)) {
+                const auto b1 = static_cast<unsigned char>(sent[at + 1]);
+                const auto b2 = static_cast<unsigned char>(sent[at + 2]);
+                braille |= b1 >= 0xA0 && b1 <= 0xA3;
+                shade |= b1 == 0x96 && b2 >= 0x80 && b2 <= 0x9F;
+            }
+        }
+        EXPECT_EQ(shade, c.shades);
+        EXPECT_EQ(braille, !c.shades);
+    }
 }
 
 }  // namespace

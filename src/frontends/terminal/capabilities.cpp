@@ -107,13 +107,36 @@ ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm) {
     return ColourDepth::None;
 }
 
-void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer) {
+void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer, bool xterm) {
     const bool st = term == "st" || term.starts_with("st-");
     // tmux and GNU screen name themselves in TERM even where their variables are not passed
     // on (over SSH), and neither passes an APC string on to the terminal.
     const bool between = multiplexer || term.starts_with("screen") || term.starts_with("tmux");
     caps.askModes = !st;
     caps.askGraphics = !st && !between;
+    // A multiplexer keeps the question to itself; other terminals may take OSC 50 for a font
+    // to set.
+    caps.askFont = !between && (xterm || term.starts_with("rxvt"));
+}
+
+bool isCoreXFont(std::string_view name) {
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name.starts_with("-")) return true;
+    if (name == "fixed" || name == "variable") return true;
+    // The misc-fixed aliases: WxH, then a weight or slant such as "bold" or "ko".
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t from = i;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        return i > from;
+    };
+    if (!digits() || i >= name.size() || name[i] != 'x') return false;
+    ++i;
+    if (!digits()) return false;
+    for (; i < name.size(); ++i)
+        if (name[i] < 'a' || name[i] > 'z') return false;
+    return true;
 }
 
 namespace {
@@ -163,7 +186,8 @@ bool readTerminalCaps(TermCaps& caps, std::string& error) {
     caps.askSeconds = remote ? 0.5 : 0.1;
     const char* term = std::getenv("TERM");
     chooseQuestions(caps, term ? term : "",
-                    std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr);
+                    std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr,
+                    std::getenv("XTERM_VERSION") != nullptr);
     return read;
 }
 

@@ -19,9 +19,16 @@ GlyphSet localeGlyphSet();
 // ASCII, or an 8-bit set read through iconv; ASCII for a set that iconv does not know.
 GlyphSet glyphSetOf(const std::string& codeset);
 
-// Which start-up questions the terminal is known to parse, from TERM and whether a multiplexer
-// (tmux or GNU screen: TMUX or STY set) stands between the game and the terminal.
-void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer);
+// Which start-up questions the terminal is known to parse, from TERM, whether a multiplexer
+// (tmux or GNU screen: TMUX or STY set) stands between the game and the terminal, and whether
+// the terminal is xterm (which sets XTERM_VERSION), asked for its font.
+void chooseQuestions(TermCaps& caps, std::string_view term, bool multiplexer, bool xterm = false);
+
+// Whether a font a terminal names (xterm's or rxvt's answer to OSC 50) is a core X font: a full
+// X name ("-misc-fixed-medium-r-...") or an alias of the misc-fixed fonts ("fixed", "9x15",
+// "6x13bold"). Those are bitmap fonts that the terminal draws with nothing to fall back on, and
+// lack the braille block; a FreeType font (xterm's -fa, rxvt's "xft:") finds it in another.
+bool isCoreXFont(std::string_view name);
 
 // The colour depth a terminal offers, from its entry's colour count and RGB flag and the
 // COLORTERM variable.

@@ -137,6 +137,9 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
             case DecodedInput::Kind::GraphicsAnswer:
                 if (answers_.asked) answers_.graphics = in.value != 0, answered = true;
                 break;
+            case DecodedInput::Kind::FontName:
+                if (answers_.asked) answers_.font = std::move(in.key), answered = true;
+                break;
             case DecodedInput::Kind::SixelGeometry:
                 if (answers_.asked) {
                     answers_.sixelWidth = in.value, answers_.sixelHeight = in.value2;

@@ -42,6 +42,7 @@ std::string questionBytes(const TermCaps& caps) {
     std::string s;
     if (caps.askModes) s += "\x1b[?2026$p\x1b[?u";
     if (caps.askGraphics) s += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (caps.askFont) s += "\x1b]50;?\x07";
     s += "\x1b[c";
     return s;
 }

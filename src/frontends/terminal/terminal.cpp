@@ -164,6 +164,8 @@ void TerminalPlatform::useAnswers() {
     const bool redraw = images != caps_.images;
     caps_.syncOutput = answers_.sync;
     caps_.kittyKeyboard = answers_.keyboard;
+    // A terminal that did not say shows braille, as most fonts of today have it (README).
+    caps_.braille = !isCoreXFont(answers_.font);
     caps_.images = images;
     prepareRestore(in_, out_, saved_, leaveScreenBytes(caps_, true));
     if (push && taken_) output(kPushKeyboardFlags);
@@ -252,7 +254,7 @@ void TerminalPlatform::output(std::string_view bytes) {
 }
 
 bool TerminalPlatform::draw(const Frame& frame) {
-    canvas_ = canvasOf(frame, caps_.depth);
+    canvas_ = canvasOf(frame, caps_.depth, caps_.braille);
     haveCanvas_ = true;
     graphics_ = frame.mode == DisplayMode::Graphics;
     picture_ = graphics_ && caps_.images != ImageProtocol::None;

@@ -89,6 +89,7 @@ class TerminalPlatform final : public Platform {
         bool asked = false, waiting = false, done = false;
         bool sync = false, keyboard = false, graphics = false, sixel = false;
         int sixelWidth = -1, sixelHeight = -1;
+        std::string font;  // the font's name, where the terminal was asked and said
     } answers_;
 };
 

@@ -1,7 +1,6 @@
 #include "frontends/wincon/cells.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "console/cp437.h"
 #include "platform/vt/graphics_cells.h"
@@ -30,20 +29,7 @@ bool inCodePage(char32_t ch) {
 char16_t classicGlyph(char32_t ch) {
     if (ch < 0x20 || ch == 0x7F) return u' ';
     if (inCodePage(ch)) return static_cast<char16_t>(ch);
-    if (ch >= 0x2800 && ch <= 0x28FF) {
-        // Dots 1-3 and 7 are the left column, 4-6 and 8 the right; 1, 2, 4, 5 the top half.
-        const unsigned dots = ch - 0x2800;
-        const int n = std::popcount(dots);
-        const bool top = dots & 0x1B, bottom = dots & 0xE4;
-        const bool left = dots & 0x47, right = dots & 0xB8;
-        if (n == 0) return u' ';
-        if (n == 8) return u'\u2588';
-        if (!bottom) return u'\u2580';
-        if (!top) return u'\u2584';
-        if (!right) return u'\u258C';
-        if (!left) return u'\u2590';
-        return n <= 3 ? u'\u2591' : n <= 5 ? u'\u2592' : u'\u2593';
-    }
+    if (ch >= 0x2800 && ch <= 0x28FF) return static_cast<char16_t>(brailleAsBlock(ch));
     if (ch == U'\u25A1') return u'\u25A0';  // the font's box for a byte it lacks
     return ch == U' ' || ch == 0xA0 ? u' ' : u'\u2588';
 }

@@ -60,4 +60,20 @@ char32_t graphicsCellCharacter(const Surface& surface, int row, int col) {
     return braille(bits);
 }
 
+char32_t brailleAsBlock(char32_t ch) {
+    if (ch < 0x2800 || ch > 0x28FF) return ch;
+    // Dots 1-3 and 7 are the left column, 4-6 and 8 the right; 1, 2, 4, 5 the top half.
+    const unsigned dots = ch - 0x2800;
+    const int n = std::popcount(dots);
+    const bool top = dots & 0x1B, bottom = dots & 0xE4;
+    const bool left = dots & 0x47, right = dots & 0xB8;
+    if (n == 0) return U' ';
+    if (n == 8) return U'\u2588';
+    if (!bottom) return U'\u2580';
+    if (!top) return U'\u2584';
+    if (!right) return U'\u258C';
+    if (!left) return U'\u2590';
+    return n <= 3 ? U'\u2591' : n <= 5 ? U'\u2592' : U'\u2593';
+}
+
 }  // namespace kr

@@ -10,4 +10,9 @@ namespace kr {
 // of its pixels.
 char32_t graphicsCellCharacter(const Surface& surface, int row, int col);
 
+// For a font without the braille block: a braille character as the block or shade nearest its
+// dots (a half block where its dots fill one half, else a shade by how many there are); any
+// other character as it is.
+char32_t brailleAsBlock(char32_t ch);
+
 }  // namespace kr

@@ -10,6 +10,9 @@ namespace kr {
 namespace {
 
 constexpr std::size_t kMaxParams = 32;  // longer parameter strings are consumed, not kept
+// The longest OSC string kept (an X font's full name is under a hundred bytes); longer ones are
+// consumed and dropped.
+constexpr std::size_t kMaxOsc = 256;
 
 DecodedInput key(std::string k) {
     return {DecodedInput::Kind::Key, std::move(k)};
@@ -210,7 +213,7 @@ void KeyDecoder::byte(std::uint8_t b, std::vector<DecodedInput>& out) {
                 asciiKey(b, out);
             } else if (b == static_cast<std::uint8_t>(kEsc)) {
                 state_ = State::StringEsc;
-            } else if (apc_ && string_.size() < 64) {
+            } else if ((apc_ && string_.size() < 64) || (osc_ && string_.size() < kMaxOsc)) {
                 string_.push_back(static_cast<char>(b));
             }
             return;
@@ -276,6 +279,7 @@ void KeyDecoder::codePoint(char32_t c, std::vector<DecodedInput>& out) {
         case 0x9F:
             state_ = State::String;
             apc_ = c == 0x9F;
+            osc_ = c == 0x9D;
             string_.clear();
             return;
         default:
@@ -293,9 +297,14 @@ void KeyDecoder::startCsi() {
     overlong_ = false;
 }
 
-// The kitty graphics answer: APC G <keys> ; OK (or an error text) ST.
+// The kitty graphics answer: APC G <keys> ; OK (or an error text) ST. xterm's font: OSC 50 ;
+// <name> BEL or ST (a longer name is cut, and so is no answer).
 void KeyDecoder::endString(std::vector<DecodedInput>& out) {
     state_ = State::Ground;
+    if (osc_ && string_.size() > 3 && string_.size() < kMaxOsc && string_.starts_with("50;")) {
+        out.push_back({DecodedInput::Kind::FontName, string_.substr(3)});
+        return;
+    }
     if (!apc_ || string_.empty() || string_[0] != 'G') return;
     const std::size_t semi = string_.find(';');
     if (semi == std::string::npos) return;
@@ -321,6 +330,7 @@ void KeyDecoder::escape(std::uint8_t b, std::vector<DecodedInput>& out) {
         case 'X':
             state_ = State::String;
             apc_ = b == '_';
+            osc_ = b == ']';
             string_.clear();
             return;
         case static_cast<std::uint8_t>(kEsc):

@@ -30,6 +30,7 @@ struct DecodedInput {
         GraphicsAnswer,  // kitty graphics protocol: `value` 1 for OK, 0 for an error
         Attributes,      // primary device attributes: `value` has kSixelAttribute if sixel
         SixelGeometry,   // the largest sixel picture: `value` wide, `value2` high
+        FontName,        // xterm's font query (OSC 50): `key` holds the font's name
     };
     Kind kind = Kind::Key;
     std::string key;
@@ -91,8 +92,9 @@ class KeyDecoder {
     std::string params_;
     bool intermediates_ = false;
     char intermediate_ = 0;  // the last intermediate byte
-    std::string string_;     // the start of an APC string (the graphics answer)
+    std::string string_;     // the start of an APC string (the graphics answer) or an OSC one
     bool apc_ = false;
+    bool osc_ = false;
     bool overlong_ = false;
     int mouseLeft_ = 0;
     bool lastWasCr_ = false;  // a LF right after a CR belongs to the same Enter

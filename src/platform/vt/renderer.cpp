@@ -391,7 +391,7 @@ void appendGlyph(std::string& out, char32_t ch) {
     appendUtf8(out, safeGlyph(ch));
 }
 
-Canvas canvasOf(const Frame& frame, ColourDepth depth) {
+Canvas canvasOf(const Frame& frame, ColourDepth depth, bool braille) {
     Canvas canvas;
     canvas.cursorVisible = frame.cursorVisible;
     canvas.cursorRow = std::clamp(frame.cursorRow, 1, kRows);
@@ -402,9 +402,11 @@ Canvas canvasOf(const Frame& frame, ColourDepth depth) {
         const TermColour fg = terminalColour(Rgb{63, 63, 63}, depth, false);
         canvas.background = terminalColour(Rgb{0, 0, 0}, depth, true);
         for (int r = 1; r <= kRows; ++r)
-            for (int c = 1; c <= kCols; ++c)
-                canvas.cells[static_cast<std::size_t>((r - 1) * kCols + (c - 1))] = TermCell{
-                    safeGlyph(graphicsCellCharacter(frame.surface, r, c)), fg, canvas.background};
+            for (int c = 1; c <= kCols; ++c) {
+                const char32_t ch = graphicsCellCharacter(frame.surface, r, c);
+                canvas.cells[static_cast<std::size_t>((r - 1) * kCols + (c - 1))] =
+                    TermCell{safeGlyph(braille ? ch : brailleAsBlock(ch)), fg, canvas.background};
+            }
         return canvas;
     }
     std::array<TermColour, 16> fg{};

@@ -49,7 +49,9 @@ struct Canvas {
     int focusRow = 0, focusCol = 0;    // 1-based, the frame's focus; 0: none
 };
 
-Canvas canvasOf(const Frame& frame, ColourDepth depth);
+// `braille`: the font shows the braille block, in which the graphics surface's shifted cells
+// come; without it they come as blocks and shades (brailleAsBlock).
+Canvas canvasOf(const Frame& frame, ColourDepth depth, bool braille = true);
 
 // The smallest terminal that shows all of a text screen (the print area is rows 1-24).
 inline constexpr int kMinRows = kPrintRows, kMinCols = kCols;

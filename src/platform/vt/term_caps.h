@@ -57,6 +57,10 @@ struct TermCaps {
     bool syncOutput = false;     // DEC mode 2026: each frame shown whole
     bool kittyKeyboard = false;  // the kitty keyboard protocol: modifier keys alone are seen
     ImageProtocol images = ImageProtocol::None;
+    // xterm's font query (OSC 50), which only xterm answers and only where its allowFontOps
+    // is on: a core X font (a bitmap font such as 9x15) has no braille to draw the melt with.
+    bool askFont = false;
+    bool braille = true;  // the font shows the braille block (U+2800-U+28FF)
 
     // How long an Esc waits for the rest of its sequence (see escapeTimeoutSeconds).
     double escapeSeconds = 0.045;
