@@ -59,6 +59,15 @@ void toFarewell(HeadlessPlatform& p) {
 
 #define EXPECT_PICTURE(game, want, what) EXPECT_PICTURE_WITHIN(game, want, what, 30s)
 
+// The window's picture once it is `width` pixels wide (a new size takes the server a moment),
+// or as it is after 5 s.
+Image captureOnceWide(Game& game, int width) {
+    Image seen;
+    for (int i = 0; i < 100 && (seen = game.capture()).width != width; ++i)
+        std::this_thread::sleep_for(50ms);
+    return seen;
+}
+
 // The game's window opens on the title.
 void expectWindowOnTitle(Game& game) {
     ASSERT_TRUE(game.waitForWindow()) << game.errors();
@@ -453,9 +462,7 @@ TEST_F(WindowOnX, PictureIsScaledByWholeMultiples) {
     for (const auto& c : cases) {
         Game game(*server_, c.args);
         ASSERT_TRUE(game.waitForWindow()) << game.errors();
-        Image seen;
-        for (int i = 0; i < 100 && (seen = game.capture()).width != c.width; ++i)
-            std::this_thread::sleep_for(50ms);
+        Image seen = captureOnceWide(game, c.width);
         EXPECT_EQ(seen.width, c.width);
         EXPECT_EQ(seen.height, c.height);
         if (c.checkPixels)
@@ -527,9 +534,7 @@ TEST(SmallScreen, TooLargeAScaleIsReducedToFitAndSaidSo) {
         SCOPED_TRACE(c.note);
         Game game(x, c.args);
         ASSERT_TRUE(game.waitForWindow()) << game.errors();
-        Image seen;
-        for (int i = 0; i < 100 && (seen = game.capture()).width != c.width; ++i)
-            std::this_thread::sleep_for(50ms);
+        Image seen = captureOnceWide(game, c.width);
         EXPECT_EQ(seen.width, c.width);
         EXPECT_EQ(seen.height, c.height);
         int left, top;
@@ -560,9 +565,7 @@ TEST(SmallScreen, WindowFitsAndThePictureIsShrunkWithoutBlending) {
         SCOPED_TRACE(renderer);
         Game game(x, {"--window"}, {renderer});
         ASSERT_TRUE(game.waitForWindow()) << game.errors();
-        Image seen;
-        for (int i = 0; i < 100 && (seen = game.capture()).width != 640; ++i)
-            std::this_thread::sleep_for(50ms);
+        Image seen = captureOnceWide(game, 640);
         EXPECT_EQ(seen.width, 640);
         EXPECT_EQ(seen.height, 355);
         int left, top;
