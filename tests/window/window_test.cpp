@@ -427,6 +427,16 @@ TEST_F(WindowOnX, EndSignalsEndTheRunAndTheRecording) {
     }
 }
 
+// A signal ends even a wait with no time limit (the title's, nothing blinking), at once: the
+// wait is not a look now and then but a sleep that the signal itself ends.
+TEST_F(WindowOnX, AnEndSignalEndsAWaitWithNoTimeLimit) {
+    Game game(*server_, {"--window", "--scale", "1"});
+    expectWindowOnTitle(game);
+    std::this_thread::sleep_for(500ms);
+    ::kill(game.pid(), SIGTERM);
+    EXPECT_EQ(game.waitExit(5s), 128 + SIGTERM) << game.errors();
+}
+
 // The X server going away under the window ends the run as a close does (129) with one line of
 // its own, not Xlib's, and the recording's end written.
 TEST(WindowDisplay, LosingTheXServerEndsTheRunAsAClose) {
