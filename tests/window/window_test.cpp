@@ -268,13 +268,23 @@ TEST_F(WindowOnX, BellIsASquareWave) {
               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=bell.raw"});
     expectWindowOnTitle(game);
     for (int i = 0; i < 40; ++i) game.tap("x");  // the title ignores x: the queue overflows
-    std::this_thread::sleep_for(1500ms);
+    // The sound device opens with the first bell; the beep is written as it plays. Waited for
+    // (a loaded machine may take a while over the keys), then for the beep to be whole.
+    const auto read = [&] {
+        std::ifstream in(game.dir() + "/bell.raw", std::ios::binary);
+        std::vector<std::int16_t> samples;
+        for (std::int16_t v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+        return samples;
+    };
+    const auto sounded = [](const std::vector<std::int16_t>& s) {
+        return std::any_of(s.begin(), s.end(), [](std::int16_t v) { return v != 0; });
+    };
+    for (int i = 0; i < 200 && !sounded(read()); ++i) std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(1000ms);
     game.close();
     EXPECT_EQ(game.waitExit(), 129) << game.errors();
 
-    std::ifstream in(game.dir() + "/bell.raw", std::ios::binary);
-    std::vector<std::int16_t> samples;
-    for (std::int16_t v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+    const std::vector<std::int16_t> samples = read();
     std::size_t first = samples.size(), last = 0, sounding = 0, flips = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (samples[i] == 0) continue;
@@ -308,8 +318,12 @@ TEST_F(WindowOnX, WaitingWakesNothingBeforeOrAfterABell) {
         EXPECT_EQ(after - before, 0) << when << ": threads" << who;
     };
     quiet("at the title");
+    const std::size_t threads = threadWakeups(game.pid()).size();
     for (int i = 0; i < 40; ++i) game.tap("x");  // the title ignores x: the queue overflows
-    std::this_thread::sleep_for(2500ms);         // the beep, and the second it stays open for
+    // The beep, and the second the device stays open for: its thread comes and goes.
+    std::this_thread::sleep_for(1500ms);
+    for (int i = 0; i < 100 && threadWakeups(game.pid()).size() > threads; ++i)
+        std::this_thread::sleep_for(100ms);
     quiet("after the bell");
     game.close();
     EXPECT_EQ(game.waitExit(), 129) << game.errors();
