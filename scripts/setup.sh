@@ -7,7 +7,9 @@ KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext)  # th
 KR_PKGS_WINDOW=(libsdl2-dev libpng-dev zlib1g-dev console-data)     # its window, icon, font
 KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev libgif-dev)  # the test build (soak too)
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
-KR_PKGS_BENCH=(gifsicle apngasm)  # what the export's benchmark sets beside it (bench/export_bench.sh)
+# What the benchmarks set beside the game: the export's (bench/export_bench.sh) and a start in
+# a terminal (bench/start_bench).
+KR_PKGS_BENCH=(gifsicle apngasm dialog)
 # The page, and the native tool that draws its installable icons.
 KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
     g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev)
@@ -24,8 +26,6 @@ KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev 
 KR_PKGS_PACKAGE_CHECK=(lintian mandoc man-db desktop-file-utils appstream tmux xvfb xdotool)
 KR_PKGS_X=(xvfb libx11-dev libxtst-dev xterm x11-apps x11-utils xdotool xfonts-base)
 KR_PKGS_TEST_TOOLS=(clang-format tmux gzip chromium debootstrap)
-# What the benchmarks compare the game with (bench/start_bench: a start beside dialog's).
-KR_PKGS_BENCH=(dialog)
 # Debian's nodejs and npm for the page's tests, unless an npm is there already: another Node.js
 # (such as NodeSource's) brings its own npm and conflicts with Debian's.
 KR_PKGS_NPM=()
