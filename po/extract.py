@@ -11,8 +11,12 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOURCES = sorted((ROOT / "src" / "screens").glob("*.cpp")) + sorted(
-    (ROOT / "src" / "frontends" / "window").glob("*.cpp"))
+# The screens, the window's own words, and what the program says of the hall of fame.
+SOURCES = (
+    sorted((ROOT / "src" / "screens").glob("*.cpp"))
+    + sorted((ROOT / "src" / "frontends" / "window").glob("*.cpp"))
+    + [ROOT / "src" / "main" / "hall.h", ROOT / "src" / "main" / "hall.cpp"]
+)
 POT = ROOT / "po" / "kalmaritari.pot"
 
 LITERAL = r'"(?:[^"\\\n]|\\.)*"'

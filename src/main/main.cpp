@@ -22,6 +22,7 @@
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
 #endif
+#include "main/hall.h"
 #include "main/options.h"
 #include "main/progress.h"
 #include "main/replay.h"
@@ -175,6 +176,112 @@ std::unique_ptr<kr::Platform> openFrontEnd(
 #endif
 }
 
+// The front end a run is played on, as its recording and the hall of fame name it.
+std::string frontEndName(const kr::Options& options) {
+    if (options.frontEnd == kr::FrontEnd::Plain) return "plain";
+    if (wantsWindow(options)) return "window";
+#ifdef KR_CONSOLE_PROGRAM
+    return "console";
+#else
+    return "terminal";
+#endif
+}
+
+// The characters the hall's lists are printed in: the terminal's (Windows' console speaks
+// UTF-8 while the program runs).
+kr::GlyphSet outputGlyphs() {
+#ifdef _WIN32
+    return {};
+#else
+    return kr::terminalGlyphs();
+#endif
+}
+
+// Standard output, or one line saying it could not be written; the status to end with.
+int writeOut(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        report("cannot write to standard output");
+        return kr::kExitFailure;
+    }
+    return kr::kExitOk;
+}
+
+// The hall in the player's state folder; null, with its line said, where there is none.
+std::unique_ptr<kr::Hall> openHall() {
+    auto hall = std::make_unique<kr::Hall>();
+    std::string note, error;
+    const bool opened = hall->open(kr::os::userStateFolder(), note, error);
+    if (!note.empty()) report(note);
+    if (!opened) {
+        report(error);
+        return nullptr;
+    }
+    return hall;
+}
+
+// --hall, --hall --all, --hall --tsv.
+int listHall(const kr::Options& options, const kr::Catalog* catalog) {
+    const auto hall = openHall();
+    if (!hall) return kr::kExitFailure;
+    std::vector<kr::HallEntry> entries;
+    std::string error;
+    if (!hall->ranked(entries, error)) {
+        report(error);
+        return kr::kExitFailure;
+    }
+    return writeOut(options.hallTsv ? kr::hallTsv(entries)
+                                    : kr::hallTable(entries, options.hallAll ? 0 : 10, catalog,
+                                                    outputGlyphs()));
+}
+
+// --verify FILE: its result in the hall's fields on stdout, or why it is no finished career.
+int verify(const kr::Options& options, const kr::GameState& lists, const kr::Catalog* catalog,
+           std::string_view lang) {
+    auto state = std::make_unique<kr::GameState>(lists);
+    const kr::Verdict verdict = kr::verifyRun(options.verify, *state, catalog, lang);
+    if (!verdict.reached) {
+        report(verdict.why);
+        return kr::kExitFailure;
+    }
+    return writeOut(kr::entryFields(verdict.entry, catalog, outputGlyphs()));
+}
+
+// A finished career into the hall: `recording` is verified first, so that an entry is always
+// what its recording proves. Quiet when it lands; one line when it cannot.
+kr::Hall::Added enterHall(const std::string& recording, const kr::GameState& lists,
+                          const kr::Catalog* catalog, std::string_view lang, std::string& why) {
+    auto state = std::make_unique<kr::GameState>(lists);
+    const kr::Verdict verdict = kr::verifyRun(recording, *state, catalog, lang);
+    if (!verdict.reached) {
+        why = verdict.why;
+        return kr::Hall::Added::Failed;
+    }
+    const auto hall = openHall();
+    if (!hall) {
+        why = "the career is not in the hall of fame";
+        return kr::Hall::Added::Failed;
+    }
+    return hall->add(verdict.entry, recording, why);
+}
+
+// --hall --add FILE.
+int addToHall(const kr::Options& options, const kr::GameState& lists, const kr::Catalog* catalog,
+              std::string_view lang) {
+    std::string why;
+    switch (enterHall(options.hallAdd, lists, catalog, lang, why)) {
+        case kr::Hall::Added::New:
+            return writeOut(options.hallAdd + ": " +
+                            kr::cp437ToUtf8(kr::translate(catalog, kr::kHallAdded)) + "\n");
+        case kr::Hall::Added::Already:
+            report(options.hallAdd + ": is in the hall of fame already");
+            return kr::kExitFailure;
+        case kr::Hall::Added::Failed:
+            break;
+    }
+    report(why + (why.ends_with("hall of fame") ? "" : "; not added to the hall of fame"));
+    return kr::kExitFailure;
+}
+
 // --replay FILE: the final screen on stdout, or the whole run on the front end named.
 int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* catalog) {
     std::string error;
@@ -268,6 +375,8 @@ int run(int argc, char** argv) {
         return kr::kExitOk;
     }
 
+    if (options.hall && options.hallAdd.empty()) return listHall(options, catalog);
+
     // Checked after --help and --version, which take any other options.
     if (!options.exportPath.empty() && options.replay.empty()) {
         report("--export needs the recording to export: --replay FILE --export OUT; see --help");
@@ -288,6 +397,8 @@ int run(int argc, char** argv) {
         return kr::kExitFailure;
     }
 
+    if (!options.verify.empty()) return verify(options, *state, catalog, lang);
+    if (!options.hallAdd.empty()) return addToHall(options, *state, catalog, lang);
     if (!options.exportPath.empty()) return exportReplay(options, *state, catalog);
     if (!options.replay.empty()) return replay(options, *state, catalog);
     // Every run is kept in the player's runs folder unless --record names its file or
@@ -295,8 +406,14 @@ int run(int argc, char** argv) {
     kr::RunRecorder recorder;
     kr::RunResumer resumer;
     const bool saved = !options.resume && options.record.empty() && !options.noSave;
+    // The lists as the run begins, to check its recording with for the hall of fame.
+    std::unique_ptr<kr::GameState> fresh;
+    if (!options.noSave || !options.record.empty()) fresh = std::make_unique<kr::GameState>(*state);
+    std::string resumed;
     if (options.resume) {
-        std::string path = options.resumeFile, note;
+        std::string& path = resumed;
+        std::string note;
+        path = options.resumeFile;
         if (path.empty()) path = kr::lastUnfinishedRun(kr::os::userStateFolder());
         if (path.empty()) {
             reportFatal("no unfinished run to resume in " + kr::os::userStateFolder().string() +
@@ -346,7 +463,7 @@ int run(int argc, char** argv) {
     std::unique_ptr<kr::Console> con;
     kr::Platform* played =
         options.resume ? &resumer.play(front, onError, [&con] { return kr::currentFrame(*con); })
-                       : recorder.wrap(front, onError, error);
+                       : recorder.wrap(front, onError, error, frontEndName(options));
     if (!played) {
         speaking.reset();
         platform.reset();
@@ -355,7 +472,8 @@ int run(int argc, char** argv) {
     }
     con = std::make_unique<kr::Console>(*played);
     con->catalog = catalog;
-    status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    kr::ScreenId last = kr::ScreenId::Title;
+    status = kr::runGame(*state, *con, kr::ScreenId::Title, &last);
     con.reset();
     speaking.reset();
     platform.reset();  // the terminal is given back before the message
@@ -367,6 +485,19 @@ int run(int argc, char** argv) {
     if (!lost.empty()) {
         report(lost);
         if (onError == kr::OnWriteError::Stop && status == kr::kExitOk) status = kr::kExitFailure;
+    }
+    // A career played to the game's end enters the hall, once its recording is whole; the
+    // game has ended well whatever becomes of that.
+    const std::string recording = options.resume ? resumed : recorder.path();
+    if (fresh && lost.empty() && !recording.empty() &&
+        kr::gameEnd(*state, status, last) != kr::GameEnd::None) {
+        recorder.close();
+        resumer.close();
+        std::string why;
+        if (enterHall(recording, *fresh, catalog, lang, why) == kr::Hall::Added::Failed)
+            report(why + (why.ends_with("hall of fame")
+                              ? ""
+                              : "; the career is not in the hall of fame"));
     }
     return status;
 }

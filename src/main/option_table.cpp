@@ -20,6 +20,9 @@ constexpr std::string_view kWhereToPlay =
 constexpr std::string_view kWindowGroup = "The window";
 constexpr std::string_view kRecordings = "Recordings";
 constexpr std::string_view kLanguage = "Language";
+constexpr std::string_view kHall =
+    "The hall of fame (every career played to retirement or bankruptcy, kept in hall.sqlite3 "
+    "beside the runs, each with its recording)";
 
 // clang-format off
 constexpr OptionRow kOptions[] = {
@@ -228,6 +231,45 @@ exports the 3rd screen to the end of the 10th; a word that begins with
 .B #
 is a comment to the shell, so write it after the equals sign or quoted:
 .BR \(aq#3\(aq .)"},
+    {.name = "--hall", .group = kHall,
+     .help = "show its 10 best, in the game's language",
+     .manual = R"(Show the hall of fame's 10 best careers as a table in the game's language:
+every career played in the terminal, the window or the plain mode to the
+retirement verdict or to bankruptcy enters it after the game's last screen,
+with its recording (not one that was quit, nor one played with
+.BR \-\-no\-save ).
+Retired careers rank first, by their money at the end, then bankruptcies by
+the age reached; ties go to the earlier end.)"},
+    {.name = "--all", .group = kHall,
+     .help = "with --hall, every entry"},
+    {.name = "--tsv", .group = kHall,
+     .help = "with --hall, every entry as tab-separated lines for tools",
+     .manual = R"(With
+.BR \-\-hall ,
+every entry as a line of tab\-separated fields after a header line, for tools;
+in a name, tab, newline, carriage return and backslash are written as
+.BR \et ", " \en ", " \er " and " \e\e ,
+other control bytes as
+.BI \ex NN .)"},
+    {.name = "--add", .takes = Takes::Value, .value = "FILE", .completion = Completion::File,
+     .sample = "x.rec", .group = kHall,
+     .help = "with --hall, add the run recorded in FILE once it verifies",
+     .manual = R"(With
+.BR \-\-hall ,
+add the run recorded in
+.I file
+(from another machine, or the browser's page) once it verifies; one already
+in the hall, by its recording's SHA\-256, or one that does not verify is
+refused with one line and status 1.)"},
+    {.name = "--verify", .takes = Takes::Value, .value = "FILE", .completion = Completion::File,
+     .sample = "x.rec", .group = kHall,
+     .help = "replay FILE unseen and print how the career ended: status 0 when it reached the "
+             "game's end, 1 when not (and why)",
+     .manual = R"(Replay the recording
+.I file
+without showing it and print how the career ended, in the hall's fields;
+status 0 when it reached the game's end, 1 when it did not (quit, cut short,
+not a recording), with one line that says why.)"},
     {.name = "--lang", .takes = Takes::Value, .value = "LANG", .completion = Completion::Language,
      .group = kLanguage,
      .help = "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, LC_MESSAGES "

@@ -152,6 +152,16 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
             o.resumeFile = std::string(value);
         } else if (arg == "--no-save") {
             o.noSave = true;
+        } else if (arg == "--hall") {
+            o.hall = true;
+        } else if (arg == "--all") {
+            o.hallAll = true;
+        } else if (arg == "--tsv") {
+            o.hallTsv = true;
+        } else if (arg == "--add") {
+            o.hallAdd = std::string(value);
+        } else if (arg == "--verify") {
+            o.verify = std::string(value);
         } else if (arg == "--replay") {
             o.replay = std::string(value);
         } else if (arg == "--export") {
@@ -221,6 +231,16 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
         conflict = "option --to " + o.to.text + " must not come before --from " + o.from.text;
     else if (!o.exportPath.empty() && (terminal || window))
         conflict = "--export shows nothing: not with --terminal or --window";
+    else if (!o.hall && (o.hallAll || o.hallTsv || !o.hallAdd.empty()) && !o.help && !o.version)
+        conflict = "--all, --tsv and --add are for the hall of fame: --hall --all";
+    else if (!o.hallAdd.empty() && (o.hallAll || o.hallTsv))
+        conflict = "--hall --add FILE adds a run; list the hall without --add";
+    else if ((o.hall || !o.verify.empty()) &&
+             (o.resume || !o.replay.empty() || !o.record.empty() || !o.exportPath.empty()))
+        conflict = std::string(o.hall ? "--hall" : "--verify") +
+                   " plays no game: not with --record, --replay, --resume or --export";
+    else if (o.hall && !o.verify.empty())
+        conflict = "--hall and --verify cannot go together (--hall --add FILE verifies FILE)";
     if (!conflict.empty()) {
         error = conflict + "; see --help";
         return false;

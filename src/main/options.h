@@ -42,6 +42,11 @@ struct Options {
     PartBound from, to;        // --from, --to: the part of the run exported (a time or #N)
     bool exportTimed = false;  // --speed, --idle-limit, --from or --to was given
     std::string lang;          // --lang LANG: empty, the environment chooses
+    bool hall = false;         // --hall: the hall of fame's top 10
+    bool hallAll = false;      // --all: with --hall, every entry
+    bool hallTsv = false;      // --tsv: with --hall, tab-separated lines for tools
+    std::string hallAdd;       // --add FILE: with --hall, a run from elsewhere into it
+    std::string verify;        // --verify FILE: a recording replayed unseen, and its result
     bool help = false;
     bool version = false;
 };

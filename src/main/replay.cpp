@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -105,8 +106,12 @@ bool RunRecorder::openSaved(const std::filesystem::path& folder, const GameState
     return false;
 }
 
-Platform* RunRecorder::wrap(Platform& front, OnWriteError onError, std::string& error) {
+Platform* RunRecorder::wrap(Platform& front, OnWriteError onError, std::string& error,
+                            std::string_view frontEnd) {
     if (path_.empty()) return &front;
+    // What the hall needs of a run that is not in its keys: when it was played, and where.
+    header_.push_back("u " + std::to_string(static_cast<long long>(std::time(nullptr))));
+    if (!frontEnd.empty()) header_.push_back("f " + std::string(frontEnd));
     errno = 0;
     out_.open(path_, std::ios::binary | std::ios::trunc);
     if (!out_) {
@@ -117,6 +122,12 @@ Platform* RunRecorder::wrap(Platform& front, OnWriteError onError, std::string& 
     // Only now, so that a run that never started costs no older one.
     if (!savedIn_.empty()) pruneSavedRuns(savedIn_, kSavedRuns, path_);
     return recorder_.get();
+}
+
+void RunRecorder::close() {
+    if (!recorder_) return;
+    recorder_->end();
+    out_.close();
 }
 
 void RunRecorder::abandon() {
@@ -316,6 +327,12 @@ std::string RunResumer::writeError() const {
     return recordingWriteError(path_, recorder_.get());
 }
 
+void RunResumer::close() {
+    if (!recorder_) return;
+    recorder_->end();
+    out_.close();
+}
+
 void RunResumer::endNow(int status) {
     if (recorder_) recorder_->endClosed(status);
 }
@@ -327,8 +344,9 @@ namespace {
 // its last whole line, with `error` saying so and `cut` set.
 int playRecording(const std::string& path, GameState& state, Platform* shown,
                   const std::function<Platform*(Platform&)>& play, std::string& error,
-                  const Catalog* catalog, std::unique_ptr<Console>& con, bool& finished,
-                  bool& cut) {
+                  const Catalog* catalog, std::unique_ptr<Console>& con, bool& finished, bool& cut,
+                  std::vector<std::pair<char, std::string>>* headerOut = nullptr,
+                  ScreenId* last = nullptr) {
     cut = false;
     std::ifstream in;
     if (!openRecording(path, in, error)) return kExitFailure;
@@ -339,6 +357,7 @@ int playRecording(const std::string& path, GameState& state, Platform* shown,
         error = path + ": " + error;
         return kExitFailure;
     }
+    if (headerOut) *headerOut = header;
     std::string recorded;
     for (const auto& [tag, rest] : header)
         if (tag == 'w' && recorded.empty()) recorded = rest;
@@ -353,7 +372,7 @@ int playRecording(const std::string& path, GameState& state, Platform* shown,
     Platform* played = play ? play(replay) : nullptr;
     con = std::make_unique<Console>(played ? *played : replay);
     con->catalog = catalog;
-    int status = runGame(state, *con, ScreenId::Title);
+    int status = runGame(state, *con, ScreenId::Title, last);
     finished = replay.finished();
     const bool atEnd = replay.atEnd();  // reads on to the next item: it may be damaged
     if (!replay.error().empty()) {
@@ -396,6 +415,100 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
         shown->waitInput(-1);
     }
     return status;
+}
+
+namespace {
+
+// Adds up the time that passed between the clock readings a run took: the readings are the
+// local time of day, so a reading below the one before it is on the next day.
+class ClockWatch final : public Platform {
+  public:
+    explicit ClockWatch(Platform& inner) : inner_(inner) {}
+    void present(const Frame& frame, Pace pace) override { inner_.present(frame, pace); }
+    InputEvent waitInput(double timeout) override { return inner_.waitInput(timeout); }
+    int clockHundredths() override {
+        const int now = inner_.clockHundredths();
+        constexpr long long kDay = 24LL * 3600 * 100;
+        if (last_ >= 0) elapsed_ += ((now - last_) % kDay + kDay) % kDay;
+        last_ = now;
+        return now;
+    }
+    void bell() override { inner_.bell(); }
+    void finish(const Frame& last) override { inner_.finish(last); }
+    long long elapsedSeconds() const { return elapsed_ / 100; }
+
+  private:
+    Platform& inner_;
+    int last_ = -1;
+    long long elapsed_ = 0;  // hundredths
+};
+
+}  // namespace
+
+Verdict verifyRun(const std::string& path, GameState& state, const Catalog* catalog,
+                  std::string_view lang) {
+    Verdict v;
+    std::string error;
+    v.entry.digest = fileDigest(path, error);
+    if (v.entry.digest.empty()) {
+        v.why = error;
+        return v;
+    }
+    std::unique_ptr<ClockWatch> watch;
+    std::unique_ptr<Console> con;
+    std::vector<std::pair<char, std::string>> header;
+    bool finished = false, cut = false;
+    ScreenId last = ScreenId::Title;
+    v.status = playRecording(
+        path, state, nullptr,
+        [&](Platform& replay) {
+            watch = std::make_unique<ClockWatch>(replay);
+            return watch.get();
+        },
+        error, catalog, con, finished, cut, &header, &last);
+    HallEntry& e = v.entry;
+    e.name = state.playerName;
+    e.age = static_cast<int>(state.age);
+    e.money = state.money;
+    // Month ends reached: the calendar starts at month 1 of 2000 and has eleven months a
+    // year; a bankruptcy is found at a month end that does not turn the calendar.
+    e.months =
+        state.year >= 2000 ? static_cast<int>((state.year - 2000) * 11 + state.month - 1) : 0;
+    e.lang = std::string(lang);
+    long long began = -1;
+    for (const auto& [tag, rest] : header) {
+        if (tag == 'u' && began < 0) began = std::atoll(rest.c_str());
+        if (tag == 'f' && e.frontEnd.empty()) e.frontEnd = rest;
+    }
+    if (began < 0) {
+        // A recording of before the hall: its file's time stands for the end.
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(path, ec);
+        e.ended = ec ? 0
+                     : std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::file_clock::to_sys(written).time_since_epoch())
+                           .count();
+    } else {
+        e.ended = began + (watch ? watch->elapsedSeconds() : 0);
+    }
+    if (!error.empty()) {
+        v.why = error;  // not a recording, damaged, other word lists, cut short
+        return v;
+    }
+    const GameEnd end = gameEnd(state, v.status, last);
+    if (end == GameEnd::None) {
+        v.why = path + ": " +
+                (v.status != kExitOk ? "the run's input closed before the game's end (status " +
+                                           std::to_string(v.status) + ")"
+                                     : std::string("the career was quit before the game's end"));
+        if (v.status == kExitOk) v.status = kExitFailure;
+        return v;
+    }
+    e.ending = end == GameEnd::Retired ? Ending::Retired : Ending::Bankrupt;
+    if (end == GameEnd::Bankrupt) ++e.months;
+    v.reached = true;
+    v.status = kExitOk;
+    return v;
 }
 
 namespace {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "core/game_state.h"
+#include "main/hall.h"
 #include "platform/export/export.h"
 #include "platform/raster/raster.h"
 #include "platform/record/record.h"
@@ -35,7 +37,13 @@ class RunRecorder {
     // The front end is up: the recording starts (an existing file is emptied only now). The
     // platform to run the game on: `front` itself, or the recorder around it; null with the
     // message when the file cannot be opened after all.
-    Platform* wrap(Platform& front, OnWriteError onError, std::string& error);
+    // The header names `frontEnd` ("terminal", "window", ...) and when the run began.
+    Platform* wrap(Platform& front, OnWriteError onError, std::string& error,
+                   std::string_view frontEnd = "");
+    // The file being written, once wrap() has begun it ("" otherwise).
+    std::string path() const { return recorder_ ? path_ : std::string(); }
+    // Ends the recording (its end line) and closes the file, so that it can be read whole.
+    void close();
     // The front end could not be opened: a file made by open() goes again.
     void abandon();
     // "" or the one line to say after the run: the recording could not be written.
@@ -80,6 +88,7 @@ class RunResumer {
     // As RunRecorder's.
     std::string writeError() const;
     void endNow(int status);
+    void close();
     bool handedOver() const { return resuming_ && resuming_->handedOver(); }
 
   private:
@@ -102,6 +111,18 @@ class RunResumer {
 // The screens speak the language of `catalog` when given.
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
               const Catalog* catalog = nullptr);
+
+// --verify FILE: the recording replayed on nothing, and what it proves.
+struct Verdict {
+    bool reached = false;  // the run reached the game's own end: `entry` holds a hall entry
+    HallEntry entry;       // its fields, as far as the run went
+    int status = kExitFailure;
+    std::string why;  // when not reached, the one line that says why (quit, cut short, ...)
+};
+// The screens speak the language of `catalog` when given. `state` holds the word lists.
+// `lang` is the language the run is played in.
+Verdict verifyRun(const std::string& path, GameState& state, const Catalog* catalog = nullptr,
+                  std::string_view lang = "fi");
 
 struct ExportRequest {
     std::string out;  // its end names the format: .cast, .gif, .png

@@ -4,7 +4,15 @@
 
 namespace kr {
 
-// Runs screens from `first` until one ends the program; returns the exit status.
-int runGame(GameState& state, Console& con, ScreenId first);
+// Runs screens from `first` until one ends the program; returns the exit status. `last`, when
+// given, is set to the screen that ended it (the month end of a bankruptcy, the exit screen),
+// or to the one that was running when the input closed.
+int runGame(GameState& state, Console& con, ScreenId first, ScreenId* last = nullptr);
+
+// Whether a run that runGame() ended with `status` after `last` reached the game's own end: the
+// retirement verdict (then the farewell) or bankruptcy. A quit career, or one whose input
+// closed, did not.
+enum class GameEnd { None, Retired, Bankrupt };
+GameEnd gameEnd(const GameState& state, int status, ScreenId last);
 
 }  // namespace kr

@@ -399,12 +399,13 @@ TEST(Replay, ATerminalSessionReplaysToTheSameScreen) {
 
     // A recording that does not fit the run (its first clock reading made a key) says where.
     text = all.str();
-    text.replace(text.find("\nc "), text.find('\n', text.find("\nc ") + 1) - text.find("\nc "),
-                 "\nk 61");
+    const std::size_t clock = text.find("\nc ");
+    const auto clockLine = std::count(text.begin(), text.begin() + clock + 1, '\n') + 1;
+    text.replace(clock, text.find('\n', clock + 1) - clock, "\nk 61");
     std::ofstream(cut) << text;
     const std::string other = replayed(s, cut.string(), exit);
-    EXPECT_EQ(other, "kalmaritari: " + cut.string() +
-                         ": line 3: the run asks for the clock here; the recording was made with "
+    EXPECT_EQ(other, "kalmaritari: " + cut.string() + ": line " + std::to_string(clockLine) +
+                         ": the run asks for the clock here; the recording was made with "
                          "other word lists or another version\n");
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontends/terminal/terminal.h"
 #include "platform/vt/key_decoder.h"
 
 // Last: term.h defines macros with common names (bell, lines, columns).
@@ -95,6 +96,10 @@ GlyphSet localeGlyphSet() {
     }
     std::setlocale(LC_CTYPE, saved.c_str());
     return glyphSetOf(codeset);
+}
+
+GlyphSet terminalGlyphs() {
+    return localeGlyphSet();
 }
 
 ColourDepth colourDepthFor(int colours, bool rgbFlag, const char* colorterm) {

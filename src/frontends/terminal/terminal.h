@@ -25,4 +25,8 @@ std::unique_ptr<Platform> openTerminalPlatform(std::string& error, int& exitStat
 std::unique_ptr<Platform> openTerminalPlatformOn(int inFd, int outFd, const TermCaps& caps,
                                                  std::string& error);
 
+// The character set of the terminal the locale names, for text the program prints outside a
+// run (the hall of fame): code page 437's glyphs are written in it.
+GlyphSet terminalGlyphs();
+
 }  // namespace kr

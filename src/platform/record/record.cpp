@@ -247,6 +247,8 @@ RecordingReader::Next RecordingReader::parse(const std::string& line, RecordedIt
     switch (tag) {
         case 'w':
         case 's':
+        case 'u':
+        case 'f':
             if (sawEvent_) return fail("a header line after the first event");
             item.kind = RecordedItem::Kind::Header;
             item.value = tag;

@@ -8,6 +8,8 @@
 //   kalmaritari recording 1    the first line, always
 //   w 3f2a... (six words)      header: what else the run depends on (the word lists' digests)
 //   s 12345                    header: a soak career's seed
+//   u 1798000000               header: when the run began, seconds since 1970 (UTC)
+//   f terminal                 header: the front end it was played on
 //   k 61                       a key: its byte, or 00 and the scan code (k 00 48 is Up)
 //   m                          Shift, Ctrl or Alt alone
 //   p 12                       12 looks at the keyboard in a row that found nothing
