@@ -3,7 +3,7 @@
 
 # One list per purpose; a command asks for the lists of what it builds. Each list is what a
 # minimal Debian system lacks for that purpose (the fresh-system test stage proves it).
-KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext)  # the game, its catalogs, --export
+KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext libsqlite3-dev)  # the game, its catalogs, --export, the hall
 KR_PKGS_WINDOW=(libsdl2-dev libpng-dev zlib1g-dev console-data)     # its window, icon, font
 KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev libgif-dev)  # the test build (soak too)
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
@@ -12,12 +12,12 @@ KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuz
 KR_PKGS_BENCH=(gifsicle apngasm dialog)
 # The page, and the native tool that draws its installable icons.
 KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
-    g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev)
+    g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev libsqlite3-dev)
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # The Windows build (scripts/windows): MinGW-w64, its zlib, dpkg-source for the libraries built
-# from Debian's own sources, gettext and gzip for the catalogs and the font.
+# from Debian's own sources (tclsh for SQLite's), gettext and gzip for the catalogs and the font.
 KR_PKGS_WINDOWS=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    dpkg-dev gettext gzip console-data python3)
+    dpkg-dev tcl gettext gzip console-data python3)
 # What its tests need beyond that: wine, GoogleTest's source and an X server for the window.
 KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev libxtst-dev)
 # What only the test stages use, beyond building: checking the package, X servers and
@@ -157,7 +157,7 @@ configure_and_build() {
 }
 
 # The libraries the Windows build links statically that Debian has no MinGW build of (SDL2,
-# libpng, giflib): built once from Debian's own source packages into DIR/prefix, each kept
+# libpng, giflib, SQLite): built once from Debian's own source packages into DIR/prefix, each kept
 # until its source version changes, so that a new build of the game does not build them again.
 # apt-get runs on a private configuration of its own (one deb-src line for this system's
 # release, its own lists and cache), leaving the system's alone.
@@ -183,7 +183,7 @@ ensure_windows_libraries() {
     local recipe=2
     local pkg version stamp fresh=0
     built() { [[ "$(cat "$dir/$1.done" 2>/dev/null)" == *" $recipe" ]]; }
-    for pkg in libsdl2 libpng1.6 giflib; do
+    for pkg in libsdl2 libpng1.6 giflib sqlite3; do
         built "$pkg" || fresh=1
     done
     if [ "$fresh" -eq 1 ] || [ "${KR_WINDOWS_LIBS_UPDATE:-0}" = 1 ]; then
@@ -191,7 +191,7 @@ ensure_windows_libraries() {
             { tail -n 20 "$log" >&2; echo "Could not read Debian's source lists: see $log" >&2; exit 1; }
     fi
     export PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig
-    for pkg in libsdl2 libpng1.6 giflib; do
+    for pkg in libsdl2 libpng1.6 giflib sqlite3; do
         stamp=$dir/$pkg.done
         if built "$pkg" && [ "${KR_WINDOWS_LIBS_UPDATE:-0}" != 1 ]; then continue; fi
         version=$(apt-cache "${opts[@]}" showsrc "$pkg" 2>>"$log" | awk '/^Version:/ {print $2; exit}')
@@ -228,6 +228,21 @@ add_library(gif STATIC \${src}/dgif_lib.c \${src}/egif_lib.c \${src}/gifalloc.c 
   \${src}/gif_font.c \${src}/gif_hash.c \${src}/openbsd-reallocarray.c \${src}/quantize.c)
 install(TARGETS gif ARCHIVE DESTINATION lib)
 install(FILES \${src}/gif_lib.h DESTINATION include)
+CMAKE
+                cmake -S "$work/cmake" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+                    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" ;;
+            sqlite3)
+                # Its one-file amalgamation is made by its own build on this machine (with
+                # tclsh), then compiled for Windows as giflib's files are.
+                mkdir -p "$work/native" "$work/cmake"
+                (cd "$work/native" && "$tree/configure" --disable-tcl && make -j "$jobs" sqlite3.c) &&
+                cat >"$work/cmake/CMakeLists.txt" <<CMAKE &&
+cmake_minimum_required(VERSION 3.25)
+project(sqlite3 C)
+add_library(sqlite3 STATIC $work/native/sqlite3.c)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION=1)
+install(TARGETS sqlite3 ARCHIVE DESTINATION lib)
+install(FILES $work/native/sqlite3.h DESTINATION include)
 CMAKE
                 cmake -S "$work/cmake" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
                     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" ;;

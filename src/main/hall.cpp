@@ -217,6 +217,7 @@ fs::path Hall::recordingPath(const std::string& digest) const {
 }
 
 bool Hall::contains(const std::string& digest, std::string& error) {
+    error.clear();
     Statement st(db_, "SELECT 1 FROM entries WHERE digest = ?");
     if (!st.ok()) {
         error = sqliteError(db_, "cannot read the hall");
@@ -267,6 +268,7 @@ std::string keepRecording(const fs::path& from, const fs::path& to, const std::s
 }  // namespace
 
 Hall::Added Hall::add(const HallEntry& entry, const fs::path& recording, std::string& error) {
+    error.clear();
     if (!db_) {
         error = "the hall is not open";
         return Added::Failed;
@@ -316,6 +318,7 @@ Hall::Added Hall::add(const HallEntry& entry, const fs::path& recording, std::st
 
 bool Hall::ranked(std::vector<HallEntry>& entries, std::string& error) {
     entries.clear();
+    error.clear();
     Statement st(db_,
                  "SELECT digest, name, ending, age, money, months, ended, lang, front_end"
                  " FROM entries ORDER BY ending = 'retired' DESC,"

@@ -498,9 +498,9 @@ Verdict verifyRun(const std::string& path, GameState& state, const Catalog* cata
     const GameEnd end = gameEnd(state, v.status, last);
     if (end == GameEnd::None) {
         v.why = path + ": " +
-                (v.status != kExitOk ? "the run's input closed before the game's end (status " +
-                                           std::to_string(v.status) + ")"
-                                     : std::string("the career was quit before the game's end"));
+                (finished ? std::string("the career was quit before the game's end")
+                          : "the run's input closed before the game's end (status " +
+                                std::to_string(v.status) + ")");
         if (v.status == kExitOk) v.status = kExitFailure;
         return v;
     }

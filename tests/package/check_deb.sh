@@ -17,8 +17,10 @@ arch=$(field Architecture)
 [ "$(field Section)" = games ] || fail "Section: $(field Section)"
 # It carries its font, so installing it asks no question (console-data would, for a keymap).
 [ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
-# Computed from the program's shared libraries, so the C and C++ runtimes are there.
-[[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* ]] ||
+# Computed from the program's shared libraries, so the C and C++ runtimes are there, and the
+# hall of fame's SQLite.
+[[ "$(field Depends)" == *libc6* && "$(field Depends)" == *libstdc++6* &&
+    "$(field Depends)" == *libsqlite3-0* ]] ||
     fail "Depends: $(field Depends)"
 # The window's module is among the files Depends is computed from.
 [[ "$front_ends" != *window* || "$(field Depends)" == *libsdl2* ]] || fail "Depends: $(field Depends)"
