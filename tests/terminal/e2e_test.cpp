@@ -129,6 +129,34 @@ TEST(EndToEnd, APlayerStartsAGameUsesKeysAndQuits) {
     expectRestored(c);
 }
 
+// A short career to bankruptcy in the terminal enters the hall of fame, as the terminal's.
+TEST(EndToEnd, ABankruptcyEntersTheHallOfFame) {
+    Fixture fixture;
+    const std::string state = "XDG_STATE_HOME=" + (fixture.dir / "state").string();
+    PtyChild c(kRowsE2e, kColsE2e, {KR_GAME_BINARY}, fixture.dir.string(),
+               {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C.UTF-8", state});
+    playToHub(c);
+    if (HasFatalFailure()) return;
+    // The drug den charges up to 1800 a visit: thirty visits spend the 11000 it takes.
+    for (int visit = 0; visit < 30; ++visit) {
+        c.send("h");
+        ASSERT_TRUE(c.waitFor([&] { return !c.emu.shows("(D) Diilerit"); })) << c.emu.text();
+        c.send(" ");
+        ASSERT_TRUE(c.waitForText("(D) Diilerit")) << c.emu.text();
+    }
+    c.send("s");
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const fs::path out = fixture.dir / "hall.tsv";
+    ASSERT_EQ(std::system((state + " " KR_GAME_BINARY " --hall --tsv >" + out.string()).c_str()),
+              0);
+    std::ifstream in(out);
+    const std::string tsv(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(tsv.find("\n1\tTesti\tbankrupt\t15\t-"), std::string::npos) << tsv;
+    EXPECT_NE(tsv.find("\tfi\tterminal\t"), std::string::npos) << tsv;
+}
+
 // The locale's language as gettext reads it picks English; its menus' letters play.
 TEST(EndToEnd, InAnEnglishLocaleTheEnglishLettersPlay) {
     Fixture fixture;

@@ -108,6 +108,30 @@ inline void toInfo(HeadlessPlatform& p) {
     p.press("i");
 }
 
+// A career to bankruptcy through the window's keys: a new game for `name` (lower case), the
+// drug den thirty times (up to 1800 a visit: they spend the 11000 it takes), the month's end
+// and a key for its last line. Each key waits for the picture of the one before to change, and for
+// it to settle.
+inline bool playToBankruptcy(Game& game, const std::string& name,
+                             std::chrono::milliseconds wait = std::chrono::seconds(20)) {
+    auto key = [&](const char* keysym) {
+        const Image before = game.capture();
+        game.tap(keysym);
+        const bool changed = game.waitForChange(before, wait);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return changed;
+    };
+    if (!key("u")) return false;
+    game.type(name);
+    if (!key("Return")) return false;
+    for (int visit = 0; visit < 30; ++visit)
+        if (!key("h") || !key("space")) return false;
+    // The window keeps the bankruptcy's line until a key.
+    if (!key("s")) return false;
+    game.tap("space");
+    return true;
+}
+
 // The window shows `want` within `wait`; else how far from it, and what the game said.
 #define EXPECT_PICTURE_WITHIN(game, want, what, wait)                                         \
     do {                                                                                      \

@@ -2,6 +2,7 @@
 // and compared pixel for pixel with the rasterizer's picture of the same frame, which the
 // headless platform produces from the same keys.
 #include <png.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -189,6 +190,26 @@ TEST_F(WindowOnX, NoSoftwareGlWhereThereIsNoGraphicsDevice) {
                                  << (threads.empty() ? "" : threads[0]);
     game.close();
     EXPECT_EQ(game.waitExit(), kExitHangUp) << game.errors();
+}
+
+// A career played to bankruptcy in the window enters the hall of fame, as the window's.
+TEST_F(WindowOnX, ABankruptcyEntersTheHallOfFame) {
+    std::string name = (std::filesystem::temp_directory_path() / "kr-window-hall-XXXXXX").string();
+    const std::filesystem::path state = ::mkdtemp(name.data());
+    const std::string env = "XDG_STATE_HOME=" + state.string();
+    {
+        Game game(*server_, {"--window", "--scale", "1"}, {env});
+        expectWindowOnTitle(game);
+        ASSERT_TRUE(playToBankruptcy(game, "ikkuna")) << game.errors();
+        EXPECT_EQ(game.waitExit(60s), 0) << game.errors();
+        EXPECT_EQ(game.errors(), "");
+    }
+    std::string out, err;
+    EXPECT_EQ(runProgram({KR_GAME_BINARY, "--hall", "--tsv"}, {env}, out, err), 0) << err;
+    EXPECT_NE(out.find("\n1\tikkuna\tbankrupt\t15\t-"), std::string::npos) << out;
+    EXPECT_NE(out.find("\tfi\twindow\t"), std::string::npos) << out;
+    std::error_code ec;
+    std::filesystem::remove_all(state, ec);
 }
 
 TEST_F(WindowOnX, ShiftAloneEndsTheInfoPagesWait) {

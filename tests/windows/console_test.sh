@@ -172,7 +172,9 @@ start "bankrupt" classic
 wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
 send u
 wait_for "U at the title" 30 "Anna nimi:"
-send -l Testi
+# A name of this run's own: wine's prefix, and the hall of fame in it, may be kept.
+bankrupt=Konkurssi$$
+send -l "$bankrupt"
 send Enter
 wait_for "a name" 30 "|raha:" "(D) Diilerit"
 for visit in $(seq 30); do
@@ -185,6 +187,14 @@ send s
 finished "bankrupt" 0
 screen | grep -qF "Fyrkka loppu. Harmi! THE END." ||
     { screen; fail "bankrupt: the last line did not stay in the console"; }
+# The career is in the hall of fame, as the console's; the one quit at the hub is not.
+hall=$(cd "$work" && $WINE "$exe" --hall --tsv 2>&1 | tr -d '\r')
+printf '%s\n' "$hall" | grep -qP "^\d+\t$bankrupt\tbankrupt\t15\t-\d+\t1\t[-0-9T:]+Z\tfi\tconsole\t[0-9a-f]{64}\$" ||
+    fail "bankrupt: not in the hall of fame:
+$hall"
+! printf '%s\n' "$hall" | grep -qP "^\d+\tTesti\t" || fail "the career quit at the hub is in the hall of fame"
+echo "console_test: bankrupt: in the hall of fame"
+
 
 # The VT way, asked for: wine takes the sequences only in part, so what it draws is not read,
 # only that the console was switched (VT output, UTF-8) and is given back.

@@ -3,6 +3,7 @@
 // into a folder of its own, plays from there. Run by scripts/test.d/50-windows.sh, which names
 // the cross build (KR_WINDOWS_BUILD), the zip (KR_WINDOWS_ZIP) and wine (WINE, a full path).
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,28 @@ TEST_F(WineWindow, ModifiersAloneEndAWaitAndF11GoesFullScreen) {
     EXPECT_PICTURE(game, title, "windowed again");
     game.close();
     EXPECT_EQ(game.waitExit(60s), kExitHangUp) << game.errors();
+}
+
+// A career played to bankruptcy in the window enters the hall of fame in %LOCALAPPDATA%, as
+// the window's; the console's program lists it. The prefix is kept from run to run: the name
+// is this run's own.
+TEST_F(WineWindow, ABankruptcyEntersTheHallOfFame) {
+    std::string name = "ikkuna";
+    for (int n = ::getpid(); n > 0; n /= 26) name += static_cast<char>('a' + n % 26);
+    {
+        Game game(*server_, {exe(), "--scale", "1"});
+        ASSERT_TRUE(game.waitForWindow(kWindowWait)) << game.errors();
+        EXPECT_PICTURE(game, headlessPicture(toTitle), "title");
+        ASSERT_TRUE(focused(*server_, game));
+        ASSERT_TRUE(playToBankruptcy(game, name, 60s)) << game.errors();
+        EXPECT_EQ(game.waitExit(120s), 0) << game.errors();
+    }
+    std::string out, err;
+    const std::string console = std::string(env("KR_WINDOWS_BUILD")) + "/kalmaritari-console.exe";
+    EXPECT_EQ(runProgram({env("WINE"), console, "--hall", "--tsv"}, {}, out, err), 0) << err;
+    const std::size_t at = out.find("\t" + name + "\tbankrupt\t15\t-");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NE(out.find("\tfi\twindow\t", at), std::string::npos) << out;
 }
 
 // Unpacked anywhere, the zip's program finds its lists beside itself, whatever the current
