@@ -393,8 +393,9 @@ TEST(HallTable, FitsIn80ColumnsAndShowsNamesAsTheGameDoes) {
             for (const char c : line) {
                 EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
                 EXPECT_NE(c, '\x7f') << line;
-                if (set.glyphs.kind() == kr::Charset::Ascii)
-                    EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+                EXPECT_TRUE(set.glyphs.kind() != kr::Charset::Ascii ||
+                            static_cast<unsigned char>(c) < 0x80)
+                    << line;
             }
         }
         // The title, the headings, ten entries and how many more there are.
@@ -411,15 +412,21 @@ TEST(HallTable, FitsIn80ColumnsAndShowsNamesAsTheGameDoes) {
               "KalmaRitari: kunniagalleria\nKunniagalleria on tyhjä.\n");
 }
 
+// The six lists of one name each in `dir`, loaded; null when they cannot be.
+std::unique_ptr<kr::GameState> oneNameLists(const fs::path& dir) {
+    for (const kr::WordListSlot& slot : kr::kWordListSlots)
+        std::ofstream(dir / slot.file, std::ios::binary) << "Matti\r\n";
+    auto lists = std::make_unique<kr::GameState>();
+    if (!kr::loadWordLists(*lists, kr::WordListSource{{dir}}).empty()) return nullptr;
+    return lists;
+}
+
 // A short career to bankruptcy on the headless front end: recorded, verified by its replay and
 // entered with the fields the run had.
 TEST(HallCareer, ABankruptcyOnTheHeadlessFrontEndEntersWithItsFields) {
     Scratch s;
-    for (const char* f :
-         {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
-        std::ofstream(s.dir / f, std::ios::binary) << "Matti\r\n";
-    auto lists = std::make_unique<kr::GameState>();
-    ASSERT_EQ(kr::loadWordLists(*lists, kr::WordListSource{{s.dir}}), "");
+    const auto lists = oneNameLists(s.dir);
+    ASSERT_TRUE(lists);
     auto state = std::make_unique<kr::GameState>(*lists);
     const fs::path rec = s.dir / "career.rec";
     kr::HeadlessPlatform front;
@@ -478,11 +485,8 @@ TEST(HallCareer, ABankruptcyOnTheHeadlessFrontEndEntersWithItsFields) {
 // A career quit at the hub, and one whose input closed, did not reach the game's end.
 TEST(HallCareer, AQuitCareerAndAClosedOneDoNotReachTheEnd) {
     Scratch s;
-    for (const char* f :
-         {"Nimet.txt", "Nimet2.txt", "jengit.txt", "autot.txt", "Syy1.txt", "Syy2.txt"})
-        std::ofstream(s.dir / f, std::ios::binary) << "Matti\r\n";
-    auto lists = std::make_unique<kr::GameState>();
-    ASSERT_EQ(kr::loadWordLists(*lists, kr::WordListSource{{s.dir}}), "");
+    const auto lists = oneNameLists(s.dir);
+    ASSERT_TRUE(lists);
     for (const bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "closed");
         auto state = std::make_unique<kr::GameState>(*lists);
