@@ -95,6 +95,8 @@ bool RunRecorder::openSaved(const std::filesystem::path& folder, const GameState
         const fs::path file = folder / savedRunName(now, n);
         if (fs::exists(fs::symlink_status(file, ec))) continue;
         if (!open(file.string(), state, false, {}, error)) {
+            // Another program began a run this very moment and took the name: the next one.
+            if (fs::exists(fs::symlink_status(file, ec))) continue;
             error += unsaved;
             return false;
         }
