@@ -421,8 +421,7 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
 
 namespace {
 
-// Adds up the time that passed between the clock readings a run took: the readings are the
-// local time of day, so a reading below the one before it is on the next day.
+// Adds up the time that passed between the clock readings a run took.
 class ClockWatch final : public Platform {
   public:
     explicit ClockWatch(Platform& inner) : inner_(inner) {}
@@ -430,8 +429,7 @@ class ClockWatch final : public Platform {
     InputEvent waitInput(double timeout) override { return inner_.waitInput(timeout); }
     int clockHundredths() override {
         const int now = inner_.clockHundredths();
-        constexpr long long kDay = 24LL * 3600 * 100;
-        if (last_ >= 0) elapsed_ += ((now - last_) % kDay + kDay) % kDay;
+        if (last_ >= 0) elapsed_ += clockStep(last_, now);
         last_ = now;
         return now;
     }
@@ -446,6 +444,11 @@ class ClockWatch final : public Platform {
 };
 
 }  // namespace
+
+long long clockStep(int from, int to) {
+    constexpr long long kDay = 24LL * 3600 * 100;
+    return ((static_cast<long long>(to) - from) % kDay + kDay) % kDay;
+}
 
 Verdict verifyRun(const std::string& path, GameState& state, const Catalog* catalog,
                   std::string_view lang) {

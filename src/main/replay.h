@@ -112,6 +112,10 @@ class RunResumer {
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
               const Catalog* catalog = nullptr);
 
+// The hundredths from one clock reading of a run to the next: the readings are the local time
+// of day, so a reading below the one before it is on the next day.
+long long clockStep(int from, int to);
+
 // --verify FILE: the recording replayed on nothing, and what it proves.
 struct Verdict {
     bool reached = false;  // the run reached the game's own end: `entry` holds a hall entry

@@ -482,6 +482,15 @@ TEST(HallCareer, ABankruptcyOnTheHeadlessFrontEndEntersWithItsFields) {
     EXPECT_TRUE(same(kept.entry, v.entry));
 }
 
+// When a run ended is its start and the time its clock readings ran, midnight included.
+TEST(HallCareer, TheClockRunsOnPastMidnight) {
+    const struct {
+        int from, to;
+        long long step;
+    } cases[] = {{100, 250, 150}, {5, 5, 0}, {8639990, 10, 20}, {8639999, 0, 1}, {1, 0, 8639999}};
+    for (const auto& c : cases) EXPECT_EQ(kr::clockStep(c.from, c.to), c.step) << c.from;
+}
+
 // A career quit at the hub, and one whose input closed, did not reach the game's end.
 TEST(HallCareer, AQuitCareerAndAClosedOneDoNotReachTheEnd) {
     Scratch s;
