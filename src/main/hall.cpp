@@ -130,7 +130,9 @@ void Hall::close() {
 bool Hall::openDatabase(std::string& error, bool& damaged) {
     damaged = false;
     const fs::path file = folder_ / kHallFile;
-    int rc = sqlite3_open_v2(file.string().c_str(), &db_,
+    // SQLite takes its file's name in UTF-8, whatever the system's own code page.
+    const std::u8string name = file.u8string();
+    int rc = sqlite3_open_v2(std::string(name.begin(), name.end()).c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code, const std::string& what) {
         damaged = isDamage(code);
