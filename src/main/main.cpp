@@ -256,12 +256,13 @@ kr::Hall::Added enterHall(const std::string& recording, const kr::GameState& lis
         why = verdict.why;
         return kr::Hall::Added::Failed;
     }
-    const auto hall = openHall();
-    if (!hall) {
-        why = "the career is not in the hall of fame";
-        return kr::Hall::Added::Failed;
-    }
-    return hall->add(verdict.entry, recording, why);
+    // A hall moved aside is said in its one line, and the entry goes into the new one.
+    kr::Hall hall;
+    std::string note;
+    const bool opened = hall.open(kr::os::userStateFolder(), note, why);
+    if (!note.empty()) report(note);
+    if (!opened) return kr::Hall::Added::Failed;
+    return hall.add(verdict.entry, recording, why);
 }
 
 // --hall --add FILE.

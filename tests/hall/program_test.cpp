@@ -285,18 +285,24 @@ TEST(HallProgram, ATruncatedHallIsMovedAsideWithOneLineAndTheGamePlays) {
     EXPECT_EQ(entries[0].name, "Toka");
 }
 
-// A hall that cannot be had at all (its folder is a file) costs the game nothing but a line.
+// A hall that cannot be had at all (its folder is a file) costs the game nothing but a line;
+// the run recorded elsewhere with --record would have entered it.
 TEST(HallProgram, NoHallIsOneLineAndTheGameEndsWell) {
     Game g;
     fs::create_directories(g.state);
     std::ofstream(g.state / "kalmaritari") << "in the way";
-    const Result r = g.run({"--plain"}, bankruptKeys("Testi"));
+    const Result r = g.run({"--plain", "--record", "run.rec"}, bankruptKeys("Testi"));
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("THE END."), std::string::npos);
-    EXPECT_NE(r.err, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("the career is not in the hall of fame"), std::string::npos) << r.err;
     const Result list = g.run({"--hall"});
     EXPECT_EQ(list.status, 1);
     EXPECT_EQ(std::count(list.err.begin(), list.err.end(), '\n'), 1) << list.err;
+    // Once the way is clear, the run's recording enters.
+    fs::remove(g.state / "kalmaritari");
+    EXPECT_EQ(g.run({"--hall", "--add", (g.dir / "run.rec").string()}).status, 0);
+    ASSERT_EQ(g.hall().size(), 1u);
 }
 
 // Hostile names reach the terminal only as code page 437's glyphs, in its character set.
