@@ -475,10 +475,6 @@ Verdict verifyRun(const std::string& path, GameState& state, const Catalog* cata
     e.name = state.playerName;
     e.age = static_cast<int>(state.age);
     e.money = state.money;
-    // Month ends reached: the calendar starts at month 1 of 2000 and has eleven months a
-    // year; a bankruptcy is found at a month end that does not turn the calendar.
-    e.months =
-        state.year >= 2000 ? static_cast<int>((state.year - 2000) * 11 + state.month - 1) : 0;
     e.lang = std::string(lang);
     long long began = -1;
     for (const auto& [tag, rest] : header) {
@@ -510,7 +506,7 @@ Verdict verifyRun(const std::string& path, GameState& state, const Catalog* cata
         return v;
     }
     e.ending = end == GameEnd::Retired ? Ending::Retired : Ending::Bankrupt;
-    if (end == GameEnd::Bankrupt) ++e.months;
+    e.months = monthEndsPlayed(state, end);
     v.reached = true;
     v.status = kExitOk;
     return v;

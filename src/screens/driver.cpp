@@ -27,4 +27,10 @@ GameEnd gameEnd(const GameState& state, int status, ScreenId last) {
     return GameEnd::None;
 }
 
+int monthEndsPlayed(const GameState& state, GameEnd end) {
+    if (state.year < 2000) return 0;  // no game begun
+    return static_cast<int>((state.year - 2000) * 11 + state.month - 1) +
+           (end == GameEnd::Bankrupt ? 1 : 0);
+}
+
 }  // namespace kr

@@ -15,4 +15,8 @@ int runGame(GameState& state, Console& con, ScreenId first, ScreenId* last = nul
 enum class GameEnd { None, Retired, Bankrupt };
 GameEnd gameEnd(const GameState& state, int status, ScreenId last);
 
+// The month ends a career reached: the calendar starts at month 1 of 2000 and has eleven
+// months a year, and a bankruptcy is found at a month end that does not turn it.
+int monthEndsPlayed(const GameState& state, GameEnd end);
+
 }  // namespace kr
