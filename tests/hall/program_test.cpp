@@ -183,6 +183,21 @@ TEST(HallProgram, TwoProgramsEndingAtOnceBothLand) {
     EXPECT_EQ(names, (std::vector<std::string>{"Eka", "Toka"}));
 }
 
+// Programs that start in the same second each keep their run, under a name of its own.
+TEST(HallProgram, ProgramsStartingAtOnceEachKeepTheirRun) {
+    Game g;
+    constexpr int kPrograms = 10;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kPrograms; ++i)
+        pids.push_back(g.start({"--plain"}, "p\nk\n\n\n", "p" + std::to_string(i)));
+    for (int i = 0; i < kPrograms; ++i) {
+        const Result r = g.finish(pids[static_cast<std::size_t>(i)], "p" + std::to_string(i));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(g.runs().size(), std::size_t{kPrograms});
+}
+
 TEST(HallProgram, VerifyProvesAnUntouchedRecordingOnly) {
     Game g;
     ASSERT_EQ(g.run({"--plain"}, bankruptKeys("Testi")).status, 0);
