@@ -206,6 +206,8 @@ bool Hall::open(const fs::path& folder, std::string& note, std::string& error) {
     if (!damaged || !fs::exists(fs::symlink_status(file, ec))) return false;
     const std::string aside = moveAside(file);
     if (aside.empty()) {
+        // Another program found the same damage and moved it aside first.
+        if (!fs::exists(fs::symlink_status(file, ec))) return openDatabase(error, damaged);
         error += "; it could not be moved aside";
         return false;
     }
