@@ -93,9 +93,9 @@ bool RunRecorder::openSaved(const std::filesystem::path& folder, const GameState
     const std::time_t now = std::time(nullptr);
     for (int n = 0; n < 100; ++n) {
         const fs::path file = folder / savedRunName(now, n);
-        if (fs::exists(fs::symlink_status(file, ec))) continue;
+        // Made only where nothing is: a name taken, by a run before or by another program
+        // beginning one this very moment, is passed for the next.
         if (!open(file.string(), state, false, {}, error)) {
-            // Another program began a run this very moment and took the name: the next one.
             if (fs::exists(fs::symlink_status(file, ec))) continue;
             error += unsaved;
             return false;

@@ -198,6 +198,28 @@ TEST(HallProgram, ProgramsStartingAtOnceEachKeepTheirRun) {
     EXPECT_EQ(g.runs().size(), std::size_t{kPrograms});
 }
 
+// A name a run before took this second is passed for the next, and that run left alone.
+TEST(HallProgram, ARunsNameTakenAlreadyIsPassedForTheNext) {
+    Game g;
+    fs::create_directories(g.folder());
+    const std::time_t now = std::time(nullptr);
+    std::vector<fs::path> taken;
+    for (int s = 0; s < 4; ++s) {
+        char name[40];
+        std::tm utc{};
+        const std::time_t when = now + s;
+        gmtime_r(&when, &utc);
+        std::strftime(name, sizeof name, "run-%Y%m%d-%H%M%S-00.rec", &utc);
+        taken.push_back(g.folder() / name);
+        std::ofstream(taken.back()) << "an older run\n";
+    }
+    const Result r = g.run({"--plain"}, "p\nk\n\n\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(g.runs().size(), taken.size() + 1);
+    for (const fs::path& p : taken) EXPECT_EQ(slurp(p), "an older run\n") << p;
+}
+
 TEST(HallProgram, VerifyProvesAnUntouchedRecordingOnly) {
     Game g;
     ASSERT_EQ(g.run({"--plain"}, bankruptKeys("Testi")).status, 0);
