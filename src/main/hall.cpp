@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "console/cp437.h"
 #include "main/sha256.h"
@@ -127,15 +129,31 @@ void Hall::close() {
     db_ = nullptr;
 }
 
-bool Hall::openDatabase(std::string& error, bool& damaged) {
+bool Hall::openAtLast(std::string& error, bool& damaged) {
+    // Programs that open a new hall at the same moment may find it locked where SQLite cannot
+    // wait for them (the switch to WAL, the first reads): they try again a while.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        int code = SQLITE_OK;
+        if (openDatabase(error, damaged, code)) return true;
+        code &= 0xff;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) ||
+            std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool Hall::openDatabase(std::string& error, bool& damaged, int& code) {
     damaged = false;
     const fs::path file = folder_ / kHallFile;
     // SQLite takes its file's name in UTF-8, whatever the system's own code page.
     const std::u8string name = file.u8string();
     int rc = sqlite3_open_v2(std::string(name.begin(), name.end()).c_str(), &db_,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&](int code, const std::string& what) {
-        damaged = isDamage(code);
+    auto fail = [&](int rc, const std::string& what) {
+        code = rc;
+        damaged = isDamage(rc);
         error = sqliteError(db_, file.string() + ": " + what);
         close();
         return false;
@@ -201,19 +219,19 @@ bool Hall::open(const fs::path& folder, std::string& note, std::string& error) {
         fs::permissions(folder, fs::perms::owner_all, ec);
     }
     bool damaged = false;
-    if (openDatabase(error, damaged)) return true;
+    if (openAtLast(error, damaged)) return true;
     const fs::path file = folder / kHallFile;
     if (!damaged || !fs::exists(fs::symlink_status(file, ec))) return false;
     const std::string aside = moveAside(file);
     if (aside.empty()) {
         // Another program found the same damage and moved it aside first.
-        if (!fs::exists(fs::symlink_status(file, ec))) return openDatabase(error, damaged);
+        if (!fs::exists(fs::symlink_status(file, ec))) return openAtLast(error, damaged);
         error += "; it could not be moved aside";
         return false;
     }
     note = error + "; moved aside to " + aside + " and a new hall started";
     error.clear();
-    return openDatabase(error, damaged);
+    return openAtLast(error, damaged);
 }
 
 fs::path Hall::recordingPath(const std::string& digest) const {

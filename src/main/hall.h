@@ -67,7 +67,8 @@ class Hall {
     const std::filesystem::path& folder() const { return folder_; }
 
   private:
-    bool openDatabase(std::string& error, bool& damaged);
+    bool openAtLast(std::string& error, bool& damaged);
+    bool openDatabase(std::string& error, bool& damaged, int& code);
     void close();
     std::filesystem::path folder_;
     sqlite3* db_ = nullptr;

@@ -248,48 +248,52 @@ TEST(Hall, AFolderThatCannotBeMadeIsOneLineAndNoHall) {
     EXPECT_NE(error, "");
 }
 
-// Programs that end at the same moment each open the hall and add at once: every one lands.
+// Programs that end at the same moment each open the hall and add at once: every one lands,
+// into a hall that is there and into one the first of them makes.
 TEST(Hall, ManyProcessesAddingAtOnceAllLand) {
-    Scratch s;
     constexpr int kWriters = 8;
-    {
-        Hall first;  // made before, as the first game to end would
-        std::string note, error;
-        ASSERT_TRUE(first.open(s.dir, note, error));
-    }
-    int go[2];
-    ASSERT_EQ(::pipe(go), 0);
-    std::vector<pid_t> children;
-    for (int i = 0; i < kWriters; ++i) {
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ::close(go[1]);
-            char c;
-            if (::read(go[0], &c, 1) != 0) ::_exit(3);  // all start when the pipe closes
-            Hall hall;
+    for (const bool madeBefore : {true, false}) {
+        SCOPED_TRACE(madeBefore ? "a hall there" : "no hall yet");
+        Scratch s;
+        if (madeBefore) {
+            Hall first;
             std::string note, error;
-            if (!hall.open(s.dir, note, error)) ::_exit(1);
-            HallEntry e = entry("Writer " + std::to_string(i), Ending::Bankrupt, 20, -2000, i);
-            const fs::path rec = recordingFile(s.dir, "writer " + std::to_string(i));
-            e.digest = kr::fileDigest(rec, error);
-            ::_exit(hall.add(e, rec, error) == Hall::Added::New ? 0 : 2);
+            ASSERT_TRUE(first.open(s.dir, note, error));
         }
-        children.push_back(pid);
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kWriters; ++i) {
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(go[1]);
+                char c;
+                if (::read(go[0], &c, 1) != 0) ::_exit(3);  // all start when the pipe closes
+                Hall hall;
+                std::string note, error;
+                if (!hall.open(s.dir, note, error) || !note.empty()) ::_exit(1);
+                HallEntry e = entry("Writer " + std::to_string(i), Ending::Bankrupt, 20, -2000, i);
+                const fs::path rec = recordingFile(s.dir, "writer " + std::to_string(i));
+                e.digest = kr::fileDigest(rec, error);
+                ::_exit(hall.add(e, rec, error) == Hall::Added::New ? 0 : 2);
+            }
+            children.push_back(pid);
+        }
+        ::close(go[0]);
+        ::close(go[1]);
+        for (const pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        Hall hall;
+        std::string note, error;
+        ASSERT_TRUE(hall.open(s.dir, note, error));
+        std::vector<HallEntry> out;
+        ASSERT_TRUE(hall.ranked(out, error));
+        EXPECT_EQ(out.size(), std::size_t{kWriters});
     }
-    ::close(go[0]);
-    ::close(go[1]);
-    for (const pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    Hall hall;
-    std::string note, error;
-    ASSERT_TRUE(hall.open(s.dir, note, error));
-    std::vector<HallEntry> out;
-    ASSERT_TRUE(hall.ranked(out, error));
-    EXPECT_EQ(out.size(), std::size_t{kWriters});
 }
 
 // Names of every byte, and the ones that would break a line or reach the terminal.
