@@ -249,10 +249,10 @@ TEST(Hall, AFolderThatCannotBeMadeIsOneLineAndNoHall) {
 }
 
 // Programs that end at the same moment each open the hall and add at once: every one lands,
-// into a hall that is there and into one the first of them makes.
+// into a hall that is there and into one the first of them makes (a race, so run a few times).
 TEST(Hall, ManyProcessesAddingAtOnceAllLand) {
     constexpr int kWriters = 8;
-    for (const bool madeBefore : {true, false}) {
+    for (const bool madeBefore : {true, false, false, false, false, false, false}) {
         SCOPED_TRACE(madeBefore ? "a hall there" : "no hall yet");
         Scratch s;
         if (madeBefore) {
