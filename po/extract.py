@@ -1,6 +1,5 @@
 #!/usr/bin/env python3
-"""Writes po/kalmaritari.pot: every text the screens show, and the window's own notes, as
-written in their sources.
+"""Writes po/kalmaritari.pot: every text the game says, as written in its sources.
 
 A text is a run of adjacent string literals whose last one carries the _cp suffix; texts of
 no letters (blanks, punctuation) need no translation and are left out. With --check, exits 1
@@ -11,11 +10,17 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-# The screens, the window's own words, and what the program says of the hall of fame.
+# The screens, the front ends' and the programs' own words to the player, and what the
+# program says of the hall of fame.
 SOURCES = (
     sorted((ROOT / "src" / "screens").glob("*.cpp"))
-    + sorted((ROOT / "src" / "frontends" / "window").glob("*.cpp"))
-    + [ROOT / "src" / "main" / "hall.h", ROOT / "src" / "main" / "hall.cpp"]
+    + sorted(
+        p
+        for folder in ("frontends/plain", "frontends/terminal", "frontends/window",
+                       "frontends/wincon", "platform/reading", "main")
+        for p in (ROOT / "src" / folder).glob("*.cpp")
+    )
+    + [ROOT / "src" / "main" / "hall.h"]
 )
 POT = ROOT / "po" / "kalmaritari.pot"
 

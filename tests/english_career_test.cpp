@@ -185,5 +185,59 @@ TEST(EnglishCareer, EveryScreenSpeaksEnglishAndEveryLetterWorks) {
         EXPECT_EQ(farewell.find(cp437ToUtf8(fi)), std::string::npos) << cp437ToUtf8(fi);
 }
 
+// Every letter menu's frame tells the letters the game takes, in the language shown: each is
+// on the screen in parentheses, and the focus stands on the "(" of an option. The plain
+// mode's options line, the page's live region, speech and the cursor all read them there.
+void expectMenusTellTheirLetters(const HeadlessPlatform& platform, int& menus) {
+    for (const FrameRecord& f : platform.frames()) {
+        if (f.focus.kind != FocusKind::Menu || f.mode != DisplayMode::Text) continue;
+        ++menus;
+        const std::string shown = screenText(f.grid);
+        for (char k : f.focus.menuKeys) {
+            const bool told = shown.find(std::string("(") + k + ")") != std::string::npos ||
+                              shown.find(std::string("(") + k + "/") != std::string::npos ||
+                              shown.find(std::string("/") + k + ")") != std::string::npos;
+            EXPECT_TRUE(told) << "letter " << k << " of \"" << f.focus.menuKeys << "\" is not on\n"
+                              << cp437ToUtf8(shown);
+        }
+        const std::string at = rowBytes(textFrame(f.grid), f.focus.row);
+        const auto col = static_cast<std::size_t>(f.focus.col - 1);
+        if (shown.find("/") == std::string::npos || at.find('(') != std::string::npos) {
+            ASSERT_LT(col + 1, at.size()) << cp437ToUtf8(shown);
+            EXPECT_EQ(at[col], '(') << cp437ToUtf8(shown);
+            EXPECT_NE(f.focus.menuKeys.find(at[col + 1]), std::string::npos) << cp437ToUtf8(shown);
+        }
+    }
+}
+
+TEST(EnglishCareer, EveryMenuTellsTheLettersItTakes) {
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "Finnish");
+        auto rig = std::make_unique<EnglishRig>();
+        if (!english) rig->con.catalog = nullptr;
+        int menus = 0;
+        auto step = [&](ScreenId id, std::string key, ScreenId next) {
+            EXPECT_EQ(rig->step(id, std::move(key)), next);
+            expectMenusTellTheirLetters(rig->platform, menus);
+            rig->platform.clearFrames();
+        };
+        step(ScreenId::Title, english ? "N" : "U", ScreenId::NewGame);
+        rig->platform.type("Tester");
+        EXPECT_EQ(rig->run(ScreenId::NewGame), ScreenId::Hub);
+        const std::string leave = english ? "Q" : "P";
+        step(ScreenId::Hub, "D", ScreenId::Dealers);
+        step(ScreenId::Dealers, english ? "E" : "H", ScreenId::EasyOffer);
+        step(ScreenId::EasyOffer, english ? "N" : "E", ScreenId::Dealers);
+        step(ScreenId::Dealers, leave, ScreenId::Hub);
+        step(ScreenId::Hub, english ? "W" : "A", ScreenId::WeaponShop);
+        step(ScreenId::WeaponShop, english ? "Q" : "O", ScreenId::Hub);
+        step(ScreenId::Hub, english ? "C" : "U", ScreenId::CarShop);
+        step(ScreenId::CarShop, leave, ScreenId::Hub);
+        step(ScreenId::Hub, english ? "P" : "E", ScreenId::Parliament);
+        step(ScreenId::Parliament, leave, ScreenId::Hub);
+        EXPECT_GE(menus, 7);
+    }
+}
+
 }  // namespace
 }  // namespace kr::test

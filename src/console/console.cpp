@@ -164,7 +164,10 @@ Focus focusOf(const Console& con) {
             return f;
         case FocusKind::Menu:
             f.menuKeys = con.menuKeys;
-            if (con.mode == DisplayMode::Text)
+            f.menuWords = con.menuWords;
+            // A question's letters stand in its own line, the last printed, whatever options
+            // of an earlier menu still show above it.
+            if (con.mode == DisplayMode::Text && con.menuWords.empty())
                 for (int r = 1; r <= kRows; ++r)
                     for (int c = 1; c + 2 <= kCols; ++c)
                         if (cellAt(con.grid, r, c).ch == '(' &&

@@ -44,7 +44,7 @@ struct Console {
     // shown last: a wait whose focus differs shows the frame again.
     int lastTextRow = 0, lastTextCol = 0;
     FocusKind waitingFor = FocusKind::None;
-    std::string menuKeys;
+    std::string menuKeys, menuWords;
     Focus shownFocus;
 
     std::deque<std::string> keys;  // the keyboard queue, oldest first
@@ -92,10 +92,18 @@ std::string nextKey(Console& con);
 std::string readTypedLine(Console& con);  // "? ", echo, Enter; the answer after the rules
 
 // While one lives, the waits for a key are a letter menu's, offering `keys` (upper case).
+// `words` tells the choices where the screen shows their letters in one question, "(K/E)",
+// rather than each as "(X) text": "K Kyllä, E Ei", in code page 437.
 class MenuWait {
   public:
-    MenuWait(Console& con, std::string keys) : con_(con) { con_.menuKeys = std::move(keys); }
-    ~MenuWait() { con_.menuKeys.clear(); }
+    MenuWait(Console& con, std::string keys, std::string words = {}) : con_(con) {
+        con_.menuKeys = std::move(keys);
+        con_.menuWords = std::move(words);
+    }
+    ~MenuWait() {
+        con_.menuKeys.clear();
+        con_.menuWords.clear();
+    }
     MenuWait(const MenuWait&) = delete;
     MenuWait& operator=(const MenuWait&) = delete;
 

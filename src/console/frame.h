@@ -70,6 +70,9 @@ struct Focus {
     FocusKind kind = FocusKind::None;
     int row = 1, col = 1;  // 1-based
     std::string menuKeys;  // a menu's letters on offer, upper case
+    // A question's choices as a reader tells them, where the screen shows only their letters
+    // ("(K/E)"): "K Kyllä, E Ei" in code page 437; empty for a menu of "(X) text" options.
+    std::string menuWords;
     bool operator==(const Focus&) const = default;
 };
 

@@ -138,7 +138,7 @@ std::unique_ptr<kr::Platform> openFrontEnd(
     }
 #else
     if (options.frontEnd == kr::FrontEnd::Plain)
-        return kr::makePlainPlatform(STDIN_FILENO, STDOUT_FILENO);
+        return kr::makePlainPlatform(STDIN_FILENO, STDOUT_FILENO, catalog);
 #endif
     if (wantsWindow(options)) {
 #ifdef KR_WITH_WINDOW

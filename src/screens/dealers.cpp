@@ -98,6 +98,10 @@ ScreenId runOffer(const Offer& offer, GameState& state, Console& con) {
     if (question.size() != kQuestion.size()) question = kQuestion;
     printLine(con, question);
     const char yes = upperCase(question.substr(1, 1))[0], no = upperCase(question.substr(3, 1))[0];
+    // A reader is told the two letters as the choices they are.
+    const MenuWait wait(con, std::string{yes, no},
+                        std::string(1, yes) + " " + std::string(tr(con, "Kyllä"_cp)) + ", " + no +
+                            " " + std::string(tr(con, "Ei"_cp)));
 
     // Every look at the keyboard that finds neither K nor E, an empty queue included, drops
     // the odds: only an E typed before the offer appeared keeps a contract taken earlier.

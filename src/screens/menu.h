@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screens/screens.h"
 
@@ -45,20 +46,24 @@ inline char menuLetter(const Console& con, const MenuChoice& row) {
 // The key loop of every letter menu. Reads keys until one, as menus compare it, is the letter
 // of a row still on offer, or `leaveKey`: null then. Every other key, an extended one
 // included, is taken and dropped, and nothing is redrawn, so keys typed ahead are used up one
-// by one.
+// by one. The letters a reader is told (the wait's keys) are the ones compared: each row's
+// menuLetter(), in the console's language.
 template <typename Row, typename OnOffer>
 const Row* readChoice(Console& con, std::span<const Row> rows, OnOffer onOffer, char leaveKey = 0) {
     std::string keys;
+    std::vector<const Row*> offered;
     for (const Row& row : rows)
-        if (onOffer(row)) keys += row.key;
+        if (onOffer(row)) {
+            keys += menuLetter(con, row);
+            offered.push_back(&row);
+        }
     if (leaveKey) keys += leaveKey;
-    const MenuWait wait(con, std::move(keys));
+    const MenuWait wait(con, keys);
     for (;;) {
         const char letter = keyLetter(nextKey(con));
         if (letter == 0) continue;
         if (letter == leaveKey) return nullptr;
-        for (const Row& row : rows)
-            if (letter == menuLetter(con, row) && onOffer(row)) return &row;
+        if (const auto at = keys.find(letter); at < offered.size()) return offered[at];
     }
 }
 

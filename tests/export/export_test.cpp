@@ -670,7 +670,7 @@ TEST(Export, APartBeginsOnTheScreenThenShown) {
                           1,
                           1,
                           false,
-                          {waits[i], 1, 1, ""},
+                          {waits[i], 1, 1, "", ""},
                           clears[i]};
             part.frame(g, t[i]);
         }

@@ -39,7 +39,7 @@ void HeadlessPlatform::setClock(double secondsSinceMidnight) {
 void HeadlessPlatform::present(const Frame& frame, Pace pace) {
     ++frameCount_;
     frames_.push_back(FrameRecord{frame.mode, frame.grid, frame.palette, frame.cursorRow,
-                                  frame.cursorCol, frame.cursorVisible, pace});
+                                  frame.cursorCol, frame.cursorVisible, pace, frame.focus});
     // Keys due at this frame were pressed while it was shown.
     auto due = std::stable_partition(atFrame_.begin(), atFrame_.end(),
                                      [&](const Timed& t) { return t.frame > frameCount_; });

@@ -18,6 +18,7 @@ struct FrameRecord {
     int cursorRow, cursorCol;
     bool cursorVisible;
     Pace pace;
+    Focus focus;  // what the game waited for, and where a reader looks
 };
 
 class HeadlessPlatform : public Platform {

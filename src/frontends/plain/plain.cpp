@@ -3,18 +3,17 @@
 // of what was typed, or a script all work the same.
 #include "frontends/plain/plain.h"
 
-#include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <clocale>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "console/catalog.h"
 #include "console/cp437.h"
 #include "console/frame_copy.h"
 #include "console/keys.h"
@@ -28,24 +27,9 @@ namespace kr {
 
 namespace {
 
-constexpr std::string_view kPressAKey = "(paina Enter tai jotain näppäintä)";
-constexpr std::string_view kRefused = "Ei käy.";
-
-// The output's character set from the locale: UTF-8 where it says so, else plain ASCII.
-GlyphSet localeGlyphs() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string saved = current ? current : "C";
-    bool utf8 = false;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        std::string name;
-        for (const char* c = ::nl_langinfo(CODESET); *c; ++c)
-            if (*c != '-' && *c != '_')
-                name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(*c))));
-        utf8 = name == "UTF8";
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return utf8 ? GlyphSet{} : GlyphSet::ascii();
-}
+// The plain mode's own words, in code page 437 as the catalog has them.
+constexpr std::string_view kPressAKey = "(paina Enter tai jotain näppäintä)"_cp;
+constexpr std::string_view kRefused = "Ei käy."_cp;
 
 // F1 as terminals send it (xterm, the Linux console, VT100 application keypad).
 bool isF1(const std::string& line) {
@@ -54,25 +38,45 @@ bool isF1(const std::string& line) {
     return false;
 }
 
-// The line without control characters, in code page 437.
-std::string typedBytes(const std::string& line) {
+// The line without control characters, in code page 437: read as UTF-8, or in an 8-bit set
+// through its table.
+std::string typedBytes(const std::string& line, const GlyphSet& glyphs) {
     std::string visible;
-    for (char c : line)
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
+    for (char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 && glyphs.kind() == Charset::EightBit) {
+            if (const char32_t u = glyphs.upper(b); u >= 0xA0) appendUtf8(visible, u);
+        } else if (b >= 0x20 && b != 0x7F) {
             visible.push_back(c);
-        else if (c == '\t')
+        } else if (c == '\t') {
             visible.push_back(' ');
+        }
+    }
     return utf8ToCp437(visible);
 }
 
 class PlainPlatform final : public Platform {
   public:
-    PlainPlatform(int in, int out)
-        : in_(in), out_(out), glyphs_(localeGlyphs()), echo_(!::isatty(in)) {}
+    PlainPlatform(int in, int out, const Catalog* catalog)
+        : in_(in),
+          out_(out),
+          catalog_(catalog),
+          glyphs_(glyphSetNamed(os::localeCodeset(), os::upperHalfOf)),
+          echo_(!::isatty(in)) {
+        // Ctrl-C and the other end requests end the run as the terminal's do: through the
+        // game's end, which writes the recording's end line.
+        watching_ = os::watchEndRequests();
+    }
+    ~PlainPlatform() override {
+        if (watching_) os::unwatchEndRequests();
+    }
+    PlainPlatform(const PlainPlatform&) = delete;
+    PlainPlatform& operator=(const PlainPlatform&) = delete;
 
     void present(const Frame& frame, Pace pace) override {
         shown_->take(frame);
         if (pace.holdSeconds <= 0) return;
+        effect_ = true;
         // The effect is not shown, but it lasts as long as anywhere else.
         const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
         if (d.show) pacer_.shown(pacerTime(Clock::now()));
@@ -85,18 +89,20 @@ class PlainPlatform final : public Platform {
             pending_.pop_front();
             return ev;
         }
-        if (closed_) return InputEvent{InputKind::Closed, {}, kExitHangUp};
+        if (const int sig = os::endRequest(); sig && closedStatus_ < 0)
+            closedStatus_ = kExitSignalBase + sig;
+        if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
         if (timeoutSeconds == 0) return {};
         if (timeoutSeconds > 0) {  // a timed wait: keys are read only when one is needed
-            std::this_thread::sleep_for(fromSeconds(timeoutSeconds));
-            return {};
+            waitReadable(-1, timeoutSeconds);
+            return waitInput(0);
         }
         settle(false);
         for (;;) {
             const std::optional<std::string> line = readLine();
             if (!line) {
-                closed_ = true;
-                return InputEvent{InputKind::Closed, {}, kExitHangUp};
+                if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+                return waitInput(0);
             }
             if (take(*line)) return waitInput(-1);
         }
@@ -129,10 +135,12 @@ class PlainPlatform final : public Platform {
                 break;
             case FocusKind::None:
             case FocusKind::Key:
-                if (added || lastKind_ != FocusKind::Key) out += say(kPressAKey) + "\n";
+                // After an effect (the farewell's melt) the same wait is a new one.
+                if (added || lastKind_ != FocusKind::Key || effect_) out += say(kPressAKey) + "\n";
                 break;
         }
         lastKind_ = f.focus.kind == FocusKind::None ? FocusKind::Key : f.focus.kind;
+        effect_ = false;
         write(out);
     }
 
@@ -144,7 +152,7 @@ class PlainPlatform final : public Platform {
             settle(true);
             return false;
         }
-        const std::string bytes = typedBytes(line);
+        const std::string bytes = typedBytes(line, glyphs_);
         if (focus.kind == FocusKind::Line) {
             if (echo_) write(text_.line(bytes) + "\n");
             text_.typed(bytes);
@@ -169,7 +177,28 @@ class PlainPlatform final : public Platform {
         return true;
     }
 
-    static std::string say(std::string_view utf8) { return std::string(utf8); }
+    // One of the plain mode's own texts, in the game's language.
+    std::string say(std::string_view cp437) const {
+        return cp437ToUtf8(translate(catalog_, cp437));
+    }
+
+    // Waits until `fd` is readable (-1: none), an end request comes or `seconds` pass (< 0:
+    // no limit). False when it came back for an end request.
+    bool waitReadable(int fd, double seconds) {
+        os::WaitFd fds[2] = {{os::endRequestFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        const int count = fd >= 0 ? 2 : 1;
+        const auto until = Clock::now() + fromSeconds(seconds > 0 ? seconds : 0);
+        for (;;) {
+            if (os::endRequest()) return false;
+            const auto now = Clock::now();
+            const long long nanos = seconds < 0 ? -1 : nanosUntil(until, now);
+            if (seconds >= 0 && nanos <= 0) return true;
+            const int n = os::waitFds(fds, count, nanos);
+            if (n < 0 && errno != EINTR) return true;  // let the read say what is wrong
+            if (n > 0 && fds[0].revents) os::drainEndRequestFd();
+            if (n > 0 && count == 2 && fds[1].revents) return true;
+        }
+    }
 
     std::optional<std::string> readLine() {
         for (;;) {
@@ -179,9 +208,10 @@ class PlainPlatform final : public Platform {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
                 return line;
             }
+            if (!waitReadable(in_, -1)) return std::nullopt;
             char buf[4096];
             const ssize_t n = ::read(in_, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) {
                 if (buffer_.empty()) return std::nullopt;
                 std::string line = std::move(buffer_);
@@ -203,15 +233,25 @@ class PlainPlatform final : public Platform {
                 glyphs_.append(out, c < 0x20 || c == 0x7F ? U' ' : c);
         }
         std::string_view bytes = out;
-        while (!bytes.empty()) {
+        while (!bytes.empty() && !outputLost_) {
             const ssize_t n = ::write(out_, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;  // nobody reads: play on
+            if (n <= 0) {
+                // Nobody reads any more: the run ends as a lost terminal's does.
+                const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+                outputLost_ = true;
+                if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+                const std::string line =
+                    "kalmaritari: cannot write to standard output (" + why + "); the run ends\n";
+                [[maybe_unused]] const ssize_t e = ::write(STDERR_FILENO, line.data(), line.size());
+                return;
+            }
             bytes.remove_prefix(static_cast<std::size_t>(n));
         }
     }
 
     int in_, out_;
+    const Catalog* catalog_;
     GlyphSet glyphs_;
     ScreenReading text_;
     bool echo_;  // the input is no terminal, which would have shown it
@@ -219,15 +259,18 @@ class PlainPlatform final : public Platform {
     Pacer pacer_;
     std::deque<std::string> pending_;
     std::string buffer_;
-    bool closed_ = false;
+    int closedStatus_ = -1;  // the exit status once the run is to end
+    bool outputLost_ = false;
+    bool watching_ = false;
+    bool effect_ = false;  // an effect was shown since the last wait
     std::string lastOptions_;
     FocusKind lastKind_ = FocusKind::None;
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> makePlainPlatform(int in, int out) {
-    return std::make_unique<PlainPlatform>(in, out);
+std::unique_ptr<Platform> makePlainPlatform(int in, int out, const Catalog* catalog) {
+    return std::make_unique<PlainPlatform>(in, out, catalog);
 }
 
 }  // namespace kr

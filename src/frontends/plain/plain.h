@@ -9,7 +9,11 @@
 
 namespace kr {
 
-// Plays on `in` and `out` (any kind of file: a terminal, a pipe, a file).
-std::unique_ptr<Platform> makePlainPlatform(int in, int out);
+class Catalog;
+
+// Plays on `in` and `out` (any kind of file: a terminal, a pipe, a file); its own words in
+// the language of `catalog` (none: Finnish). Ctrl-C and the other end requests end the run,
+// and so does an output that can no longer be written (kExitHangUp, one line on stderr).
+std::unique_ptr<Platform> makePlainPlatform(int in, int out, const Catalog* catalog);
 
 }  // namespace kr

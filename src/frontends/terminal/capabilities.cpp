@@ -3,9 +3,6 @@
 // 256-colour terminal also takes 24-bit colour.
 #include "frontends/terminal/capabilities.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <string>
 
 #include "frontends/terminal/terminal.h"
+#include "platform/os/os.h"
 #include "platform/vt/key_decoder.h"
 
 // Last: term.h defines macros with common names (bell, lines, columns).
@@ -48,54 +46,11 @@ bool flagCap(const char* name) {
 }  // namespace
 
 GlyphSet glyphSetOf(const std::string& codeset) {
-    std::string name;
-    for (char c : codeset)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    if (name == "UTF8") return GlyphSet{};
-    if (name.empty() || name == "ANSIX341968" || name == "ASCII" || name == "USASCII" ||
-        name == "646")
-        return GlyphSet::ascii();
-    const iconv_t cd = ::iconv_open("UTF-32LE", codeset.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return GlyphSet::ascii();
-    std::array<char32_t, 128> upper{};
-    for (int b = 0x80; b <= 0xFF; ++b) {
-        char in = static_cast<char>(b);
-        unsigned char outBytes[8] = {};
-        char* inPtr = &in;
-        char* outPtr = reinterpret_cast<char*>(outBytes);
-        std::size_t inLeft = 1, outLeft = sizeof outBytes;
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        // A byte that is only part of a character (a multibyte set) shows nothing alone.
-        if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-            sizeof outBytes - outLeft != 4)
-            continue;
-        upper[static_cast<std::size_t>(b - 0x80)] =
-            static_cast<char32_t>(outBytes[0] | outBytes[1] << 8 | outBytes[2] << 16 |
-                                  static_cast<std::uint32_t>(outBytes[3]) << 24);
-    }
-    ::iconv_close(cd);
-    return GlyphSet::eightBit(upper);
+    return glyphSetNamed(codeset, os::upperHalfOf);
 }
 
 GlyphSet localeGlyphSet() {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string saved = current ? current : "C";
-    std::string codeset;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        codeset = ::nl_langinfo(CODESET);
-    } else {
-        // A locale that is named but not installed still says which set it wants.
-        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* v = std::getenv(var);
-            if (v == nullptr || *v == '\0') continue;
-            const char* dot = std::strchr(v, '.');
-            if (dot) codeset.assign(dot + 1, std::strcspn(dot + 1, "@"));
-            break;
-        }
-    }
-    std::setlocale(LC_CTYPE, saved.c_str());
-    return glyphSetOf(codeset);
+    return glyphSetOf(os::localeCodeset());
 }
 
 GlyphSet terminalGlyphs() {

@@ -4,6 +4,7 @@
 // another system.
 #pragma once
 
+#include <array>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -58,6 +59,25 @@ struct WaitFd {
     short revents;
 };
 int waitFds(WaitFd* fds, int count, long long timeoutNanos);
+
+#ifndef _WIN32
+// A plain front end's end requests: while watched, every end request signal (above) that
+// was not ignored sets endRequest() and makes endRequestFd() readable, so that a wait ends
+// and the run goes out through its usual end (the recording's end line, the exit status). A
+// second request ends the program at once. False with errno set.
+bool watchEndRequests();
+void unwatchEndRequests();
+int endRequest();  // the first end request's signal, or 0
+int endRequestFd();
+void drainEndRequestFd();
+
+// The character set the locale (LC_ALL, LC_CTYPE, LANG) names, as nl_langinfo(CODESET) gives
+// it; a locale named but not installed still says which set it wants.
+std::string localeCodeset();
+// What bytes 0x80-0xFF of an 8-bit character set stand for (0: no character alone), read
+// through iconv; false for a set iconv does not know.
+bool upperHalfOf(const std::string& codeset, std::array<char32_t, 128>& upper);
+#endif
 
 // Runs `work` with stderr sent to /dev/null, for libraries that report on stderr what is no
 // error to the game (no sound device). Only while no other thread may write there.

@@ -1,10 +1,15 @@
 #include <fcntl.h>
+#ifndef __EMSCRIPTEN__
+#include <iconv.h>
+#include <langinfo.h>
+#endif
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +142,106 @@ bool makeWakePipe(int fds[2]) {
     return true;
 #endif
 }
+
+namespace {
+
+volatile sig_atomic_t gEndRequest = 0;
+int gEndWake[2] = {-1, -1};
+struct sigaction gEndOld[NSIG];
+bool gEndWatched[NSIG];
+
+void onEndRequest(int sig) {
+    if (gEndRequest) ::_exit(128 + sig);  // asked twice: the run is not getting there
+    gEndRequest = sig;
+    const int saved = errno;
+    const char b = 0;
+    [[maybe_unused]] const ssize_t n = ::write(gEndWake[1], &b, 1);
+    errno = saved;
+}
+
+}  // namespace
+
+bool watchEndRequests() {
+    if (gEndWake[0] < 0 && !makeWakePipe(gEndWake)) return false;
+    gEndRequest = 0;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (!isEndRequestSignal(sig)) continue;
+        struct sigaction old {};
+        ::sigaction(sig, nullptr, &old);
+        if (old.sa_handler == SIG_IGN) continue;  // nohup and the like
+        struct sigaction sa {};
+        sa.sa_handler = onEndRequest;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(sig, &sa, &gEndOld[sig]);  // no SA_RESTART: a blocked read returns
+        gEndWatched[sig] = true;
+    }
+    return true;
+}
+
+void unwatchEndRequests() {
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gEndWatched[sig]) ::sigaction(sig, &gEndOld[sig], nullptr), gEndWatched[sig] = false;
+    if (gEndWake[0] >= 0) ::close(gEndWake[0]), ::close(gEndWake[1]);
+    gEndWake[0] = gEndWake[1] = -1;
+}
+
+int endRequest() {
+    return gEndRequest;
+}
+
+int endRequestFd() {
+    return gEndWake[0];
+}
+
+void drainEndRequestFd() {
+    char buf[64];
+    while (gEndWake[0] >= 0 && ::read(gEndWake[0], buf, sizeof buf) > 0) {
+    }
+}
+
+#ifndef __EMSCRIPTEN__
+std::string localeCodeset() {
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    std::string codeset;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        codeset = ::nl_langinfo(CODESET);
+    } else {
+        for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* v = std::getenv(var);
+            if (v == nullptr || *v == '\0') continue;
+            const char* dot = std::strchr(v, '.');
+            if (dot) codeset.assign(dot + 1, std::strcspn(dot + 1, "@"));
+            break;
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+    return codeset;
+}
+
+bool upperHalfOf(const std::string& codeset, std::array<char32_t, 128>& upper) {
+    const iconv_t cd = ::iconv_open("UTF-32LE", codeset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    upper.fill(0);
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        char in = static_cast<char>(b);
+        unsigned char outBytes[8] = {};
+        char* inPtr = &in;
+        char* outPtr = reinterpret_cast<char*>(outBytes);
+        std::size_t inLeft = 1, outLeft = sizeof outBytes;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        // A byte that is only part of a character (a multibyte set) shows nothing alone.
+        if (::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+            sizeof outBytes - outLeft != 4)
+            continue;
+        upper[static_cast<std::size_t>(b - 0x80)] =
+            static_cast<char32_t>(outBytes[0] | outBytes[1] << 8 | outBytes[2] << 16 |
+                                  static_cast<std::uint32_t>(outBytes[3]) << 24);
+    }
+    ::iconv_close(cd);
+    return true;
+}
+#endif
 
 int waitFds(WaitFd* fds, int count, long long timeoutNanos) {
     std::vector<pollfd> p(static_cast<std::size_t>(count));

@@ -116,6 +116,7 @@ void ScreenReading::typed(const std::string& cp437) {
 }
 
 std::string ScreenReading::options(const Frame& frame) const {
+    if (!frame.focus.menuWords.empty()) return line(frame.focus.menuWords);
     const std::string& keys = frame.focus.menuKeys;
     auto isOption = [&](const std::string& r, std::size_t i) {
         return i + 2 < r.size() && r[i] == '(' && r[i + 2] == ')' &&

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 
 #include "console/cp437.h"
 
@@ -121,6 +122,24 @@ void GlyphSet::append(std::string& out, char32_t ch) const {
 int GlyphSet::length(char32_t ch) const {
     if (kind_ != Charset::Utf8 || ch < 0x80) return 1;
     return ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+}
+
+}  // namespace kr
+
+namespace kr {
+
+GlyphSet glyphSetNamed(const std::string& codeset, UpperHalfReader upperHalf) {
+    std::string name;
+    for (char c : codeset)
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    if (name == "UTF8") return GlyphSet{};
+    if (name.empty() || name == "ANSIX341968" || name == "ASCII" || name == "USASCII" ||
+        name == "646")
+        return GlyphSet::ascii();
+    std::array<char32_t, 128> upper{};
+    if (!upperHalf || !upperHalf(codeset, upper)) return GlyphSet::ascii();
+    return GlyphSet::eightBit(upper);
 }
 
 }  // namespace kr

@@ -42,6 +42,12 @@ class GlyphSet {
     std::vector<std::pair<char32_t, std::uint8_t>> bytes_;  // sorted: character -> byte
 };
 
+// The glyph set of a character set by its name (as nl_langinfo(CODESET) gives it): UTF-8,
+// ASCII, or an 8-bit set whose upper half `upperHalf` reads (false: a set it does not know,
+// taken as ASCII).
+using UpperHalfReader = bool (*)(const std::string& codeset, std::array<char32_t, 128>& upper);
+GlyphSet glyphSetNamed(const std::string& codeset, UpperHalfReader upperHalf);
+
 // The plain ASCII character that best stands in for `ch` in one cell.
 char standIn(char32_t ch);
 

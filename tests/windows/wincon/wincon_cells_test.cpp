@@ -75,7 +75,7 @@ TEST(WinConsoleCells, CursorAtTheTypedLineOrHiddenAtTheFocus) {
     f->cursorCol = 81;  // wrap pending: shown on the last column
     EXPECT_EQ(cursorPlace(f->frame()), (CursorPlace{true, 4, 79}));
     f->cursorVisible = false;
-    f->focus = Focus{FocusKind::Menu, 12, 33, "UIP"};
+    f->focus = Focus{FocusKind::Menu, 12, 33, "UIP", ""};
     EXPECT_EQ(cursorPlace(f->frame()), (CursorPlace{false, 11, 32}));
 }
 
