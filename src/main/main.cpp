@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,16 @@ class DispatcherSink final : public kr::SpeechSink {
     std::unique_ptr<kr::os::Speech> speech_;
 };
 
+// KALMARITARI_PLAIN as a switch: 1, yes, true or on (any case) ask for the plain mode; 0,
+// no, false, off, empty or anything else do not.
+bool plainAsked(const char* value) {
+    if (!value) return false;
+    std::string v;
+    for (const char* c = value; *c; ++c)
+        v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
+    return v == "1" || v == "yes" || v == "true" || v == "on";
+}
+
 // In a terminal the game plays there; started from a desktop (no terminal, a display) it
 // opens its window. On Windows each program has its own: the console's plays in its console.
 bool wantsWindow(const kr::Options& options) {
@@ -167,11 +178,15 @@ std::unique_ptr<kr::Platform> openFrontEnd(
     return nullptr;
 #else
     auto platform = kr::openTerminalPlatform(error, status);
+    // Only where the trouble is that there is no terminal are the plain lines (a pipe, a
+    // script) and the window the ways out.
+    if (!platform && options.frontEnd == kr::FrontEnd::Auto && status == kr::kExitUsage) {
 #ifdef KR_WITH_WINDOW
-    // Only where the trouble is that there is no terminal is the window the way out.
-    if (!platform && options.frontEnd == kr::FrontEnd::Auto && status == kr::kExitUsage)
-        error += ", or in a window with --window";
+        error += ", play it as lines of text with --plain, or in a window with --window";
+#else
+        error += ", or play it as lines of text with --plain";
 #endif
+    }
     return platform;
 #endif
 }
@@ -343,8 +358,7 @@ int run(int argc, char** argv) {
         return kr::kExitUsage;
     }
     // A launcher for a screen reader may ask for the plain mode without a command line.
-    if (const char* plain = std::getenv("KALMARITARI_PLAIN");
-        plain && std::string(plain) == "1" && options.frontEnd == kr::FrontEnd::Auto)
+    if (plainAsked(std::getenv("KALMARITARI_PLAIN")) && options.frontEnd == kr::FrontEnd::Auto)
         options.frontEnd = kr::FrontEnd::Plain;
     const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
     // --lang must find its catalog; a language chosen by the environment falls back to Finnish.

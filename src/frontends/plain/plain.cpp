@@ -99,9 +99,10 @@ class PlainPlatform final : public Platform {
         }
         settle(false);
         for (;;) {
+            if (closedStatus_ >= 0) return waitInput(0);  // the output was lost
             const std::optional<std::string> line = readLine();
             if (!line) {
-                if (closedStatus_ < 0) closedStatus_ = kExitHangUp;
+                if (closedStatus_ < 0 && !os::endRequest()) closedStatus_ = kExitHangUp;
                 return waitInput(0);
             }
             if (take(*line)) return waitInput(-1);
