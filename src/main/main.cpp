@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/platform.h"
 #include "core/language.h"
 #include "core/word_lists.h"
@@ -96,6 +97,8 @@ class DispatcherSink final : public kr::SpeechSink {
     explicit DispatcherSink(std::unique_ptr<kr::os::Speech> speech) : speech_(std::move(speech)) {}
     void say(const std::string& utf8) override { speech_->say(utf8); }
     void stop() override { speech_->cancel(); }
+    bool lost() const override { return trouble() != kr::os::SpeechTrouble::None; }
+    kr::os::SpeechTrouble trouble() const { return speech_->trouble(); }
 
   private:
     std::unique_ptr<kr::os::Speech> speech_;
@@ -109,6 +112,22 @@ bool plainAsked(const char* value) {
     for (const char* c = value; *c; ++c)
         v.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(*c))));
     return v == "1" || v == "yes" || v == "true" || v == "on";
+}
+
+// What the player is told when speech cannot be had, in the run's language.
+std::string speechMissing(kr::os::SpeechTrouble why, const kr::Catalog* catalog) {
+    using namespace kr::literals;
+    using T = kr::os::SpeechTrouble;
+    const std::string_view reason = why == T::NotBuilt ? "tässä versiossa ei ole puhetta"_cp
+                                    : why == T::NotInstalled
+                                        ? "libspeechd (speech-dispatcher) ei ole asennettu"_cp
+                                    : why == T::Stopped ? "speech-dispatcher lakkasi vastaamasta"_cp
+                                                        : "speech-dispatcher ei vastaa"_cp;
+    std::string text(
+        kr::translate(catalog, "puhetta ei ole saatavilla (%s); peli jatkuu ilman sitä"_cp));
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, kr::translate(catalog, reason));
+    return kr::cp437ToUtf8(text);
 }
 
 // In a terminal the game plays there; started from a desktop (no terminal, a display) it
@@ -451,12 +470,14 @@ int run(int argc, char** argv) {
     // Speech is asked for before the front end takes the terminal, so that its absence is
     // said where it can be read; the game plays on without it.
     std::unique_ptr<DispatcherSink> sink;
+    std::string noSpeech;  // said again where the player will find it
     if (options.speak) {
-        std::string why;
-        if (auto speech = kr::os::openSpeechDispatcher(why))
+        kr::os::SpeechTrouble why = kr::os::SpeechTrouble::None;
+        if (auto speech = kr::os::openSpeechDispatcher(lang, why))
             sink = std::make_unique<DispatcherSink>(std::move(speech));
         else
-            report("speech is not available (" + why + "); playing on without it");
+            noSpeech = speechMissing(why, catalog);
+        if (!noSpeech.empty() && options.frontEnd != kr::FrontEnd::Plain) report(noSpeech);
     }
 
     int status = kr::kExitOk;
@@ -470,8 +491,12 @@ int run(int argc, char** argv) {
         reportFatal(error);
         return status;
     }
+    // The plain mode says it among its lines; a full screen after it is given back.
+    if (!noSpeech.empty() && options.frontEnd == kr::FrontEnd::Plain) platform->notice(noSpeech);
     std::unique_ptr<kr::SpeakingPlatform> speaking;
-    if (sink) speaking = std::make_unique<kr::SpeakingPlatform>(*platform, *sink);
+    if (sink)
+        speaking = std::make_unique<kr::SpeakingPlatform>(
+            *platform, *sink, speechMissing(kr::os::SpeechTrouble::Stopped, catalog));
     kr::Platform& front = speaking ? static_cast<kr::Platform&>(*speaking) : *platform;
     const kr::OnWriteError onError =
         options.recordErrorsStop && !saved ? kr::OnWriteError::Stop : kr::OnWriteError::Continue;
@@ -491,7 +516,10 @@ int run(int argc, char** argv) {
     status = kr::runGame(*state, *con, kr::ScreenId::Title, &last);
     con.reset();
     speaking.reset();
+    const bool plain = options.frontEnd == kr::FrontEnd::Plain;
+    if (sink && sink->lost() && !plain) noSpeech = speechMissing(sink->trouble(), catalog);
     platform.reset();  // the terminal is given back before the message
+    if (!noSpeech.empty() && !plain) report(noSpeech);
     if (const std::string failed = resumer.error(); !failed.empty()) {
         reportFatal(failed);  // the recording is left as it was
         return kr::kExitFailure;

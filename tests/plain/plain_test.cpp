@@ -462,4 +462,74 @@ TEST(Plain, EndsAsTheTerminalDoes) {
     }
 }
 
+// --- speech, through the stand-in speech server library ---
+
+std::string speechEnv(const Fixture& fx, const std::string& how) {
+    return "LD_LIBRARY_PATH=" + std::string(KR_SPEECHD_DIR) +
+           " KR_SPEECHD_LOG=" + (fx.dir / "speech.log").string() + " KR_SPEECHD_STANDIN=" + how +
+           " LC_ALL=C.UTF-8";
+}
+
+// Each line goes to the server with the priority that queues it and never drops it, in the
+// voice of the game's language.
+TEST(PlainSpeech, EachLineIsQueuedInTheRunsLanguage) {
+    struct Case {
+        const char* args;
+        const char* language;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"--plain --speak --no-save", "fi", "U Uusi peli, I Info, P Poistu"},
+        {"--plain --speak --no-save --lang en", "en", "N New game, I Info, Q Quit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Fixture fx;
+        const Ran r = runShell(fx, speechEnv(fx, "answer"), c.args, "x\n");
+        EXPECT_EQ(r.status, 129) << r.err;  // input ended
+        const std::vector<std::string> calls = lines(readAll(fx.dir / "speech.log"));
+        ASSERT_GE(calls.size(), 4u);
+        EXPECT_EQ(calls[0], "open kalmaritari 0");
+        EXPECT_EQ(calls[1], std::string("language ") + c.language);
+        std::size_t said = 0;
+        bool options = false;
+        for (const std::string& call : calls) {
+            if (call.rfind("say ", 0) != 0) continue;
+            ++said;
+            EXPECT_EQ(call.substr(0, 6), "say 2 ") << "SPD_MESSAGE: " << call;
+            options = options || call == std::string("say 2 ") + c.options;
+        }
+        EXPECT_GE(said, 3u);
+        EXPECT_TRUE(options) << readAll(fx.dir / "speech.log");
+        EXPECT_EQ(calls.back(), "close");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+// A server that never answers holds the game for a second at most, each time: the game says
+// that it plays on without speech, as a line of the plain mode, and plays to its end.
+TEST(PlainSpeech, AServerThatNeverAnswersHoldsNothing) {
+    struct Case {
+        const char* how;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"hang-open",
+         "speech is not available (speech-dispatcher does not answer); playing on without it"},
+        {"hang-say",
+         "speech is not available (speech-dispatcher stopped answering); playing on without it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Fixture fx;
+        const auto began = Clock::now();
+        const Ran r = runShell(fx, "timeout 60 env " + speechEnv(fx, c.how),
+                               "--plain --speak --no-save --lang en", "n\nTester\nq\ny\nx\nx\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(count(r.out, std::string(c.says) + "\n"), 1u) << r.out;
+        EXPECT_NE(r.out.find("D Dealers, W Weapon shop"), std::string::npos);
+        EXPECT_LT(Clock::now() - began, std::chrono::seconds(40));
+    }
+}
+
 }  // namespace

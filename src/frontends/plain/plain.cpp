@@ -110,6 +110,8 @@ class PlainPlatform final : public Platform {
     }
 
     int clockHundredths() override { return os::localClockHundredths(); }
+    // A note for the player is one of the lines, where it is read.
+    void notice(const std::string& line) override { write(line + "\n"); }
     void bell() override { write("\a"); }
     void finish(const Frame& last) override {
         shown_->take(last);

@@ -158,8 +158,8 @@ void showStartError(const std::string& utf8) {
 }
 
 // No speech server to talk to on Windows (yet): --speak says so and the game plays on.
-std::unique_ptr<Speech> openSpeechDispatcher(std::string& why) {
-    why = "speech is not built for Windows";
+std::unique_ptr<Speech> openSpeechDispatcher(const std::string&, SpeechTrouble& why) {
+    why = SpeechTrouble::NotBuilt;
     return nullptr;
 }
 

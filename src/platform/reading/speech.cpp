@@ -54,6 +54,10 @@ InputEvent SpeakingPlatform::waitInput(double timeoutSeconds) {
             speak(false);
             spoken_ = true;
         }
+        if (!noticed_ && sink_.lost()) {
+            noticed_ = true;
+            if (!lostNotice_.empty()) inner_.notice(lostNotice_);
+        }
         InputEvent ev = inner_.waitInput(timeoutSeconds);
         if (ev.kind != InputKind::Key) return ev;
         sink_.stop();  // the player has heard enough

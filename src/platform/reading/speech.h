@@ -19,6 +19,7 @@ class SpeechSink {
     virtual ~SpeechSink() = default;
     virtual void say(const std::string& utf8) = 0;  // queued after what is being said
     virtual void stop() = 0;                        // what is being said and queued ends now
+    virtual bool lost() const { return false; }     // it stopped taking what it is given
 };
 
 // What to say of a settled screen, in order: its first new line and the new lines with
@@ -28,7 +29,9 @@ std::vector<std::string> utterances(ScreenReading& reading, const Frame& frame, 
 
 class SpeakingPlatform final : public Platform {
   public:
-    SpeakingPlatform(Platform& inner, SpeechSink& sink) : inner_(inner), sink_(sink) {}
+    // `lostNotice` is the line the player is given, once, should the sink be lost.
+    SpeakingPlatform(Platform& inner, SpeechSink& sink, std::string lostNotice = {})
+        : inner_(inner), sink_(sink), lostNotice_(std::move(lostNotice)) {}
 
     void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
@@ -45,6 +48,8 @@ class SpeakingPlatform final : public Platform {
     std::unique_ptr<FrameCopy> shown_ = std::make_unique<FrameCopy>();
     ScreenReading reading_;
     bool spoken_ = true;  // the frame shown last has been said
+    std::string lostNotice_;
+    bool noticed_ = false;
 };
 
 }  // namespace kr
