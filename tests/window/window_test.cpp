@@ -532,27 +532,45 @@ TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
     game.waitExit();
 }
 
-// F12 says in the title bar, for a moment, which file the picture went to, and on stderr.
+// F12 says in the title bar, for a moment, which file the picture went to, in the run's
+// language, and on stderr.
 TEST_F(WindowOnX, ScreenshotIsNotedInTheTitleBar) {
-    Game game(*server_, {"--window", "--scale", "1"});
-    expectWindowOnTitle(game);
-    EXPECT_EQ(game.title(), "KalmaRitari");
-    game.tap("F12");
-    std::string shot;
-    for (int i = 0; i < 100 && (shot = onlyPng(game.dir())).empty(); ++i)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_FALSE(shot.empty()) << game.errors();
-    const std::string name = std::filesystem::path(shot).filename().string();
-    std::string title;
-    for (int i = 0; i < 40 && (title = game.title()).find(name) == std::string::npos; ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_NE(title.find("picture saved as " + name), std::string::npos) << title;
-    EXPECT_NE(game.errors().find("picture saved as " + name), std::string::npos) << game.errors();
-    for (int i = 0; i < 100 && (title = game.title()) != "KalmaRitari"; ++i)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(title, "KalmaRitari");
-    game.close();
-    game.waitExit();
+    struct Case {
+        std::vector<std::string> args;
+        std::string note;
+    };
+    const Case cases[] = {
+        {{"--window", "--scale", "1"}, "kuva tallennettu nimellä "},
+        {{"--window", "--scale", "1", "--lang", "en"}, "picture saved as "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        Game game(*server_, c.args);
+        if (c.args.size() == 3) {
+            expectWindowOnTitle(game);
+        } else {  // the English title is no picture of the headless run's: a moment for it
+            ASSERT_TRUE(game.waitForWindow()) << game.errors();
+            std::this_thread::sleep_for(1s);
+        }
+        EXPECT_EQ(game.title(), "KalmaRitari");
+        game.tap("F12");
+        std::string shot;
+        for (int i = 0; i < 100 && (shot = onlyPng(game.dir())).empty(); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(shot.empty()) << game.errors();
+        const std::string name = std::filesystem::path(shot).filename().string();
+        std::string title;
+        for (int i = 0; i < 40 && (title = game.title()).find(name) == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_NE(title.find(c.note + name), std::string::npos) << title;
+        EXPECT_NE(game.errors().find("picture saved as " + name), std::string::npos)
+            << game.errors();
+        for (int i = 0; i < 100 && (title = game.title()) != "KalmaRitari"; ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(title, "KalmaRitari");
+        game.close();
+        game.waitExit();
+    }
 }
 
 // A --scale and --aspect too large for the screen (1440 x 1080 on 1280 x 1024) are reduced to

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/catalog.h"
 #include "console/cp437.h"
 #include "console/frame_copy.h"
 #include "console/screen_text.h"
@@ -278,6 +279,11 @@ class WindowPlatform final : public Platform {
     void showNote(const std::string& note);
     bool closed() const { return closedStatus_ >= 0; }
     void endNoteIfDue();
+
+    // One of the window's own texts, in the run's language, as UTF-8.
+    std::string say(std::string_view cp437) const {
+        return cp437ToUtf8(translate(options_.catalog, cp437));
+    }
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
@@ -625,10 +631,11 @@ void WindowPlatform::screenshot() {
     std::string note;
     if (window::writePng(name, picture, error)) {
         std::fprintf(stderr, "kalmaritari: picture saved as %s\n", name.c_str());
-        note = "picture saved as " + name;
+        note = say("kuva tallennettu nimellä %s"_cp);
+        if (const auto at = note.find("%s"); at != std::string::npos) note.replace(at, 2, name);
     } else {
         std::fprintf(stderr, "kalmaritari: cannot save the picture: %s\n", error.c_str());
-        note = "cannot save the picture";
+        note = say("kuvaa ei voitu tallentaa"_cp);
     }
     showNote(note);
 }
