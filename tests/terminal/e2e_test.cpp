@@ -181,6 +181,31 @@ TEST(EndToEnd, InAnEnglishLocaleTheEnglishLettersPlay) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A speech server that never answers holds the game for a moment only; that it plays on
+// without speech is said before the full screen and again after it, where both stay.
+TEST(EndToEnd, SpeechThatIsNotThereIsSaidBeforeAndAfterTheFullScreen) {
+    Fixture fixture;
+    PtyChild c(kRowsE2e, kColsE2e, {KR_GAME_BINARY, "--speak", "--no-save"}, fixture.dir.string(),
+               {"TERM=xterm-256color", "COLORTERM=truecolor", "LC_ALL=C.UTF-8",
+                "LD_LIBRARY_PATH=" KR_SPEECHD_DIR, "KR_SPEECHD_STANDIN=hang-open"});
+    ASSERT_TRUE(c.waitForText("(U) Uusi peli")) << c.emu.text();
+    c.send("p");
+    ASSERT_TRUE(c.waitForText("Oletko Varma?")) << c.emu.text();
+    c.send("k\r");
+    ASSERT_TRUE(c.waitForText("Press a key")) << c.emu.text();
+    c.send(" ");
+    c.send("\x1b");
+    const int status = c.waitExit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string said =
+        "puhetta ei ole saatavilla (speech-dispatcher ei vastaa); peli jatkuu ilman sitä";
+    const std::string text = c.emu.text();
+    std::size_t times = 0;
+    for (auto at = text.find(said); at != std::string::npos; at = text.find(said, at + 1)) ++times;
+    EXPECT_EQ(times, 2u) << text;
+}
+
 TEST(EndToEnd, CtrlCHangUpAndTerminationRestoreTheTerminal) {
     struct Case {
         const char* what;
