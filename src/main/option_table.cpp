@@ -298,14 +298,24 @@ else Finnish.)"},
 
 constexpr EnvironmentRow kEnvironment[] = {
     {.name = "KALMARITARI_PLAIN", .platforms = kOnPosix,
-     .help = "1: play in plain lines of text, as --plain does, unless the command line says "
-             "where to play",
+     .help = "1, yes, true or on: play in plain lines of text, as --plain does, unless the "
+             "command line says where to play (0, no, false, off or empty: not)",
      .manual = R"(Set to
 .BR 1 ,
+.BR yes ,
+.B true
+or
+.B on
+(any case),
 play as
 .B \-\-plain
 does, unless the command line says where to play: for a launcher of a screen
-reader that cannot give options.)"},
+reader that cannot give options.
+.BR 0 ,
+.BR no ,
+.BR false ,
+.B off
+or empty leave it off.)"},
     {.name = "LANGUAGE, LC_ALL, LC_MESSAGES, LANG",
      .help = "without --lang, the first that names a language the game knows chooses it, as "
              "gettext reads them (LANG=en_GB.UTF-8 plays in English; LANGUAGE counts only "
