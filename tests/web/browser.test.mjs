@@ -461,9 +461,16 @@ describe('the page in English', () => {
       assert.equal(await page.$eval('#lang', (e) => e.textContent), 'Suomeksi');
       assert.match(await page.$eval('#screen', (e) => e.getAttribute('aria-label')), /keys go here/);
       await assertPicture(page, pictures.title, 'English title');
+      // The reader region tells the letters the English menus take.
+      const reader = () => page.$eval('#reader', (r) => r.textContent);
+      assert.ok((await reader()).includes('N New game, I Info, Q Quit'), await reader());
       await h.step(game, 'N');
       await assertPicture(page, pictures.name, 'English name prompt');
-      await h.steps(game, [...kName, 'D', 'E', 'Y', 'N', 'x']);
+      await h.steps(game, kName);
+      assert.ok((await reader()).includes('D Dealers, W Weapon shop'), await reader());
+      await h.steps(game, ['D', 'E']);
+      assert.ok((await reader()).includes('Y Yes, N No'), await reader());
+      await h.steps(game, ['Y', 'N', 'x']);
       await assertPicture(page, pictures.hub, 'English hub after a month');
       await game.context.close();
     });
