@@ -114,19 +114,30 @@ bool plainAsked(const char* value) {
     return v == "1" || v == "yes" || v == "true" || v == "on";
 }
 
+// Why speech cannot be had, in code page 437 as the catalog has it.
+std::string_view speechTroubleText(kr::os::SpeechTrouble why) {
+    using namespace kr::literals;
+    switch (why) {
+        case kr::os::SpeechTrouble::NotBuilt:
+            return "tässä versiossa ei ole puhetta"_cp;
+        case kr::os::SpeechTrouble::NotInstalled:
+            return "libspeechd (speech-dispatcher) ei ole asennettu"_cp;
+        case kr::os::SpeechTrouble::Stopped:
+            return "speech-dispatcher lakkasi vastaamasta"_cp;
+        case kr::os::SpeechTrouble::None:
+        case kr::os::SpeechTrouble::NoAnswer:
+            break;
+    }
+    return "speech-dispatcher ei vastaa"_cp;
+}
+
 // What the player is told when speech cannot be had, in the run's language.
 std::string speechMissing(kr::os::SpeechTrouble why, const kr::Catalog* catalog) {
     using namespace kr::literals;
-    using T = kr::os::SpeechTrouble;
-    const std::string_view reason = why == T::NotBuilt ? "tässä versiossa ei ole puhetta"_cp
-                                    : why == T::NotInstalled
-                                        ? "libspeechd (speech-dispatcher) ei ole asennettu"_cp
-                                    : why == T::Stopped ? "speech-dispatcher lakkasi vastaamasta"_cp
-                                                        : "speech-dispatcher ei vastaa"_cp;
     std::string text(
         kr::translate(catalog, "puhetta ei ole saatavilla (%s); peli jatkuu ilman sitä"_cp));
     if (const auto at = text.find("%s"); at != std::string::npos)
-        text.replace(at, 2, kr::translate(catalog, reason));
+        text.replace(at, 2, kr::translate(catalog, speechTroubleText(why)));
     return kr::cp437ToUtf8(text);
 }
 
