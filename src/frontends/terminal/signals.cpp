@@ -21,8 +21,7 @@ namespace kr::term {
 
 namespace {
 
-// What the handlers may touch.
-volatile sig_atomic_t gEndSignal = 0;
+// What the handlers may touch (an end request's are kr_os's, shared with the plain mode).
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 volatile sig_atomic_t gStopRequested = 0;
@@ -48,15 +47,6 @@ void wake() {
         [[maybe_unused]] const ssize_t n = ::write(gWakeWrite, &b, 1);
         errno = saved;
     }
-}
-
-void onEndRequest(int sig) {
-    if (gEndSignal) {  // asked twice: the program is not getting there by itself
-        emergencyRestore();
-        ::_exit(kExitSignalBase + sig);
-    }
-    gEndSignal = sig;
-    wake();
 }
 
 void onResize(int) {
@@ -124,7 +114,6 @@ bool installSignals() {
     int fds[2];
     if (!os::makeWakePipe(fds)) return false;
     gWakeRead = fds[0], gWakeWrite = fds[1];
-    gEndSignal = 0;
     gResized = 0;
     gContinued = 0;
     gStopRequested = 0;
@@ -132,8 +121,9 @@ bool installSignals() {
     if (!atExitSet) std::atexit(atExitRestore), atExitSet = true;
 
     setAlternateStack();
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (os::isEndRequestSignal(sig)) install(sig, onEndRequest, true);
+    // Asked twice, the program is not getting to its end by itself: the terminal is given
+    // back before it ends at once.
+    if (!os::watchEndRequests(gWakeWrite, emergencyRestore)) return false;
     install(SIGWINCH, onResize, false);
     install(SIGCONT, onContinue, false);
     install(SIGTSTP, onStop, true);
@@ -147,18 +137,14 @@ void uninstallSignals() {
         ::sigaction(sig, &gOldActions[sig], nullptr);
         gInstalled[sig] = false;
     }
+    os::unwatchEndRequests();
     if (gWakeRead >= 0) ::close(gWakeRead), ::close(gWakeWrite);
     gWakeRead = gWakeWrite = -1;
     gInFd = gOutFd = -1;
 }
 
 void endSignalsDefault(bool on) {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_handler = on ? SIG_DFL : onEndRequest;
-    sa.sa_flags = SA_ONSTACK;
-    for (int sig = 1; sig < NSIG; ++sig)
-        if (gInstalled[sig] && os::isEndRequestSignal(sig)) ::sigaction(sig, &sa, nullptr);
+    os::endRequestsDefault(on);
 }
 
 namespace {
@@ -187,10 +173,10 @@ int startStopWatcher() {
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig)
-        if (gInstalled[sig]) ::sigaction(sig, &sa, nullptr);
+        if (gInstalled[sig] || os::endRequestWatched(sig)) ::sigaction(sig, &sa, nullptr);
     sa.sa_handler = onWatchedEnd;
     for (int sig = 1; sig < NSIG; ++sig)
-        if (gInstalled[sig] && os::isEndRequestSignal(sig)) ::sigaction(sig, &sa, nullptr);
+        if (os::endRequestWatched(sig)) ::sigaction(sig, &sa, nullptr);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -209,7 +195,7 @@ bool stopAllowed() {
 }
 
 int takeEndSignal() {
-    return gEndSignal;
+    return os::endRequest();
 }
 
 bool takeResized() {

@@ -61,12 +61,17 @@ struct WaitFd {
 int waitFds(WaitFd* fds, int count, long long timeoutNanos);
 
 #ifndef _WIN32
-// A plain front end's end requests: while watched, every end request signal (above) that
-// was not ignored sets endRequest() and makes endRequestFd() readable, so that a wait ends
-// and the run goes out through its usual end (the recording's end line, the exit status). A
-// second request ends the program at once. False with errno set.
-bool watchEndRequests();
+// A front end's end requests: while watched, every end request signal (above) that was not
+// ignored sets endRequest() and writes a byte to `wakeWrite` (by default a pipe of the
+// watch's own, whose reading end is endRequestFd()), so that a wait ends and the run goes out
+// through its usual end (the recording's end line, the exit status). A second request ends
+// the program at once, after `again` (the terminal gives itself back there): the run is not
+// getting to its end by itself. False with errno set.
+bool watchEndRequests(int wakeWrite = -1, void (*again)() = nullptr);
 void unwatchEndRequests();
+// While the program is stopped (Ctrl-Z) an end request takes the default action instead.
+void endRequestsDefault(bool on);
+bool endRequestWatched(int sig);
 int endRequest();  // the first end request's signal, or 0
 int endRequestFd();
 void drainEndRequestFd();

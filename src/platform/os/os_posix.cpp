@@ -146,35 +146,51 @@ bool makeWakePipe(int fds[2]) {
 namespace {
 
 volatile sig_atomic_t gEndRequest = 0;
-int gEndWake[2] = {-1, -1};
+int gEndWake[2] = {-1, -1};  // the watch's own pipe, where the caller gave none
+int gEndWakeWrite = -1;      // where a request is told
+void (*gEndAgain)() = nullptr;
 struct sigaction gEndOld[NSIG];
 bool gEndWatched[NSIG];
 
 void onEndRequest(int sig) {
-    if (gEndRequest) ::_exit(128 + sig);  // asked twice: the run is not getting there
+    if (gEndRequest) {  // asked twice: the run is not getting there by itself
+        if (gEndAgain) gEndAgain();
+        ::_exit(128 + sig);
+    }
     gEndRequest = sig;
     const int saved = errno;
     const char b = 0;
-    [[maybe_unused]] const ssize_t n = ::write(gEndWake[1], &b, 1);
+    [[maybe_unused]] const ssize_t n = ::write(gEndWakeWrite, &b, 1);
     errno = saved;
+}
+
+void setEndHandlers(void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    // No SA_RESTART: a blocked read, write or poll returns to look. The alternate stack, where
+    // the caller set one, lets the handler run whatever the stack's state.
+    sa.sa_flags = SA_ONSTACK;
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (gEndWatched[sig]) ::sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
 
-bool watchEndRequests() {
-    if (gEndWake[0] < 0 && !makeWakePipe(gEndWake)) return false;
+bool watchEndRequests(int wakeWrite, void (*again)()) {
+    if (wakeWrite < 0 && gEndWake[0] < 0 && !makeWakePipe(gEndWake)) return false;
+    gEndWakeWrite = wakeWrite >= 0 ? wakeWrite : gEndWake[1];
+    gEndAgain = again;
     gEndRequest = 0;
     for (int sig = 1; sig < NSIG; ++sig) {
-        if (!isEndRequestSignal(sig)) continue;
+        if (!isEndRequestSignal(sig) || gEndWatched[sig]) continue;
         struct sigaction old {};
         ::sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // nohup and the like
-        struct sigaction sa {};
-        sa.sa_handler = onEndRequest;
-        sigemptyset(&sa.sa_mask);
-        ::sigaction(sig, &sa, &gEndOld[sig]);  // no SA_RESTART: a blocked read returns
+        gEndOld[sig] = old;
         gEndWatched[sig] = true;
     }
+    setEndHandlers(onEndRequest);
     return true;
 }
 
@@ -183,6 +199,16 @@ void unwatchEndRequests() {
         if (gEndWatched[sig]) ::sigaction(sig, &gEndOld[sig], nullptr), gEndWatched[sig] = false;
     if (gEndWake[0] >= 0) ::close(gEndWake[0]), ::close(gEndWake[1]);
     gEndWake[0] = gEndWake[1] = -1;
+    gEndWakeWrite = -1;
+    gEndAgain = nullptr;
+}
+
+void endRequestsDefault(bool on) {
+    setEndHandlers(on ? SIG_DFL : onEndRequest);
+}
+
+bool endRequestWatched(int sig) {
+    return sig > 0 && sig < NSIG && gEndWatched[sig];
 }
 
 int endRequest() {
@@ -190,7 +216,7 @@ int endRequest() {
 }
 
 int endRequestFd() {
-    return gEndWake[0];
+    return gEndWake[0];  // -1 where the caller's own pipe is told
 }
 
 void drainEndRequestFd() {
