@@ -506,6 +506,19 @@ TEST(PlainSpeech, EachLineIsQueuedInTheRunsLanguage) {
     }
 }
 
+// A key stops the speech: what was queued and not yet said is dropped, and the next screen
+// is said.
+TEST(PlainSpeech, AKeyDropsWhatWasNotYetSaid) {
+    Fixture fx;
+    const Ran r = runShell(fx, speechEnv(fx, "slow-say"), "--plain --speak --no-save", "i\n");
+    EXPECT_EQ(r.status, 129) << r.err;
+    const std::string log = readAll(fx.dir / "speech.log");
+    const auto cancel = log.find("\ncancel\n");
+    ASSERT_NE(cancel, std::string::npos) << log;
+    EXPECT_EQ(log.find("say 2 U Uusi peli, I Info, P Poistu"), std::string::npos) << log;
+    EXPECT_NE(log.find("say 2 ", cancel), std::string::npos) << "the info page is said: " << log;
+}
+
 // A server that never answers holds the game for a second at most, each time: the game says
 // that it plays on without speech, as a line of the plain mode, and plays to its end.
 TEST(PlainSpeech, AServerThatNeverAnswersHoldsNothing) {

@@ -1,6 +1,7 @@
 // A stand-in for libspeechd.so.2, found through LD_LIBRARY_PATH: it writes down each call in
 // $KR_SPEECHD_LOG, and with KR_SPEECHD_STANDIN=hang-open or hang-say never answers that call,
-// as a speech server that cannot reach a sound device does not.
+// as a speech server that cannot reach a sound device does not; slow-say takes a while over
+// each message, as one that says it before it answers.
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +49,9 @@ int spd_set_language(Connection*, const char* language) {
 int spd_say(Connection*, int priority, const char* text) {
     note("say " + std::to_string(priority) + " " + text);
     hangIf("hang-say");
+    if (const char* how = std::getenv("KR_SPEECHD_STANDIN");
+        how && std::strcmp(how, "slow-say") == 0)
+        ::usleep(500 * 1000);
     return 0;
 }
 
