@@ -341,7 +341,7 @@ struct Started {
     int out = -1;  // where its output is read, for a pipe or a terminal
 };
 Started start(const Fixture& fx, bool terminal, const std::string& outPath,
-              const std::vector<std::string>& args) {
+              const std::vector<std::string>& args, int ignored = 0) {
     Started s;
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
     if (terminal) {
@@ -356,6 +356,7 @@ Started start(const Fixture& fx, bool terminal, const std::string& outPath,
         if (chdir(fx.dir.c_str()) != 0) _exit(127);
         setenv("LC_ALL", "C.UTF-8", 1);
         setenv("TERM", "dumb", 1);
+        if (ignored) signal(ignored, SIG_IGN);  // as nohup leaves it
         if (!terminal) {
             dup2(inPipe[0], 0);
             if (outPath.empty()) {
@@ -460,6 +461,22 @@ TEST(Plain, EndsAsTheTerminalDoes) {
             EXPECT_EQ(count(err, "\n"), 1u) << err;
         }
     }
+}
+
+// A request to end that was ignored when the game started (nohup) stays ignored.
+TEST(Plain, AnIgnoredEndRequestStaysIgnored) {
+    Fixture fx;
+    const Started s = start(fx, false, "", {"--plain", "--record", "r.rec"}, SIGTERM);
+    ASSERT_GT(s.pid, 0);
+    std::string got;
+    ASSERT_TRUE(readUntil(s.out, got, "P Poistu")) << got;
+    kill(s.pid, SIGTERM);
+    ASSERT_EQ(write(s.in, "i\n", 2), 2);
+    EXPECT_TRUE(readUntil(s.out, got, "KalmaRitari-projekti:")) << got;  // it plays on
+    close(s.in);
+    EXPECT_EQ(exitStatus(s.pid), 129);
+    close(s.out);
+    EXPECT_EQ(endLines(fx.dir / "r.rec"), "x 129\ne");
 }
 
 // --- speech, through the stand-in speech server library ---
