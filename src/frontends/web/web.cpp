@@ -35,10 +35,12 @@ std::string webScreenView() {
     if (!platform) return {};
     const Frame frame = platform->heldFrame().frame();
     static constexpr char kKinds[] = {'N', 'L', 'M', 'K'};
-    std::string view(1, kKinds[static_cast<int>(frame.focus.kind)]);
+    const FocusKind kind =
+        frame.focus.kind == FocusKind::None ? FocusKind::None : pageKind(frame.focus);
+    std::string view(1, kKinds[static_cast<int>(kind)]);
     view += frame.mode == DisplayMode::Text ? " T " : " G ";
     view += std::to_string(frame.focus.row) + " " + std::to_string(frame.focus.col) + " " +
-            frame.focus.menuKeys + "\n";
+            (kind == FocusKind::Menu ? frame.focus.menuKeys : std::string()) + "\n";
     for (int c = 0; c < 16; ++c) {
         const Rgb& rgb =
             frame.palette[static_cast<std::size_t>(kTextColourEntry[static_cast<std::size_t>(c)])];

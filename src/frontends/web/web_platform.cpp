@@ -168,7 +168,7 @@ namespace {
 // nothing but options goes). The status rows' "|" is a picture's edge, not a word.
 std::string readable(ScreenReading& reading, const Frame& frame, bool whole) {
     const std::string screen = reading.update(frame, whole);
-    const bool menu = frame.focus.kind == FocusKind::Menu;
+    const bool menu = pageKind(frame.focus) == FocusKind::Menu;
     const std::string options = menu ? reading.options(frame) : std::string();
     const std::string& keys = frame.focus.menuKeys;
     std::string text;
@@ -199,7 +199,7 @@ std::string readable(ScreenReading& reading, const Frame& frame, bool whole) {
 void WebPlatform::announce() {
     const Frame frame = held_->frame();
     const std::string added = readable(reading_, frame, false);
-    const FocusKind kind = frame.focus.kind == FocusKind::None ? FocusKind::Key : frame.focus.kind;
+    const FocusKind kind = pageKind(frame.focus);
     // Nothing new and the same kind of wait: the region keeps what it said.
     if (added.empty() && kind == readKind_) return;
     readKind_ = kind;

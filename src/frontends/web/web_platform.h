@@ -15,6 +15,14 @@
 
 namespace kr {
 
+// The wait as the page's script reads it: a yes/no question ("(K/E)", its choices told in
+// the focus) is a wait for any key whose last line the script makes into the two choices.
+inline FocusKind pageKind(const Focus& focus) {
+    if (focus.kind == FocusKind::None) return FocusKind::Key;
+    if (focus.kind == FocusKind::Menu && !focus.menuWords.empty()) return FocusKind::Key;
+    return focus.kind;
+}
+
 // What the page has pressed and the program has not yet taken; lives across runs, so keys
 // typed before a run starts are its type-ahead.
 class WebInput {
