@@ -22,10 +22,12 @@
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
 #endif
+#include "main/export_run.h"
 #include "main/hall.h"
 #include "main/options.h"
 #include "main/progress.h"
 #include "main/replay.h"
+#include "main/runs.h"
 #include "platform/os/os.h"
 #include "platform/os/speech.h"
 #include "platform/raster/font_file.h"
