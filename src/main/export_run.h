@@ -21,6 +21,9 @@ struct ExportRequest {
     // Called as the export goes on: `done` of its `total` seconds are written (-1: the total
     // is not known, the recording being read as it comes).
     std::function<void(double done, double total)> progress;
+    // The end signal that has come (SIGINT, SIGTERM, ...), or 0: the export then stops as a
+    // failure with 128 + that status, and OUT goes.
+    std::function<int()> stopped;
 };
 
 // --replay FILE --export OUT: the run written to OUT, shown nowhere. Returns 0, or non-zero

@@ -1,11 +1,17 @@
 #include "main/replay.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
 
+#include "console/cp437.h"
+#include "console/frame_copy.h"
 #include "console/screen_text.h"
 #include "main/runs.h"
+#include "platform/export/export.h"
+#include "platform/os/os.h"
 #include "screens/driver.h"
 
 namespace kr {
@@ -66,20 +72,86 @@ int playRecording(const std::string& path, GameState& state, Platform* shown,
     return status;
 }
 
+InputEvent ClosablePlatform::waitInput(double timeoutSeconds) {
+    if (const int status = closeWith_ ? closeWith_() : 0)
+        return InputEvent{InputKind::Closed, {}, status};
+    return inner_.waitInput(timeoutSeconds);
+}
+
+namespace {
+
+// Holds each frame of a shown replay until its time comes, as the export would time it; a
+// key meanwhile is dropped, and input that closes (Ctrl-C, a hang-up) ends the replay.
+class RealTime final : public FrameSink {
+  public:
+    explicit RealTime(Platform& shown) : shown_(shown), start_(os::steadySeconds()) {}
+    void frame(const Frame&, double seconds) override {
+        for (double left; closed_ == 0 && (left = start_ + seconds - os::steadySeconds()) > 0;)
+            if (const InputEvent ev = shown_.waitInput(left); ev.kind == InputKind::Closed)
+                closed_ = ev.exitStatus;
+    }
+    bool end(double) override { return true; }
+    int closed() const { return closed_; }
+
+  private:
+    Platform& shown_;
+    double start_;
+    int closed_ = 0;
+};
+
+}  // namespace
+
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
-              const Catalog* catalog) {
+              const Catalog* catalog, const ExportTiming* timing) {
     std::unique_ptr<Console> con;
     bool finished = false, cut = false;
-    const int status = playRecording(path, state, shown, {}, error, catalog, con, finished, cut);
+    std::unique_ptr<RealTime> clock;
+    std::unique_ptr<ClosablePlatform> closable;
+    std::unique_ptr<TimedPlatform> timed;
+    std::function<Platform*(Platform&)> play;
+    if (shown && timing) {
+        play = [&](Platform& replay) -> Platform* {
+            clock = std::make_unique<RealTime>(*shown);
+            closable = std::make_unique<ClosablePlatform>(replay, [&] { return clock->closed(); });
+            timed = std::make_unique<TimedPlatform>(*closable, *clock, *timing);
+            return timed.get();
+        };
+    }
+    const int status = playRecording(path, state, shown, play, error, catalog, con, finished, cut);
+    if (clock && clock->closed()) {
+        error.clear();  // the player ended the replay
+        return clock->closed();
+    }
     if (!con || (!error.empty() && !cut)) return status;
     if (!shown) {
-        std::fputs(screenText(currentFrame(*con), BlankRows::Keep).c_str(), stdout);
-    } else if (!finished) {
-        // The run was cut off (Ctrl-C, a hang-up): its last screen stays until a key.
-        shown->present(currentFrame(*con), {});
-        shown->waitInput(-1);
+        if (std::fputs(screenText(currentFrame(*con), BlankRows::Keep).c_str(), stdout) < 0 ||
+            std::fflush(stdout) != 0) {
+            error = "cannot write to standard output";
+            return kExitFailure;
+        }
+        return status;
     }
-    return status;
+    if (finished) return status;
+    // The run was cut off (Ctrl-C, a hang-up): its last screen stays, with a line that says
+    // the recording is over, until a key; the replay itself went well.
+    FrameCopy last;
+    last.take(currentFrame(*con));
+    const std::string_view note = recordingEndedText(catalog);
+    if (last.mode == DisplayMode::Text) {
+        const int width = static_cast<int>(std::min<std::size_t>(note.size(), kCols));
+        const int col = (kCols - width) / 2 + 1;
+        for (int c = 1; c <= kCols; ++c) cellAt(last.grid, kRows, c) = Cell{' ', 7};
+        for (int i = 0; i < width; ++i)
+            cellAt(last.grid, kRows, col + i) = Cell{static_cast<std::uint8_t>(note[i]), 15};
+        last.focus = Focus{FocusKind::Key, kRows, col, {}};
+        last.cursorVisible = false;
+    }
+    shown->notice(cp437ToUtf8(note));
+    shown->present(last.frame(), {});
+    for (InputEvent ev;
+         (ev = shown->waitInput(-1)).kind != InputKind::Key && ev.kind != InputKind::Closed;) {
+    }
+    return cut ? status : kExitOk;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "core/game_state.h"
 #include "main/hall.h"
+#include "platform/export/export.h"
 #include "screens/screens.h"
 
 namespace kr {
@@ -27,13 +28,32 @@ int playRecording(const std::string& path, GameState& state, Platform* shown,
                   std::vector<std::pair<char, std::string>>* headerOut = nullptr,
                   ScreenId* last = nullptr);
 
+// A platform whose input closes with the status `closeWith` gives once it gives one (not 0):
+// how an end signal or the player stops a replay that plays on its own.
+class ClosablePlatform final : public Platform {
+  public:
+    ClosablePlatform(Platform& inner, std::function<int()> closeWith)
+        : inner_(inner), closeWith_(std::move(closeWith)) {}
+    void present(const Frame& frame, Pace pace) override { inner_.present(frame, pace); }
+    InputEvent waitInput(double timeoutSeconds) override;
+    int clockHundredths() override { return inner_.clockHundredths(); }
+    void bell() override { inner_.bell(); }
+    void finish(const Frame& last) override { inner_.finish(last); }
+
+  private:
+    Platform& inner_;
+    std::function<int()> closeWith_;
+};
+
 // --replay FILE: plays the recording back with the lists in `state`, showing it on `shown` when
-// given (a run that was cut off keeps its last screen there until a key), else printing the
-// final screen on stdout. Returns the run's exit status, or kExitFailure with `error` set
-// ("FILE: line N: ...").
-// The screens speak the language of `catalog` when given.
+// given, else printing the final screen on stdout. On `shown` it plays as fast as the screens'
+// effects go, or in the run's own time by `timing` (--speed, --idle-limit); a run that was cut
+// off (Ctrl-C, a hang-up) keeps its last screen there, saying that the recording has ended,
+// until a key. Returns the run's exit status (0 for a cut-off run shown to its end, the
+// player's when they closed the replay), or kExitFailure with `error` set ("FILE: line N: ...",
+// "cannot write to standard output"). The screens speak the language of `catalog` when given.
 int replayRun(const std::string& path, GameState& state, Platform* shown, std::string& error,
-              const Catalog* catalog = nullptr);
+              const Catalog* catalog = nullptr, const ExportTiming* timing = nullptr);
 
 // The hundredths from one clock reading of a run to the next: the readings are the local time
 // of day, so a reading below the one before it is on the next day.

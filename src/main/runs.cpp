@@ -10,12 +10,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/language.h"
 #include "core/word_lists.h"
 #include "platform/os/os.h"
 
 namespace kr {
 
-std::vector<std::string> recordingHeader(const GameState& state) {
+std::vector<std::string> recordingHeader(const GameState& state, std::string_view lang) {
     std::string w = "w";
     for (const WordListSlot& slot : kWordListSlots) {
         char hex[20];
@@ -23,7 +24,21 @@ std::vector<std::string> recordingHeader(const GameState& state) {
                       static_cast<unsigned long long>(wordListDigest(state.*slot.list)));
         w += hex;
     }
-    return {w};
+    std::vector<std::string> header{w};
+    if (std::string l = languageHeaderLine(lang, kNativeLanguage); !l.empty())
+        header.push_back(std::move(l));
+    return header;
+}
+
+bool recordedLanguage(const std::string& path, std::string& lang) {
+    if (std::error_code ec; !std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    RecordingReader reader(in);
+    std::vector<std::pair<char, std::string>> header;
+    std::string error;
+    if (!in || !reader.readHeader(header, error)) return false;
+    lang = headerLanguage(header, kNativeLanguage);
+    return true;
 }
 
 RunRecorder::~RunRecorder() {
@@ -35,11 +50,12 @@ bool RunRecorder::open(const std::string& path, const GameState& state, bool for
     if (path.empty()) return true;
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    // A link counts as there, even one to nothing: it is never written through.
+    const fs::file_status st = fs::symlink_status(path, ec);
     if (fs::exists(st)) {
         // A FIFO would hold the start until someone reads it; a device or a folder is no place
         // for a recording.
-        if (!fs::is_regular_file(st)) {
+        if (!fs::is_regular_file(st) && !fs::is_symlink(st)) {
             error = path + ": cannot write the recording there: " +
                     (fs::is_directory(st) ? "Is a directory" : "Not a regular file");
             return false;
@@ -57,14 +73,17 @@ bool RunRecorder::open(const std::string& path, const GameState& state, bool for
         }
     } else {
         // Made now, so that a folder that cannot be written to is said before the game starts.
-        if (const std::string why = os::createNewFile(path); !why.empty()) {
+        bool held = false;
+        std::string why;
+        file_ = os::OutFile::open(path, os::OutFile::How::New, true, false, why, held);
+        if (!file_) {
             error = path + ": cannot write the recording: " + why;
             return false;
         }
         made_ = true;
     }
     path_ = path;
-    header_ = recordingHeader(state);
+    header_ = recordingHeader(state, lang_);
     return true;
 }
 
@@ -88,15 +107,22 @@ bool RunRecorder::openSaved(const std::filesystem::path& folder, const GameState
     }
     const std::time_t now = std::time(nullptr);
     for (int n = 0; n < 100; ++n) {
+        // Made only where the name is free, in one step: a game started in the same second
+        // takes the next name.
         const fs::path file = folder / savedRunName(now, n);
-        // Made only where nothing is: a name taken, by a run before or by another program
-        // beginning one this very moment, is passed for the next.
-        if (!open(file.string(), state, false, {}, error)) {
+        // Made only where nothing is, in one step: a name taken, by a run before or by another
+        // program beginning one this very moment, is passed for the next.
+        bool held = false;
+        std::string why;
+        file_ = os::OutFile::open(file, os::OutFile::How::New, true, true, why, held);
+        if (!file_) {
             if (fs::exists(fs::symlink_status(file, ec))) continue;
-            error += unsaved;
+            error = file.string() + ": cannot write the recording: " + why + unsaved;
             return false;
         }
-        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, ec);
+        made_ = true;
+        path_ = file.string();
+        header_ = recordingHeader(state, lang_);
         savedIn_ = folder;
         return true;
     }
@@ -110,13 +136,18 @@ Platform* RunRecorder::wrap(Platform& front, OnWriteError onError, std::string& 
     // What the hall needs of a run that is not in its keys: when it was played, and where.
     header_.push_back("u " + std::to_string(static_cast<long long>(std::time(nullptr))));
     if (!frontEnd.empty()) header_.push_back("f " + std::string(frontEnd));
-    errno = 0;
-    out_.open(path_, std::ios::binary | std::ios::trunc);
-    if (!out_) {
-        error = path_ + ": cannot write the recording: " + std::strerror(errno ? errno : EACCES);
-        return nullptr;
+    if (!file_) {
+        // --force: a file there is emptied only now, a link there replaced by the file.
+        bool held = false;
+        std::string why;
+        file_ = os::OutFile::open(path_, os::OutFile::How::Replace, true, false, why, held);
+        if (!file_) {
+            error = path_ + (held ? ": is being played by another game; record to another file"
+                                  : ": cannot write the recording: " + why);
+            return nullptr;
+        }
     }
-    recorder_ = std::make_unique<RecordingPlatform>(front, out_, header_, onError);
+    recorder_ = std::make_unique<RecordingPlatform>(front, file_->stream(), header_, onError);
     // Only now, so that a run that never started costs no older one.
     if (!savedIn_.empty()) pruneSavedRuns(savedIn_, kSavedRuns, path_);
     return recorder_.get();
@@ -125,10 +156,11 @@ Platform* RunRecorder::wrap(Platform& front, OnWriteError onError, std::string& 
 void RunRecorder::close() {
     if (!recorder_) return;
     recorder_->end();
-    out_.close();
+    if (file_) file_->close();
 }
 
 void RunRecorder::abandon() {
+    file_.reset();
     if (std::error_code ec; made_ && !recorder_) std::filesystem::remove(path_, ec);
     made_ = false;
     path_.clear();
@@ -242,8 +274,9 @@ void pruneSavedRuns(const std::filesystem::path& folder, int keep,
 std::string lastUnfinishedRun(const std::filesystem::path& folder) {
     if (folder.empty()) return "";
     const std::vector<std::filesystem::path> runs = savedRuns(folder);
+    // One that another game is writing is that game's.
     for (auto it = runs.rbegin(); it != runs.rend(); ++it)
-        if (!playedToItsEnd(*it)) return it->string();
+        if (!playedToItsEnd(*it) && !os::isHeld(*it)) return it->string();
     return "";
 }
 
@@ -253,6 +286,16 @@ RunResumer::~RunResumer() {
 
 bool RunResumer::open(const std::string& path, const GameState& state, std::string& error,
                       std::string& note) {
+    // Held from before it is read to the run's end: two games never take up one run.
+    bool held = false;
+    std::string why;
+    if (std::error_code ec; std::filesystem::is_regular_file(path, ec))
+        file_ = os::OutFile::open(path, os::OutFile::How::Append, true, false, why, held);
+    cannotWrite_ = file_ ? "" : why.empty() ? "Not a regular file" : why;
+    if (held) {
+        error = path + ": is being played by another game; take it up when that game has ended";
+        return false;
+    }
     std::ifstream in;
     if (!openRecording(path, in, error)) return false;
     // All of it is read before anything is changed: a file that cannot be taken up stays as
@@ -295,19 +338,12 @@ Platform* RunResumer::handOver(Platform& front, OnWriteError onError,
     // The replay has checked the whole play: only now is the file cut back to it (the run's
     // end, a half-written last line) and written on.
     in_.close();
-    std::error_code ec;
-    std::filesystem::resize_file(path_, static_cast<std::uintmax_t>(keep_), ec);
-    if (ec) {
-        error_ = path_ + ": cannot write the recording: " + ec.message();
+    const std::string why = file_ ? file_->resize(keep_) : cannotWrite_;
+    if (!why.empty()) {
+        error_ = path_ + ": cannot write the recording: " + why;
         return nullptr;
     }
-    errno = 0;
-    out_.open(path_, std::ios::binary | std::ios::app);
-    if (!out_) {
-        error_ = path_ + ": cannot write the recording: " + std::strerror(errno ? errno : EACCES);
-        return nullptr;
-    }
-    recorder_ = std::make_unique<RecordingPlatform>(front, out_, onError);
+    recorder_ = std::make_unique<RecordingPlatform>(front, file_->stream(), onError);
     front.present(current(), {});  // the screen the recording stopped on
     return recorder_.get();
 }
@@ -328,7 +364,7 @@ std::string RunResumer::writeError() const {
 void RunResumer::close() {
     if (!recorder_) return;
     recorder_->end();
-    out_.close();
+    if (file_) file_->close();
 }
 
 void RunResumer::endNow(int status) {

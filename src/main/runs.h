@@ -9,20 +9,33 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/platform.h"
 #include "core/game_state.h"
+#include "core/language.h"
+#include "platform/os/os.h"
 #include "platform/record/record.h"
 
 namespace kr {
 
-// The header of a recording: what the run depends on besides its input (the word lists).
-std::vector<std::string> recordingHeader(const GameState& state);
+// The header of a recording: what the run depends on besides its input (the word lists) and
+// what changes what it shows (its language, `lang`).
+std::vector<std::string> recordingHeader(const GameState& state,
+                                         std::string_view lang = kNativeLanguage);
+
+// The language the run in the recording at `path` was played in, read from its header: false
+// when it cannot be read that way (a pipe, which is read once; no recording), and the replay
+// itself says why.
+bool recordedLanguage(const std::string& path, std::string& lang);
 
 // --record FILE: writes what the front end delivers. Without a file it does nothing.
 class RunRecorder {
   public:
+    // The run is played in `lang`: its recording says so.
+    explicit RunRecorder(std::string lang = std::string(kNativeLanguage))
+        : lang_(std::move(lang)) {}
     ~RunRecorder();
     // Checks the file before the front end is opened, and makes it when it is new: false with
     // the message when it cannot be written, is not a regular file, is one of `wordLists` or
@@ -50,10 +63,11 @@ class RunRecorder {
     void endNow(int status);
 
   private:
+    std::string lang_;
     std::string path_;
-    bool made_ = false;              // open() made the file
-    std::filesystem::path savedIn_;  // the runs folder, for openSaved()
-    std::ofstream out_;
+    bool made_ = false;                  // open() made the file
+    std::filesystem::path savedIn_;      // the runs folder, for openSaved()
+    std::unique_ptr<os::OutFile> file_;  // held from when it is made or taken
     std::vector<std::string> header_;
     std::unique_ptr<RecordingPlatform> recorder_;
 };
@@ -97,7 +111,8 @@ class RunResumer {
     std::ifstream in_;
     std::unique_ptr<RecordingReader> reader_;
     std::unique_ptr<ResumingPlatform> resuming_;
-    std::ofstream out_;
+    std::unique_ptr<os::OutFile> file_;  // held from open() on
+    std::string cannotWrite_;            // why file_ could not be opened
     std::unique_ptr<RecordingPlatform> recorder_;
     std::string error_;
 };
