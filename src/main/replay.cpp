@@ -92,6 +92,7 @@ class RealTime final : public FrameSink {
     }
     bool end(double) override { return true; }
     int closed() const { return closed_; }
+    void close(int status) { closed_ = status; }
 
   private:
     Platform& shown_;
@@ -109,11 +110,20 @@ int replayRun(const std::string& path, GameState& state, Platform* shown, std::s
     std::unique_ptr<ClosablePlatform> closable;
     std::unique_ptr<TimedPlatform> timed;
     std::function<Platform*(Platform&)> play;
-    if (shown && timing) {
-        play = [&](Platform& replay) -> Platform* {
+    if (shown) {
+        // The front end is looked at whenever the run waits, so that one that shows a screen
+        // once it has settled (the plain mode, speech) shows each, and Ctrl-C there is seen.
+        // Without `timing` the run plays as fast as its effects go.
+        const ExportTiming atOnce{1e9, 0};
+        play = [&, pace = timing ? *timing : atOnce](Platform& replay) -> Platform* {
             clock = std::make_unique<RealTime>(*shown);
-            closable = std::make_unique<ClosablePlatform>(replay, [&] { return clock->closed(); });
-            timed = std::make_unique<TimedPlatform>(*closable, *clock, *timing);
+            closable = std::make_unique<ClosablePlatform>(replay, [&] {
+                if (clock->closed() == 0)
+                    if (const InputEvent ev = shown->waitInput(0); ev.kind == InputKind::Closed)
+                        clock->close(ev.exitStatus);
+                return clock->closed();
+            });
+            timed = std::make_unique<TimedPlatform>(*closable, *clock, pace);
             return timed.get();
         };
     }
