@@ -562,5 +562,38 @@ TEST(Careers, EveryWayInEveryLanguageAndMode) {
     }
 }
 
+// A run ended by Ctrl-C, replayed in the terminal: its last screen stays with a line that says
+// the recording has ended, until a key, and the replay went well (0, not the run's 130). The
+// replay in the run's own time (--speed) too; --speed with no front end to show on is refused.
+TEST(Careers, AReplayShownToItsCutOffEndSaysSoAndEndsOnAKey) {
+    Folder folder;
+    const std::vector<std::string> env = environmentOf(Lang::Finnish);
+    {
+        TerminalSession live({KR_BINARY, "--record", "run.rec"}, folder.path, env);
+        ASSERT_TRUE(live.waitFor(kFinnish.title)) << live.seen();
+        live.send(kFinnish.newGame);
+        ASSERT_TRUE(live.waitFor(kFinnish.namePrompt)) << live.seen();
+        live.enter("Tester");
+        ASSERT_TRUE(live.waitFor(kFinnish.hub)) << live.seen();
+        live.send("\x03");  // Ctrl-C
+        EXPECT_EQ(live.waitExit(), 130);
+    }
+    for (const std::vector<std::string>& pace :
+         {std::vector<std::string>{}, std::vector<std::string>{"--speed", "4"}}) {
+        std::vector<std::string> args{KR_BINARY, "--replay", "run.rec", "--terminal"};
+        args.insert(args.end(), pace.begin(), pace.end());
+        TerminalSession replay(args, folder.path, env);
+        ASSERT_TRUE(replay.waitFor("Tallenne loppui tähän. Paina jotain näppäintä."))
+            << replay.seen();
+        EXPECT_TRUE(replay.waitFor(kFinnish.hub)) << "the run's last screen stays";
+        replay.send("x");
+        EXPECT_EQ(replay.waitExit(), 0);
+    }
+    const std::string refused =
+        "cd '" + folder.path.string() + "' && " KR_BINARY " --replay run.rec --speed 2 2>/dev/null";
+    const int status = std::system(refused.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+}
+
 }  // namespace
 }  // namespace kr::test
