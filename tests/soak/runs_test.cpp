@@ -79,8 +79,9 @@ class Runs : public ::testing::Test {
         return r;
     }
 
-    // Started and left running: its stdin is the write end returned in `feed`.
-    pid_t start(const std::vector<std::string>& args, int& feed) {
+    // Started and left running: its stdin is the write end returned in `feed`; its stdout
+    // `out` (else /dev/null), its stderr err.txt.
+    pid_t start(const std::vector<std::string>& args, int& feed, int out = -1) {
         int fds[2];
         if (::pipe(fds) != 0) return -1;
         const pid_t pid = ::fork();
@@ -88,9 +89,9 @@ class Runs : public ::testing::Test {
             ::dup2(fds[0], 0);
             ::close(fds[0]);
             ::close(fds[1]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
+            ::dup2(out >= 0 ? out : ::open("/dev/null", O_WRONLY), 1);
+            ::dup2(::open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::signal(SIGPIPE, SIG_DFL);  // as a shell leaves it
             if (::chdir(dir.c_str()) != 0) ::_exit(127);
             ::setenv("XDG_STATE_HOME", state.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(KR_BINARY)};
@@ -222,47 +223,35 @@ TEST_F(Runs, AnEndSignalStopsAnExportAndTakesItsFile) {
         ::kill(pid, sig);
         EXPECT_EQ(waitFor(pid), 128 + sig) << "signal " << sig;
         EXPECT_FALSE(fs::exists(out)) << "signal " << sig;
+        const std::string name = sig == SIGINT    ? "SIGINT"
+                                 : sig == SIGTERM ? "SIGTERM"
+                                 : sig == SIGHUP  ? "SIGHUP"
+                                                  : "SIGQUIT";
+        Ran r;
+        r.err = slurp(dir / "err.txt");
+        expectOneLine(r, "o.gif: not exported: stopped by " + name, name);
     }
-    // What it says, where it can be read.
-    const std::string name = "o.gif";
-    const std::string command = "cd '" + dir.string() +
-                                "' && { " KR_BINARY
-                                " --replay career.rec --export o.gif --scale 4 2>err.txt & "
-                                "p=$!; while [ ! -s o.gif ]; do sleep 0.02; done; kill -TERM $p; "
-                                "wait $p; echo $? >status.txt; }";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(slurp(dir / "status.txt"), "143\n");
-    Ran r;
-    r.err = slurp(dir / "err.txt");
-    expectOneLine(r, "o.gif: not exported: stopped by SIGTERM", "SIGTERM");
 }
 
 // A replay's final screen that cannot be written is a failure, said as --help says it.
 TEST_F(Runs, AReplayThatCannotBeWrittenFails) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    const std::string command = "cd '" + dir.string() +
-                                "' && " KR_BINARY
-                                " --replay career.rec >/dev/full 2>err.txt; echo $? >status.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(slurp(dir / "status.txt"), "1\n");
     Ran r;
+    int feed = -1;
+    const int full = ::open("/dev/full", O_WRONLY);
+    const pid_t toFull = start({"--replay", "career.rec"}, feed, full);
+    ::close(full);
+    ::close(feed);
+    EXPECT_EQ(waitFor(toFull), 1);
     r.err = slurp(dir / "err.txt");
     expectOneLine(r, "cannot write to standard output", "/dev/full");
     // A pipe whose reader has gone.
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     ::close(fds[0]);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(fds[1], 1);
-        const int err = ::open((dir / "err.txt").c_str(), O_WRONLY | O_TRUNC);
-        ::dup2(err, 2);
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        ::signal(SIGPIPE, SIG_DFL);
-        ::execl(KR_BINARY, KR_BINARY, "--replay", "career.rec", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t pid = start({"--replay", "career.rec"}, feed, fds[1]);
     ::close(fds[1]);
+    ::close(feed);
     EXPECT_EQ(waitFor(pid), 1);
     r.err = slurp(dir / "err.txt");
     expectOneLine(r, "cannot write to standard output", "closed pipe");
