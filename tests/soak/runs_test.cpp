@@ -266,7 +266,18 @@ TEST_F(Runs, APartPastTheRunsEndIsRefused) {
         EXPECT_NE(r.err.find("see --help"), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(dir / "o.gif")) << from;
     }
-    EXPECT_EQ(run("--replay career.rec --export o.cast --from 10").status, 0);
+    // Just past the end, as the refusal gives its length, and just before it.
+    const Ran far = run("--replay career.rec --export o.cast --from 99999");
+    const std::size_t at = far.err.find("the run lasts ");
+    ASSERT_NE(at, std::string::npos) << far.err;
+    const double length = std::strtod(far.err.c_str() + at + 14, nullptr);
+    ASSERT_GT(length, 10);
+    const Ran past =
+        run("--replay career.rec --export o.cast --from " + std::to_string(length + 1));
+    EXPECT_EQ(past.status, 2);
+    EXPECT_NE(past.err.find("the run lasts "), std::string::npos) << past.err;
+    EXPECT_EQ(
+        run("--replay career.rec --export o.cast --from " + std::to_string(length - 5)).status, 0);
 }
 
 // Games started together on one runs folder each keep their own run.
