@@ -291,7 +291,7 @@ not a recording), with one line that says why.)"},
     {.name = "--lang", .takes = Takes::Value, .value = "LANG", .completion = Completion::Language,
      .group = kLanguage,
      .help = "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, LC_MESSAGES "
-             "and LANG the game knows, else Finnish",
+             "and LANG the game knows, else Finnish; a recorded run speaks its own",
      .manual = R"(Speak
 .I lang
 ({languages}): the screens, and the menus' letters, which in English are
@@ -305,7 +305,14 @@ and
 .B LANG
 that names a language the game knows (see
 .BR ENVIRONMENT ),
-else Finnish.)"},
+else Finnish.
+A recorded run
+.RB ( \-\-replay ,
+.BR \-\-resume ,
+.BR \-\-export )
+is shown in the language it was played in, which its recording names; a
+.B \-\-lang
+that is not that language is refused.)"},
     {.name = "--help", .alias = "-h", .group = "",
      .help = "show this help and exit",
      .manual = "Show the options, the environment and where the word lists are looked for, "
