@@ -218,8 +218,7 @@ TEST_F(Runs, AnEndSignalStopsAnExportAndTakesItsFile) {
             {"--replay", "career.rec", "--export", "o.gif", "--scale", "4", "--idle-limit", "0"},
             feed);
         ::close(feed);
-        ASSERT_TRUE(eventually([&] { return fs::exists(out); }))
-            << "the export never began";
+        ASSERT_TRUE(eventually([&] { return fs::exists(out); })) << "the export never began";
         ::kill(pid, sig);
         EXPECT_EQ(waitFor(pid), 128 + sig) << "signal " << sig;
         EXPECT_FALSE(fs::exists(out)) << "signal " << sig;
