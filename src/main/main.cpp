@@ -6,7 +6,9 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,10 +26,12 @@
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
 #endif
+#include "main/export_run.h"
 #include "main/hall.h"
 #include "main/options.h"
 #include "main/progress.h"
 #include "main/replay.h"
+#include "main/runs.h"
 #include "platform/os/os.h"
 #include "platform/os/speech.h"
 #include "platform/raster/font_file.h"
@@ -340,11 +344,22 @@ int replay(const kr::Options& options, kr::GameState& state, const kr::Catalog* 
             return status;
         }
     }
-    status = kr::replayRun(options.replay, state, shown.get(), error, catalog);
+    const kr::ExportTiming timing{options.speed, options.idleLimit};
+    status = kr::replayRun(options.replay, state, shown.get(), error, catalog,
+                           options.paced ? &timing : nullptr);
     shown.reset();
     if (!error.empty()) report(error);
     return status;
 }
+
+#ifndef _WIN32
+// The end signal an export was asked to stop by, or 0.
+volatile std::sig_atomic_t endSignal = 0;
+
+extern "C" void takeEndSignal(int sig) {
+    endSignal = sig;
+}
+#endif
 
 // --replay FILE --export OUT: the run as a file to show, with no front end.
 int exportReplay(const kr::Options& options, kr::GameState& state, const kr::Catalog* catalog) {
@@ -372,6 +387,14 @@ int exportReplay(const kr::Options& options, kr::GameState& state, const kr::Cat
         total = t;
         line.update(kr::os::steadySeconds() - start, done, total);
     };
+#ifndef _WIN32
+    // An end signal stops the export as a failure, and takes no half-written file with it.
+    struct sigaction end {};
+    end.sa_handler = takeEndSignal;
+    sigemptyset(&end.sa_mask);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &end, nullptr);
+    request.stopped = [] { return static_cast<int>(endSignal); };
+#endif
     std::string error, note;
     const int status = kr::exportRun(options.replay, request, state, error, note, catalog);
     line.finish(kr::os::steadySeconds() - start, status == kr::kExitOk, done, total);
@@ -393,18 +416,22 @@ int run(int argc, char** argv) {
     const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
     // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
     const auto langs = kr::builtLanguages();
-    const std::string lang =
+    std::string lang =
         kr::chooseLanguage(options.lang, kr::languageEnvironment(), langs.subspan(1));
     kr::Catalog catalogStore;
     const kr::Catalog* catalog = nullptr;
-    if (lang != kr::kNativeLanguage) {
-        const std::string failure = kr::loadCatalog(lang, kr::catalogDirs(self), catalogStore);
-        if (failure.empty())
-            catalog = &catalogStore;
-        else if (!options.lang.empty() && !options.help && !options.version) {
-            reportFatal(failure);
-            return kr::kExitFailure;
-        }
+    const auto loadLanguage = [&](bool mustHave) {
+        catalog = nullptr;
+        if (lang == kr::kNativeLanguage) return std::string();
+        std::string failure = kr::loadCatalog(lang, kr::catalogDirs(self), catalogStore);
+        if (failure.empty()) catalog = &catalogStore;
+        return mustHave ? failure : std::string();
+    };
+    if (std::string failure =
+            loadLanguage(!options.lang.empty() && !options.help && !options.version);
+        !failure.empty()) {
+        reportFatal(failure);
+        return kr::kExitFailure;
     }
 
     if (options.help || options.version) {
@@ -428,8 +455,47 @@ int run(int argc, char** argv) {
         return kr::kExitUsage;
     }
     if (options.exportTimed && options.exportPath.empty()) {
-        report("--speed, --idle-limit, --from and --to are for --export; see --help");
+        report("--from and --to are for --export; see --help");
         return kr::kExitUsage;
+    }
+    if (options.paced && options.exportPath.empty() &&
+        (options.replay.empty() || options.frontEnd == kr::FrontEnd::Auto)) {
+        report(
+            "--speed and --idle-limit are for --export, and for --replay shown with "
+            "--terminal, --window or --plain; see --help");
+        return kr::kExitUsage;
+    }
+
+    // A recorded run is shown in the language it was played in, whatever the environment
+    // says; the resumed one is the last unfinished run that no other game is playing.
+    std::string runFile = !options.replay.empty()    ? options.replay
+                          : !options.verify.empty()  ? options.verify
+                          : !options.hallAdd.empty() ? options.hallAdd
+                                                     : options.resumeFile;
+    if (options.resume && runFile.empty()) {
+        runFile = kr::lastUnfinishedRun(kr::os::userStateFolder());
+        if (runFile.empty()) {
+            reportFatal("no unfinished run to resume in " + kr::os::userStateFolder().string() +
+                        "; name its recording: --resume FILE");
+            return kr::kExitFailure;
+        }
+    }
+    if (std::string recorded; !runFile.empty() && kr::recordedLanguage(runFile, recorded)) {
+        if (std::find(langs.begin(), langs.end(), recorded) == langs.end()) {
+            reportFatal(runFile + ": line 2: the run was played in \"" + recorded +
+                        "\", which this build does not speak");
+            return kr::kExitFailure;
+        }
+        if (!options.lang.empty() && options.lang != recorded) {
+            reportFatal("option --lang " + options.lang + ": " + runFile + " was played in \"" +
+                        recorded + "\" and is shown in it; leave out --lang");
+            return kr::kExitUsage;
+        }
+        lang = recorded;
+        if (std::string failure = loadLanguage(true); !failure.empty()) {
+            reportFatal(failure);
+            return kr::kExitFailure;
+        }
     }
 
     // Six lists of 1000 texts: too large for the stack; the language's own where it has them.
@@ -448,7 +514,7 @@ int run(int argc, char** argv) {
     if (!options.replay.empty()) return replay(options, *state, catalog);
     // Every run is kept in the player's runs folder unless --record names its file or
     // --no-save says not to; --resume writes on in the recording it takes up.
-    kr::RunRecorder recorder;
+    kr::RunRecorder recorder(lang);
     kr::RunResumer resumer;
     const bool saved = !options.resume && options.record.empty() && !options.noSave;
     // The lists as the run begins, to check its recording with for the hall of fame.
@@ -458,13 +524,7 @@ int run(int argc, char** argv) {
     if (options.resume) {
         std::string& path = resumed;
         std::string note;
-        path = options.resumeFile;
-        if (path.empty()) path = kr::lastUnfinishedRun(kr::os::userStateFolder());
-        if (path.empty()) {
-            reportFatal("no unfinished run to resume in " + kr::os::userStateFolder().string() +
-                        "; name its recording: --resume FILE");
-            return kr::kExitFailure;
-        }
+        path = runFile;
         if (!resumer.open(path, *state, error, note)) {
             reportFatal(error);
             return kr::kExitFailure;

@@ -140,8 +140,9 @@ missing or half written is taken up after its last whole line, with a note.)"},
     {.name = "--replay", .takes = Takes::Value, .value = "FILE", .completion = Completion::File,
      .sample = "x.rec", .group = kRecordings,
      .help = "play a recording back and print its final screen (its 25 rows, without trailing "
-             "blanks; one cut short: up to its last whole line, status 1); with --terminal or "
-             "--window, show the whole run there",
+             "blanks; one cut short: up to its last whole line, status 1); with --terminal, "
+             "--window or --plain, show the whole run there; always in the language it was "
+             "played in",
      .manual = R"(Play a recording made with
 .B \-\-record
 back and print its final screen as text: its 25 rows, each without its
@@ -149,7 +150,12 @@ trailing blanks; with
 .B \-\-terminal
 or
 .BR \-\-window ,
-show the whole run there.
+show the whole run there; a run that was cut off keeps its last screen, saying
+that the recording has ended, until a key.
+The run is shown in the language it was played in, which its recording names;
+a
+.B \-\-lang
+that is not that language is refused.
 The same word lists must be found as when it was recorded.)"},
     {.name = "--export", .takes = Takes::Value, .value = "OUT", .completion = Completion::File,
      .sample = "x.cast", .group = kRecordings,
@@ -176,10 +182,22 @@ is given; an export that fails removes its file.
 An export that takes more than a second says how far it has come on standard
 error.)"},
     {.name = "--speed", .takes = Takes::Value, .value = "X", .sample = "2", .group = kRecordings,
-     .help = "the export plays X times as fast (default 1)",
+     .help = "the export plays X times as fast (default 1); a replay shown with --terminal, "
+             "--window or --plain plays in the run's own time X times as fast (without it: as "
+             "fast as its screens' effects go)",
      .manual = R"(The export plays
 .I x
-times as fast (default 1).)"},
+times as fast (default 1).
+A replay shown with
+.BR \-\-terminal ,
+.B \-\-window
+or
+.B \-\-plain
+plays in the run's own time
+.I x
+times as fast; without
+.BR \-\-speed ,
+as fast as its screens' effects go.)"},
     {.name = "--idle-limit", .takes = Takes::Value, .value = "S", .sample = "0.5",
      .group = kRecordings,
      .help = "no pause of the export is longer than S seconds (default 2, 0: none); --scale N "
@@ -273,7 +291,7 @@ not a recording), with one line that says why.)"},
     {.name = "--lang", .takes = Takes::Value, .value = "LANG", .completion = Completion::Language,
      .group = kLanguage,
      .help = "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, LC_MESSAGES "
-             "and LANG the game knows, else Finnish",
+             "and LANG the game knows, else Finnish; a recorded run speaks its own",
      .manual = R"(Speak
 .I lang
 ({languages}): the screens, and the menus' letters, which in English are
@@ -287,7 +305,14 @@ and
 .B LANG
 that names a language the game knows (see
 .BR ENVIRONMENT ),
-else Finnish.)"},
+else Finnish.
+A recorded run
+.RB ( \-\-replay ,
+.BR \-\-resume ,
+.BR \-\-export )
+is shown in the language it was played in, which its recording names; a
+.B \-\-lang
+that is not that language is refused.)"},
     {.name = "--help", .alias = "-h", .group = "",
      .help = "show this help and exit",
      .manual = "Show the options, the environment and where the word lists are looked for, "

@@ -186,7 +186,7 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             (speed ? o.speed : o.idleLimit) = x;
-            o.exportTimed = true;
+            o.paced = true;
         } else if (arg == "--lang") {
             const auto langs = builtLanguages();
             if (std::find(langs.begin(), langs.end(), value) == langs.end()) {

@@ -40,7 +40,8 @@ struct Options {
     double speed = 1;          // --speed X: an export plays X times as fast
     double idleLimit = 2;      // --idle-limit S: no pause of an export is longer (0: no limit)
     PartBound from, to;        // --from, --to: the part of the run exported (a time or #N)
-    bool exportTimed = false;  // --speed, --idle-limit, --from or --to was given
+    bool exportTimed = false;  // --from or --to was given
+    bool paced = false;        // --speed or --idle-limit was given
     std::string lang;          // --lang LANG: empty, the environment chooses
     bool hall = false;         // --hall: the hall of fame's top 10
     bool hallAll = false;      // --all: with --hall, every entry

@@ -90,7 +90,16 @@ extern "C" {
 // `lang` is the page's choice ("fi", "en"); a language without a catalog plays in Finnish.
 // `resume` is the recording of a run to take up where it stopped, or empty for a new one.
 EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
-    const std::string chosen = lang && *lang ? lang : std::string(kr::kNativeLanguage);
+    std::string chosen = lang && *lang ? lang : std::string(kr::kNativeLanguage);
+    if (resume && *resume) {
+        // A career is continued in the language it was played in, whatever the page says now.
+        std::istringstream head(resume);
+        kr::RecordingReader reader(head);
+        std::vector<std::pair<char, std::string>> header;
+        std::string error;
+        if (reader.readHeader(header, error))
+            chosen = kr::headerLanguage(header, kr::kNativeLanguage);
+    }
     auto catalog = std::make_unique<kr::Catalog>();
     bool translated = false;
     if (chosen != kr::kNativeLanguage) {
@@ -132,8 +141,10 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
     kr::RecordingReader reader(*in);
     std::unique_ptr<kr::ResumingPlatform> resuming;
     if (taken.empty()) {
-        recorder = std::make_unique<kr::RecordingPlatform>(
-            *platform, out, std::vector<std::string>{"w " + lists}, kr::OnWriteError::Continue);
+        std::vector<std::string> header{"w " + lists};
+        if (translated) header.push_back(kr::languageHeaderLine(chosen, kr::kNativeLanguage));
+        recorder = std::make_unique<kr::RecordingPlatform>(*platform, out, header,
+                                                           kr::OnWriteError::Continue);
     } else {
         std::vector<std::pair<char, std::string>> header;
         std::string error;

@@ -33,4 +33,8 @@ int monthEndsPlayed(const GameState& state, GameEnd end) {
            (end == GameEnd::Bankrupt ? 1 : 0);
 }
 
+std::string_view recordingEndedText(const Catalog* catalog) {
+    return translate(catalog, "Tallenne loppui tähän. Paina jotain näppäintä."_cp);
+}
+
 }  // namespace kr

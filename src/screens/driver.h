@@ -19,4 +19,8 @@ GameEnd gameEnd(const GameState& state, int status, ScreenId last);
 // months a year, and a bankruptcy is found at a month end that does not turn it.
 int monthEndsPlayed(const GameState& state, GameEnd end);
 
+// The line a replay shown on a front end ends on when its run was cut off, in the language of
+// `catalog`.
+std::string_view recordingEndedText(const Catalog* catalog);
+
 }  // namespace kr

@@ -20,6 +20,7 @@
 #include "core/word_lists.h"
 #include "frontends/headless/headless_platform.h"
 #include "main/replay.h"
+#include "main/runs.h"
 #include "main/sha256.h"
 #include "screens/driver.h"
 

@@ -231,6 +231,12 @@ TEST_F(CommandLine, AWrongCommandLineIsOneLineOnStderrAndStatusTwo) {
         {{"--replay", "a.rec", "--record", "b.rec"}, "--record"},
         {{"--resume", "--record", "b.rec"}, "--resume"},
         {{"--resume", "a.rec", "--replay", "b.rec"}, "--resume"},
+        {{"--resume", "--export", "b.gif"}, "--resume writes on in its own recording"},
+        {{"--resume", "a.rec", "--export=b.cast"}, "--resume writes on in its own recording"},
+        // Minutes and seconds stop at 59.
+        {{"--replay", "a.rec", "--export", "b.gif", "--from", "1:60"}, "\"1:60\""},
+        {{"--replay", "a.rec", "--export", "b.gif", "--to", "1:60.5"}, "\"1:60.5\""},
+        {{"--replay", "a.rec", "--export", "b.gif", "--from", "1:00:60"}, "\"1:00:60\""},
         {{"--window", "--terminal"}, "--window"},
         {{"--terminal", "--font", "f.psf"}, "--font"},
         {{"--terminal", "--scale", "2"}, "--scale"},

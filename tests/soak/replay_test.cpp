@@ -44,6 +44,7 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
         {head + "c 100\nk 61\nq\ne\n", "line 5: unknown item \"q\""},
         {head + "k 6\ne\n", "line 3: a key byte is not two hexadecimal digits"},
         {head + "k zz\ne\n", "line 3: a key byte"},
+        {head + "c 0\nk 1b 5b 31 3b 32 35 35 7e 41\ne\n", "line 4: a key of more than 8 bytes"},
         {head + "p 0\ne\n", "line 3: a count of looks"},
         {head + "c 8640000\ne\n", "line 3: a clock reading"},
         {head + "x 300\ne\n", "line 3: an exit status"},
@@ -57,6 +58,7 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
         EXPECT_EQ(parseError(c.text).rfind(c.error, 0), 0u)
             << c.error << "\n got: " << parseError(c.text);
     EXPECT_EQ(parseError(head + "# a comment\n\nc 0\nk 00 48\nm\np 3\nt\nx 130\ne\n"), "");
+    EXPECT_EQ(parseError(head + "k 1b 5b 31 3b 32 35 35 7e\ne\n"), "");  // 8 bytes: the longest
 
     // An endless stream without a line end (/dev/zero) is read no further than a line's room.
     struct Zeros : std::streambuf {

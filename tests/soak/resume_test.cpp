@@ -15,7 +15,7 @@
 
 #include "console/screen_text.h"
 #include "core/word_lists.h"
-#include "main/replay.h"
+#include "main/runs.h"
 #include "screens/driver.h"
 #include "soak.h"
 

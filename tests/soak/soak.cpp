@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "core/word_lists.h"
-#include "main/replay.h"
+#include "main/runs.h"
 #include "screens/screens.h"
 
 namespace kr::soak {

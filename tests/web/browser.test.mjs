@@ -476,6 +476,31 @@ describe('the page in English', () => {
     });
 });
 
+describe('the page\'s row of the table of careers', () => {
+  test('an English career is continued in English after the page went back to Finnish',
+    async () => {
+      const lists = [path.join(h.root, 'data/en'), path.join(h.root, 'data')];
+      const pictures = h.referencePictures(['N', ...kName, { shot: 'hub' }],
+        { lists, catalog: h.englishCatalog });
+      const game = await h.openGame(chromium.browser, server.url);
+      const { page } = game;
+      await Promise.all([page.waitForNavigation(), page.click('#lang')]);
+      await h.waitFor(page, () => KRPage.waits >= 1);
+      assert.equal(await page.$eval('html', (e) => e.lang), 'en');
+      await h.steps(game, ['N', ...kName]);
+      await assertPicture(page, pictures.hub, 'the English hub');
+      // Back in Finnish, the career left at its hub is offered, and goes on as it was played.
+      await Promise.all([page.waitForNavigation(), page.click('#lang')]);
+      await h.waitFor(page, () => KRPage.waits >= 1);
+      assert.equal(await page.$eval('html', (e) => e.lang), 'fi');
+      assert.ok(await page.$eval('#continue', (b) => !b.hidden), 'the career is offered');
+      await Promise.all([page.waitForNavigation(), page.click('#continue')]);
+      await h.waitFor(page, () => window.KRPage && KRPage.continued && KRPage.waits >= 1);
+      await assertPictureSoon(page, pictures.hub, 'the English hub, continued');
+      await game.context.close();
+    });
+});
+
 describe('the single-file page', () => {
   test('opens from file:// and reaches the title', async () => {
     const pictures = h.referencePictures([{ shot: 'title' }]);

@@ -136,6 +136,75 @@ TEST_F(WindowOnX, InEnglishTheEnglishScreensAndLetters) {
     EXPECT_EQ(game.waitExit(), kExitOk) << game.errors();
 }
 
+// The window's rows of the table of careers: a run played in English (by --lang, or by the
+// environment) is replayed and resumed in English with no --lang; a replay cut off ends on a
+// key with status 0, its title bar saying that the recording has ended.
+TEST_F(WindowOnX, ACareersLanguageGoesWithItsRecording) {
+    Catalog english;
+    ASSERT_EQ(loadCatalog("en", catalogDirs(KR_GAME_BINARY), english), "");
+    const auto toEnglishHub = [](HeadlessPlatform& p) {
+        p.press("n");
+        p.type("testi");
+    };
+    const struct {
+        const char* what;
+        std::vector<std::string> lang, env;
+        bool resume;  // else replayed
+    } rows[] = {
+        {"English by --lang, replayed", {"--lang", "en"}, {"LC_ALL=C.UTF-8"}, false},
+        {"English by LANG, resumed after a kill", {}, {"LC_ALL=", "LANG=en_GB.UTF-8"}, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> args{"--window", "--scale", "1", "--record", "run.rec"};
+        args.insert(args.end(), row.lang.begin(), row.lang.end());
+        Game live(*server_, args, row.env);
+        ASSERT_TRUE(live.waitForWindow()) << live.errors();
+        live.tap("n");
+        live.type("testi");
+        live.tap("Return");
+        EXPECT_PICTURE(live, headlessPicture(toEnglishHub, true, &english), "English hub");
+        if (row.resume) {
+            ::kill(live.pid(), SIGKILL);
+        } else {
+            live.close();
+        }
+        live.waitExit();
+        const std::string rec = live.dir() + "/run.rec";
+        if (!row.resume) {
+            // Shown to its end in its own time; the note stays until a key.
+            Game replay(*server_, {"--replay", rec, "--window", "--scale", "1", "--speed", "4"},
+                        {"LC_ALL=C.UTF-8"});
+            ASSERT_TRUE(replay.waitForWindow()) << replay.errors();
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while (replay.title().find("The recording has ended") == std::string::npos &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(50ms);
+            EXPECT_NE(replay.title().find("The recording has ended"), std::string::npos)
+                << replay.title();
+            replay.tap("x");
+            EXPECT_EQ(replay.waitExit(), kExitOk) << replay.errors();
+            continue;
+        }
+        Game resumed(*server_, {"--resume", rec, "--window", "--scale", "1"}, row.env);
+        ASSERT_TRUE(resumed.waitForWindow()) << resumed.errors();
+        EXPECT_PICTURE(resumed, headlessPicture(toEnglishHub, true, &english), "resumed hub");
+        resumed.tap("q");
+        resumed.tap("y");
+        resumed.tap("Return");
+        const auto toEnglishFarewell = [&](HeadlessPlatform& p) {
+            toEnglishHub(p);
+            p.press("q");
+            p.type("y");
+        };
+        EXPECT_PICTURE(resumed, inWindow(headlessPicture(toEnglishFarewell, true, &english)),
+                       "English farewell");
+        resumed.tap("x");
+        resumed.tap("Escape");
+        EXPECT_EQ(resumed.waitExit(), kExitOk) << resumed.errors();
+    }
+}
+
 // The melt lasts its own time (3000 passes held 1.5 ms each) whatever the display's refresh:
 // the passes the pacer drops are not drawn by the reads of keys between them. With the GL
 // renderer, whose every present waits for the vertical sync, it used to take 30 s.

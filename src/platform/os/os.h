@@ -5,9 +5,13 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -41,6 +45,52 @@ std::string readRegularFile(const std::filesystem::path& path,
 // Makes `path` as a new empty file, failing when anything is there already. Returns "" or the
 // system's words for the error.
 std::string createNewFile(const std::filesystem::path& path);
+
+// A file the game writes by itself: never opened through a symbolic link in its place (not
+// even a dangling one), and, where asked, held with an exclusive lock until it is closed, so
+// that a second game cannot write into it too (flock; LockFileEx on Windows). Written
+// through stream(), which keeps errno (on Windows an errno-like code) from a failed write.
+class OutFile {
+  public:
+    enum class How {
+        New,      // made now: fails ("File exists") when anything is there, a link too
+        Replace,  // a regular file there is emptied, a link there goes (never its target), or
+                  // the file is made
+        Append,   // an existing regular file, written on at its end
+    };
+    // Null with `error` set (the system's words) when it cannot be opened; `held` says that
+    // another program holds it locked (nothing was changed then).
+    static std::unique_ptr<OutFile> open(const std::filesystem::path& path, How how, bool lock,
+                                         bool ownerOnly, std::string& error, bool& held);
+    ~OutFile();
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+    std::ostream& stream() { return stream_; }
+    // Cuts the file to `size` bytes; "" or the system's words.
+    std::string resize(long long size);
+    // Writes what is buffered and closes (the lock goes with it); false when a write failed.
+    bool close();
+
+  private:
+    class Buffer : public std::streambuf {
+      public:
+        explicit Buffer(OutFile& file) : file_(file) { setp(bytes_, bytes_ + sizeof bytes_); }
+        int overflow(int c) override;
+        int sync() override;
+
+      private:
+        OutFile& file_;
+        char bytes_[4096];
+    };
+    OutFile() : buffer_(*this), stream_(&buffer_) {}
+    bool writeAll(const char* data, std::size_t size);
+    std::intptr_t handle_ = -1;  // a descriptor, or a Windows HANDLE
+    Buffer buffer_;
+    std::ostream stream_;
+};
+
+// Whether another program holds `path` with OutFile's lock (false when it cannot be opened).
+bool isHeld(const std::filesystem::path& path);
 
 // Whether `sig` is one whose default action ends the program but that is no fault: SIGINT,
 // SIGTERM, SIGHUP, the user, timer, profiling, I/O and power signals, SIGSTKFLT and the

@@ -5,6 +5,7 @@
 #endif
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -112,6 +113,100 @@ std::string createNewFile(const std::filesystem::path& path) {
     if (fd < 0) return std::strerror(errno);
     ::close(fd);
     return "";
+}
+
+bool OutFile::writeAll(const char* data, std::size_t size) {
+    if (handle_ < 0) return false;
+    while (size > 0) {
+        const ssize_t n = ::write(static_cast<int>(handle_), data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::unique_ptr<OutFile> OutFile::open(const std::filesystem::path& path, How how, bool lock,
+                                       bool ownerOnly, std::string& error, bool& held) {
+    held = false;
+    const mode_t mode = ownerOnly ? 0600 : 0666;
+    const int base = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = -1;
+    bool made = false;
+    if (how == How::Replace) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // The link itself goes; whatever it points at is never opened.
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+                error = std::strerror(errno);
+                return nullptr;
+            }
+        }
+        fd = ::open(path.c_str(), base | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) how = How::New;
+    } else if (how == How::Append) {
+        fd = ::open(path.c_str(), base | O_APPEND | O_NONBLOCK);
+    }
+    if (how == How::New) {
+        fd = ::open(path.c_str(), base | O_CREAT | O_EXCL, mode);
+        made = fd >= 0;
+    }
+    if (fd < 0) {
+        // O_NOFOLLOW's answer for a link where a file was asked for.
+        error = errno == ELOOP ? "Is a symbolic link" : std::strerror(errno);
+        return nullptr;
+    }
+    const auto fail = [&](std::string why) {
+        ::close(fd);
+        if (made) ::unlink(path.c_str());
+        error = std::move(why);
+        return nullptr;
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return fail("Not a regular file");
+    if (lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        held = errno == EWOULDBLOCK;
+        return fail(held ? "being played by another game" : std::strerror(errno));
+    }
+    // Only once it is ours: the lock holder's file is never emptied.
+    if (!made && how == How::Replace && ::ftruncate(fd, 0) != 0) return fail(std::strerror(errno));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::unique_ptr<OutFile> file(new OutFile());
+    file->handle_ = fd;
+    return file;
+}
+
+OutFile::~OutFile() {
+    close();
+}
+
+std::string OutFile::resize(long long size) {
+    if (stream_.flush(); !stream_) return "cannot write";
+    if (::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0)
+        return std::strerror(errno);
+    return "";
+}
+
+bool OutFile::close() {
+    if (handle_ < 0) return true;
+    const bool flushed = static_cast<bool>(stream_.flush());
+    const bool closed = ::close(static_cast<int>(handle_)) == 0;
+    handle_ = -1;
+    return flushed && closed;
+}
+
+bool isHeld(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // and a lock taken here goes with it
+    return held;
 }
 
 bool isEndRequestSignal(int sig) {

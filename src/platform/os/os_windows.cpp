@@ -5,6 +5,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -111,6 +112,113 @@ std::string createNewFile(const std::filesystem::path& path) {
     if (file == INVALID_HANDLE_VALUE) return systemMessage(::GetLastError());
     ::CloseHandle(file);
     return "";
+}
+
+// The lock is a byte far past any recording's end: LockFileEx's locks are mandatory, and one
+// on the data would stop the lock holder's own writes through another handle.
+constexpr DWORD kLockOffsetHigh = 0x7fffffff;
+
+bool OutFile::writeAll(const char* data, std::size_t size) {
+    if (handle_ < 0) return false;
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    while (size > 0) {
+        DWORD n = 0;
+        const DWORD chunk = size > 1u << 30 ? 1u << 30 : static_cast<DWORD>(size);
+        if (!::WriteFile(file, data, chunk, &n, nullptr) || n == 0) {
+            errno = ::GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+std::unique_ptr<OutFile> OutFile::open(const std::filesystem::path& path, How how, bool lock, bool,
+                                       std::string& error, bool& held) {
+    held = false;
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const bool there = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool link = there && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (how == How::Replace && link && !::DeleteFileW(path.c_str())) {
+        error = systemMessage(::GetLastError());
+        return nullptr;
+    }
+    if (how == How::Replace && (link || !there)) how = How::New;
+    if (how != How::New && link) {
+        error = "Is a symbolic link";
+        return nullptr;
+    }
+    // The link itself is opened, never followed: a name that is there counts as taken.
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                how == How::New ? CREATE_NEW : OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = systemMessage(::GetLastError());
+        return nullptr;
+    }
+    const bool made = how == How::New;
+    const auto fail = [&](std::string why) {
+        ::CloseHandle(file);
+        if (made) ::DeleteFileW(path.c_str());
+        error = std::move(why);
+        return nullptr;
+    };
+    if (::GetFileType(file) != FILE_TYPE_DISK) return fail("Not a regular file");
+    if (lock) {
+        OVERLAPPED at{};
+        at.OffsetHigh = kLockOffsetHigh;
+        if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                          &at)) {
+            held = ::GetLastError() == ERROR_LOCK_VIOLATION;
+            return fail(held ? "being played by another game" : systemMessage(::GetLastError()));
+        }
+    }
+    LARGE_INTEGER zero{};
+    if (how == How::Replace && !::SetEndOfFile(file)) return fail(systemMessage(::GetLastError()));
+    if (how == How::Append && !::SetFilePointerEx(file, zero, nullptr, FILE_END))
+        return fail(systemMessage(::GetLastError()));
+    std::unique_ptr<OutFile> out(new OutFile());
+    out->handle_ = reinterpret_cast<std::intptr_t>(file);
+    return out;
+}
+
+OutFile::~OutFile() {
+    close();
+}
+
+std::string OutFile::resize(long long size) {
+    if (stream_.flush(); !stream_) return "cannot write";
+    HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER at{}, zero{};
+    at.QuadPart = size;
+    if (!::SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !::SetEndOfFile(file) ||
+        !::SetFilePointerEx(file, zero, nullptr, FILE_END))
+        return systemMessage(::GetLastError());
+    return "";
+}
+
+bool OutFile::close() {
+    if (handle_ < 0) return true;
+    const bool flushed = static_cast<bool>(stream_.flush());
+    const bool closed = ::CloseHandle(reinterpret_cast<HANDLE>(handle_)) != 0;
+    handle_ = -1;
+    return flushed && closed;
+}
+
+bool isHeld(const std::filesystem::path& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    OVERLAPPED at{};
+    at.OffsetHigh = kLockOffsetHigh;
+    const bool held =
+        !::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) &&
+        ::GetLastError() == ERROR_LOCK_VIOLATION;
+    ::CloseHandle(file);  // and a lock taken here goes with it
+    return held;
 }
 
 void withStderrQuiet(const std::function<void()>& work) {

@@ -1,5 +1,6 @@
 #include "platform/record/record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -132,6 +133,17 @@ void RecordingPlatform::end() {
 
 // --- reading ---
 
+std::string languageHeaderLine(std::string_view lang, std::string_view native) {
+    return lang.empty() || lang == native ? std::string() : "l " + std::string(lang);
+}
+
+std::string headerLanguage(const std::vector<std::pair<char, std::string>>& header,
+                           std::string_view native) {
+    for (const auto& [tag, rest] : header)
+        if (tag == 'l') return rest;
+    return std::string(native);
+}
+
 std::string Recording::header1(char tag) const {
     for (const auto& [t, rest] : header)
         if (t == tag) return rest;
@@ -245,6 +257,12 @@ RecordingReader::Next RecordingReader::parse(const std::string& line, RecordedIt
     item = RecordedItem{RecordedItem::Kind::End, 0, {}, line_, offset_};
     long long v = 0;
     switch (tag) {
+        case 'l':
+            // Two or three small letters: the name of a catalog, never a path.
+            if (rest.size() < 2 || rest.size() > 3 ||
+                !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                return fail("a language that is not two or three small letters");
+            [[fallthrough]];
         case 'w':
         case 's':
         case 'u':

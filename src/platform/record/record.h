@@ -10,6 +10,7 @@
 //   s 12345                    header: a soak career's seed
 //   u 1798000000               header: when the run began, seconds since 1970 (UTC)
 //   f terminal                 header: the front end it was played on
+//   l en                       header: the run's language, where it is not the native one
 //   k 61                       a key: its byte, or 00 and the scan code (k 00 48 is Up)
 //   m                          Shift, Ctrl or Alt alone
 //   p 12                       12 looks at the keyboard in a row that found nothing
@@ -31,6 +32,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,6 +86,13 @@ class RecordingPlatform : public Platform {
     std::string writeError_;
     bool noticed_ = false;  // the front end was told of the write error
 };
+
+// The header line of a run played in `lang` ("l en"), or "" for the native language, which a
+// recording names by having no such line (as every recording did before it had one).
+std::string languageHeaderLine(std::string_view lang, std::string_view native = "fi");
+// The language a header names: its "l" line, or `native` without one.
+std::string headerLanguage(const std::vector<std::pair<char, std::string>>& header,
+                           std::string_view native = "fi");
 
 struct RecordedItem {
     enum class Kind { Key, Modifier, Polls, Timeout, Clock, Closed, End, Header };
