@@ -1018,8 +1018,8 @@ describe('the audits', () => {
   // The title, the name prompt and the hub, by the keys of `lang`.
   const kScreens = { fi: ['U', ...kName], en: ['N', ...kName] };
 
-  test('axe-core finds nothing on the title, the name prompt and the hub, in both views and ' +
-    'both languages', async () => {
+  test('axe-core finds nothing on the title, the name prompt, the hub and the hall, in both ' +
+    'views and both languages', async () => {
     const found = [];
     for (const lang of ['fi', 'en']) {
       for (const view of ['text', 'picture']) {
@@ -1033,6 +1033,17 @@ describe('the audits', () => {
         await check('name prompt');
         await h.steps(game, keys.slice(1));
         await check('hub');
+        // The hall, with an entry and with none.
+        await game.page.click('#hall-button');
+        await h.waitFor(game.page, () => document.querySelector('#hall-table caption'));
+        await check('empty hall');
+        await game.page.evaluate(async () => {
+          KRPage.finished({ name: 'Testi', ending: 'bankrupt', age: 16, money: -1200, months: 3,
+            ended: 1768480496, lang: 'fi' });
+          await KRPage.hallPending;
+        });
+        await h.waitFor(game.page, () => document.querySelector('#hall-table tbody button'));
+        await check('hall');
         await game.context.close();
       }
     }
