@@ -363,15 +363,15 @@ describe('the canvas', () => {
         await cdp.send('Input.dispatchKeyEvent', { ...e, type: 'keyUp' });
       };
       const reached = [];
-      for (let i = 0; i < 4; i++) {
+      for (let i = 0; i < 5; i++) {
         await h.press(cdp, 'Tab');
         const [id, outline, note] = await focused();
         reached.push(id);
         assert.notEqual(outline, 'none', id);
         assert.equal(note, 'visible');
       }
-      assert.deepEqual(reached, ['view', 'fullscreen', 'lang', 'settings-button']);
-      for (let i = 0; i < 4; i++) await shiftTab();
+      assert.deepEqual(reached, ['view', 'fullscreen', 'hall-button', 'lang', 'settings-button']);
+      for (let i = 0; i < 5; i++) await shiftTab();
       assert.deepEqual(await focused(), ['screen', 'none', 'hidden']);
       await h.step(game, 'I'); // the keys reach the game again: the info page waits
       await game.context.close();
