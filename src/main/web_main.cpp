@@ -5,6 +5,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "core/language.h"
 #include "core/word_lists.h"
 #include "frontends/web/web.h"
@@ -25,6 +27,10 @@
 extern "C" void kr_js_report(const char* words, const char* detail);
 // The run's recording: `text` added to it, or (`replace`) all of it from now on.
 extern "C" void kr_js_record(const char* text, int replace);
+// A career that reached the game's own end, for the page's hall: the name in UTF-8, how it
+// ended ("retired", "bankrupt"), and the rest as the native hall keeps them.
+extern "C" void kr_js_hall(const char* name, const char* ending, int age, double money, int months,
+                           double ended, const char* lang);
 
 namespace {
 
@@ -83,6 +89,27 @@ std::string listDigests(const kr::GameState& state) {
     return w;
 }
 
+// The catalog of `chosen` (a language without one plays in Finnish, said in a line) and the
+// word lists in it; false, said to the page, when the lists cannot be loaded.
+bool loadLanguage(const std::string& chosen, kr::Catalog& catalog, kr::GameState& state,
+                  bool& translated) {
+    translated = false;
+    if (chosen != kr::kNativeLanguage) {
+        const std::string failure = kr::loadCatalog(chosen, {kCatalogDir}, catalog);
+        if (failure.empty())
+            translated = true;
+        else
+            kr_js_report("Kieltä ei voi ladata: ", failure.c_str());
+    }
+    const std::string shippedOwn = std::string(kShippedDir) + "/" + chosen;
+    const std::string failure = kr::loadWordLists(
+        state, translated ? kr::WordListSource{{kPlayerDir, shippedOwn, kShippedDir}}
+                          : kr::WordListSource{{kPlayerDir, kShippedDir}});
+    if (failure.empty()) return true;
+    kr_js_report("Sanalistoja ei voi ladata: ", failure.c_str());
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,23 +128,9 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
             chosen = kr::headerLanguage(header, kr::kNativeLanguage);
     }
     auto catalog = std::make_unique<kr::Catalog>();
-    bool translated = false;
-    if (chosen != kr::kNativeLanguage) {
-        const std::string failure = kr::loadCatalog(chosen, {kCatalogDir}, *catalog);
-        if (failure.empty())
-            translated = true;
-        else
-            kr_js_report("Kieltä ei voi ladata: ", failure.c_str());
-    }
     auto state = std::make_unique<kr::GameState>();
-    const std::string shippedOwn = std::string(kShippedDir) + "/" + chosen;
-    const std::string failure = kr::loadWordLists(
-        *state, translated ? kr::WordListSource{{kPlayerDir, shippedOwn, kShippedDir}}
-                           : kr::WordListSource{{kPlayerDir, kShippedDir}});
-    if (!failure.empty()) {
-        kr_js_report("Sanalistoja ei voi ladata: ", failure.c_str());
-        return kr::kExitFailure;
-    }
+    bool translated = false;
+    if (!loadLanguage(chosen, *catalog, *state, translated)) return kr::kExitFailure;
     const std::string lists = listDigests(*state);
     const std::string taken = resume ? resume : "";
     kr::ResumePoint point;
@@ -143,6 +156,9 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
     if (taken.empty()) {
         std::vector<std::string> header{"w " + lists};
         if (translated) header.push_back(kr::languageHeaderLine(chosen, kr::kNativeLanguage));
+        // As the native recordings: when it began and where, for the hall's --verify.
+        header.push_back("u " + std::to_string(static_cast<long long>(std::time(nullptr))));
+        header.push_back("f web");
         recorder = std::make_unique<kr::RecordingPlatform>(*platform, out, header,
                                                            kr::OnWriteError::Continue);
     } else {
@@ -161,9 +177,18 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
     con = std::make_unique<kr::Console>(resuming ? static_cast<kr::Platform&>(*resuming)
                                                  : static_cast<kr::Platform&>(*recorder));
     if (translated) con->catalog = catalog.get();
-    const int status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    kr::ScreenId last = kr::ScreenId::Title;
+    const int status = kr::runGame(*state, *con, kr::ScreenId::Title, &last);
     con.reset();
     recorder.reset();  // its end line goes to the page
+    const kr::GameEnd end = kr::gameEnd(*state, status, last);
+    // A resumed run that never reached its live part was not played here.
+    if (end != kr::GameEnd::None && (!resuming || resuming->handedOver())) {
+        kr_js_hall(kr::cp437ToUtf8(state->playerName).c_str(),
+                   end == kr::GameEnd::Retired ? "retired" : "bankrupt",
+                   static_cast<int>(state->age), state->money, kr::monthEndsPlayed(*state, end),
+                   static_cast<double>(std::time(nullptr)), chosen.c_str());
+    }
     if (resuming && !resuming->error().empty()) {
         kr_js_report("Viimeistä uraa ei voi jatkaa: ", resuming->error().c_str());
         return kr::kExitFailure;
@@ -172,6 +197,34 @@ EMSCRIPTEN_KEEPALIVE int kr_run(const char* lang, const char* resume) {
         kr_js_report("Viimeinen ura on pelattu loppuun: jatkettavaa ei ole.", "");
         return kr::kExitFailure;
     }
+    return status;
+}
+
+// A recording the player opened, played back on the page as --replay plays one: shown, not
+// played on. A file that is not a recording, or one the game does not follow, is said in a line.
+EMSCRIPTEN_KEEPALIVE int kr_replay(const char* /* the page's language */, const char* text) {
+    auto in = std::make_unique<std::istringstream>(text ? text : "");
+    kr::RecordingReader reader(*in);
+    std::vector<std::pair<char, std::string>> header;
+    std::string error;
+    if (!reader.readHeader(header, error)) {
+        kr_js_report("Tiedosto ei ole pelin tallenne: ", error.c_str());
+        return kr::kExitFailure;
+    }
+    // A recording is shown in the language it was played in, whatever the page says now.
+    const std::string chosen = kr::headerLanguage(header, kr::kNativeLanguage);
+    auto catalog = std::make_unique<kr::Catalog>();
+    auto state = std::make_unique<kr::GameState>();
+    bool translated = false;
+    if (!loadLanguage(chosen, *catalog, *state, translated)) return kr::kExitFailure;
+    kr::webOpenInput();
+    const std::unique_ptr<kr::Platform> platform = kr::makeWebPlatform(font());
+    auto replay = std::make_unique<kr::ReplayPlatform>(reader, platform.get());
+    auto con = std::make_unique<kr::Console>(*replay);
+    if (translated) con->catalog = catalog.get();
+    const int status = kr::runGame(*state, *con, kr::ScreenId::Title);
+    if (!replay->error().empty())
+        kr_js_report("Tallenteen toisto keskeytyi: ", replay->error().c_str());
     return status;
 }
 

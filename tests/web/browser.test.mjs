@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
@@ -168,6 +169,184 @@ describe('a game in the page', () => {
     });
 });
 
+describe('the page\'s hall of fame', () => {
+  // The drug den charges without a test: fifteen visits leave the money below -1000.
+  const kBroke = ['U', ...kName, ...Array(15).fill('H'), 'S'];
+
+  // The native program's --verify of a recording: its status and its fields by their names.
+  function verify(file) {
+    const run = spawnSync(h.nativeProgram, ['--verify', file], { encoding: 'utf8',
+      env: { ...process.env, LANG: 'C.UTF-8', LC_ALL: '', LANGUAGE: '' } });
+    const fields = {};
+    for (const line of run.stdout.split('\n')) {
+      const m = line.match(/^([^:]+): (.*)$/);
+      if (m) fields[m[1]] = m[2];
+    }
+    return { status: run.status, fields, out: run.stdout + run.stderr };
+  }
+
+  function hallRows(page) {
+    return page.evaluate(() => {
+      const table = document.getElementById('hall-table');
+      return {
+        caption: table.caption && table.caption.textContent,
+        heads: [...table.querySelectorAll('thead th')].map((c) => [c.textContent, c.scope]),
+        rows: [...table.querySelectorAll('tbody tr')].map((r) => [...r.cells].map((c) => c.textContent)),
+        markup: table.querySelectorAll('tbody img, tbody b').length,
+      };
+    });
+  }
+
+  test('a career to bankruptcy lands with its fields, a quit one does not; the saved ' +
+    'recording verifies natively', async () => {
+    const game = await h.openGame(chromium.browser, server.url);
+    const { page, cdp } = game;
+    await h.steps(game, kBroke);
+    await h.waitFor(page, () => !KRPage.running && !!KRPage.hallPending);
+    await page.evaluate(() => KRPage.hallPending);
+    await page.click('#hall-button');
+    await h.waitFor(page, () => (KRPage.hall || []).length === 1);
+    const [entry] = await page.evaluate(() => KRPage.hall);
+    assert.equal(entry.name, 'Testi');
+    assert.equal(entry.ending, 'bankrupt');
+    assert.equal(entry.lang, 'fi');
+    assert.equal(entry.frontEnd, 'web');
+    assert.ok(entry.money < -1000, `money ${entry.money}`);
+    assert.ok(entry.months >= 1, `months ${entry.months}`);
+    // When it ended: the page's (frozen) clock, in seconds since 1970.
+    assert.equal(entry.ended, Math.floor(await page.evaluate(() => Date.now()) / 1000));
+    assert.match(entry.recording, /^kalmaritari recording 1\n/);
+    assert.match(entry.recording, /\nf web\n/);
+
+    // The table, as a screen reader reads it.
+    const shown = await hallRows(page);
+    assert.equal(shown.caption, 'KalmaRitari: kunniagalleria');
+    assert.deepEqual(shown.heads.map(([, scope]) => scope), Array(10).fill('col'));
+    assert.deepEqual(shown.heads.map(([text]) => text).slice(0, 9),
+      ['#', 'Nimi', 'Loppu', 'Ikä', 'Rahaa Mk', 'Kk', 'Päättyi (UTC)', 'Kieli', 'Pelattu']);
+    assert.deepEqual(shown.rows, [['1', 'Testi', 'konkurssi', String(entry.age),
+      String(Math.round(entry.money)), String(entry.months),
+      new Date(entry.ended * 1000).toISOString().slice(0, 16).replace('T', ' '), 'fi', 'web',
+      'Tallenna']]);
+
+    // Saved as its file, it is the recording the native program verifies, in the same fields.
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-hall-'));
+    await cdp.send('Page.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.click('#hall-table tbody button');
+    let saved = [];
+    for (const end = Date.now() + 10000; !saved.length && Date.now() < end;) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      saved = fs.readdirSync(downloads).filter((f) => f.endsWith('.rec'));
+    }
+    assert.equal(saved.length, 1, fs.readdirSync(downloads).join(' '));
+    const file = path.join(downloads, saved[0]);
+    assert.equal(fs.readFileSync(file, 'utf8'), entry.recording);
+    const native = verify(file);
+    assert.equal(native.status, 0, native.out);
+    assert.deepEqual([native.fields.Nimi, native.fields.Loppu, native.fields['Ikä'],
+      native.fields['Rahaa Mk'], native.fields.Kk, native.fields.Pelattu],
+    ['Testi', 'konkurssi', String(entry.age), String(Math.round(entry.money)),
+      String(entry.months), 'web'], native.out);
+    fs.rmSync(downloads, { recursive: true, force: true });
+
+    // A career quit before its end stays out.
+    await page.click('#hall-close');
+    assert.equal(await page.evaluate(() => document.getElementById('hall').open), false);
+    await page.click('#again');
+    await h.waitFor(page, () => KRPage.runs === 2 && KRPage.waits >= 1);
+    await h.steps(game, ['U', ...kName, ...kQuit, 'Escape']);
+    await h.waitFor(page, () => !KRPage.running);
+    assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    await page.click('#hall-button');
+    await h.waitFor(page, () => document.querySelectorAll('#hall-table tbody tr').length === 1);
+    assert.equal((await page.evaluate(() => KRPage.hall)).length, 1);
+
+    // A name is text: markup in one is shown as it is. Ranked as the native hall: the
+    // retired by money, then the bankrupt by age, ties by the earlier end.
+    await page.evaluate(async () => {
+      const base = { lang: 'fi', months: 5 };
+      for (const e of [
+        { name: '<img src=x onerror="window.pwned=1"><b>B</b>', ending: 'bankrupt', age: 40, money: -2000, ended: 200 },
+        { name: 'Rikas', ending: 'retired', age: 100, money: 900, ended: 300 },
+        { name: 'Rikkain', ending: 'retired', age: 100, money: 5000, ended: 400 },
+        { name: 'Aiempi', ending: 'bankrupt', age: 40, money: -5000, ended: 100 },
+      ]) {
+        KRPage.finished({ ...base, ...e });
+        await KRPage.hallPending;
+      }
+    });
+    await h.waitFor(page, () => document.querySelectorAll('#hall-table tbody tr').length === 5);
+    const ranked = await hallRows(page);
+    assert.ok(entry.age < 40, `age ${entry.age}`);
+    assert.deepEqual(ranked.rows.map((r) => r[1]), ['Rikkain', 'Rikas', 'Aiempi',
+      '<img src=x onerror="window.pwned=1"><b>B</b>', 'Testi']);
+    assert.equal(ranked.markup, 0);
+    assert.equal(await page.evaluate(() => window.pwned), undefined);
+
+    // In English, the same hall in the page's other words.
+    await page.goto(`${server.url}?lang=en`);
+    await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+    await page.click('#hall-button');
+    await h.waitFor(page, () => document.querySelectorAll('#hall-table tbody tr').length === 5);
+    const english = await hallRows(page);
+    assert.equal(english.caption, 'KalmaRitari: hall of fame');
+    assert.deepEqual(english.heads.map(([text]) => text).slice(1, 9),
+      ['Name', 'End', 'Age', 'Money Mk', 'Months', 'Ended (UTC)', 'Lang', 'Played in']);
+    assert.deepEqual(english.rows.map((r) => r[2]).slice(0, 2), ['retired', 'retired']);
+    await game.context.close();
+  });
+
+  test('a dropped recording plays back to its last picture, added to nothing; a file that ' +
+    'is not a recording is refused in a line', async () => {
+    const pictures = h.referencePictures([...kBroke, { shot: 'end' }]);
+    const game = await h.openGame(chromium.browser, server.url);
+    const { page } = game;
+    await h.steps(game, kBroke);
+    await h.waitFor(page, () => !KRPage.running && !!KRPage.hallPending);
+    await page.evaluate(() => KRPage.hallPending);
+    const text = (await page.evaluate(async () => {
+      const db = await new Promise((resolve) => {
+        const r = indexedDB.open('kalmaritari');
+        r.onsuccess = () => resolve(r.result);
+      });
+      return new Promise((resolve) => {
+        const get = db.transaction('hall').objectStore('hall').getAll();
+        get.onsuccess = () => resolve(get.result);
+      });
+    }))[0].recording;
+    // A new page: the title waits, and the recording dropped on it plays over it.
+    await page.reload();
+    await h.waitFor(page, () => window.KRPage && KRPage.waits >= 1);
+    await page.evaluate((recorded) => {
+      const files = new DataTransfer();
+      files.items.add(new File([recorded], 'run-20260115-123456-00.rec', { type: 'text/plain' }));
+      document.getElementById('screen').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: files, bubbles: true, cancelable: true }));
+    }, text);
+    await h.waitFor(page, () => KRPage.runs === 2 && KRPage.replaying && !KRPage.running);
+    assert.equal(await page.evaluate(() => KRPage.exitStatus), 0);
+    await assertPictureSoon(page, pictures.end, 'the replay\'s last picture');
+    assert.equal(await page.evaluate(async () => {
+      await KRPage.hallPending;
+      document.getElementById('hall-button').click();
+      return new Promise((resolve) => setTimeout(() => resolve(KRPage.hall.length), 300));
+    }), 1);
+
+    // Through the file picker, a file that is not a recording.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-notrec-'));
+    const notOne = path.join(dir, 'muistiinpanot.rec');
+    fs.writeFileSync(notOne, 'no recording here\n');
+    await (await page.$('#replay-file')).uploadFile(notOne);
+    await h.waitFor(page, () => /muistiinpanot\.rec/.test(document.getElementById('message').textContent));
+    assert.equal(await page.$eval('#message', (m) => m.textContent),
+      'muistiinpanot.rec ei ole pelin tallenne.');
+    assert.equal(await page.evaluate(() => KRPage.runs), 2);
+    fs.rmSync(dir, { recursive: true, force: true });
+    await game.context.close();
+  });
+});
+
 describe('the canvas', () => {
   test('Tab and Shift+Tab take the keyboard to the buttons and back, the focus shown',
     async () => {
@@ -184,15 +363,15 @@ describe('the canvas', () => {
         await cdp.send('Input.dispatchKeyEvent', { ...e, type: 'keyUp' });
       };
       const reached = [];
-      for (let i = 0; i < 4; i++) {
+      for (let i = 0; i < 5; i++) {
         await h.press(cdp, 'Tab');
         const [id, outline, note] = await focused();
         reached.push(id);
         assert.notEqual(outline, 'none', id);
         assert.equal(note, 'visible');
       }
-      assert.deepEqual(reached, ['view', 'fullscreen', 'lang', 'settings-button']);
-      for (let i = 0; i < 4; i++) await shiftTab();
+      assert.deepEqual(reached, ['view', 'fullscreen', 'hall-button', 'lang', 'settings-button']);
+      for (let i = 0; i < 5; i++) await shiftTab();
       assert.deepEqual(await focused(), ['screen', 'none', 'hidden']);
       await h.step(game, 'I'); // the keys reach the game again: the info page waits
       await game.context.close();
@@ -864,8 +1043,8 @@ describe('the audits', () => {
   // The title, the name prompt and the hub, by the keys of `lang`.
   const kScreens = { fi: ['U', ...kName], en: ['N', ...kName] };
 
-  test('axe-core finds nothing on the title, the name prompt and the hub, in both views and ' +
-    'both languages', async () => {
+  test('axe-core finds nothing on the title, the name prompt, the hub and the hall, in both ' +
+    'views and both languages', async () => {
     const found = [];
     for (const lang of ['fi', 'en']) {
       for (const view of ['text', 'picture']) {
@@ -879,6 +1058,17 @@ describe('the audits', () => {
         await check('name prompt');
         await h.steps(game, keys.slice(1));
         await check('hub');
+        // The hall, with an entry and with none.
+        await game.page.click('#hall-button');
+        await h.waitFor(game.page, () => document.querySelector('#hall-table caption'));
+        await check('empty hall');
+        await game.page.evaluate(async () => {
+          KRPage.finished({ name: 'Testi', ending: 'bankrupt', age: 16, money: -1200, months: 3,
+            ended: 1768480496, lang: 'fi' });
+          await KRPage.hallPending;
+        });
+        await h.waitFor(game.page, () => document.querySelector('#hall-table tbody button'));
+        await check('hall');
         await game.context.close();
       }
     }

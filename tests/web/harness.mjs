@@ -267,6 +267,9 @@ export async function canvasPicture(page) {
 export const englishCatalog = path.resolve(path.dirname(reference), '../..',
   'share/locale/en/LC_MESSAGES/kalmaritari.mo');
 
+// The native program of the same build, for --verify and --replay of the page's recordings.
+export const nativeProgram = path.resolve(path.dirname(reference), '../..', 'kalmaritari');
+
 export function referencePictures(script, { lists = [], clock = clockHundredths,
   catalog = '' } = {}) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'kr-reference-'));

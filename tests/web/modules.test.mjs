@@ -15,6 +15,7 @@ import { spoken } from '../../src/frontends/web/page/script/reader.mjs';
 import { pictureSize } from '../../src/frontends/web/page/script/scale.mjs';
 import { chosenLanguage, kPageTexts, translator } from '../../src/frontends/web/page/script/language.mjs';
 import { playedToItsEnd } from '../../src/frontends/web/page/script/runs.mjs';
+import { hallOrder, isRecording, recordingFileName, utcStamp } from '../../src/frontends/web/page/script/hall.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const pageDir = path.resolve(here, '../../src/frontends/web/page');
@@ -179,6 +180,38 @@ describe('the kept run', () => {
     assert.equal(playedToItsEnd('# r\nw 1\nk u\ne\n'), true);
     assert.equal(playedToItsEnd('# r\nw 1\nk u\nx 130\ne\n'), false);
     assert.equal(playedToItsEnd('# r\nw 1\nk u\n'), false);
+  });
+});
+
+describe('the hall', () => {
+  test('ranks the retired by money, then the bankrupt by age, ties by the earlier end', () => {
+    const e = (name, ending, age, money, ended) => ({ name, ending, age, money, ended });
+    const entries = [
+      e('young', 'bankrupt', 17, -5000, 10),
+      e('poor retiree', 'retired', 100, -500, 50),
+      e('old', 'bankrupt', 80, -1500, 30),
+      e('rich later', 'retired', 100, 9000, 60),
+      e('rich', 'retired', 100, 9000, 20),
+      e('old earlier', 'bankrupt', 80, -9000, 5),
+    ];
+    assert.deepEqual(entries.sort(hallOrder).map((x) => x.name),
+      ['rich', 'rich later', 'poor retiree', 'old earlier', 'old', 'young']);
+  });
+
+  test('an end in UTC as the native table writes it; a recording by its first line; a file ' +
+    'name any system takes', () => {
+    assert.equal(utcStamp(0), '1970-01-01 00:00');
+    assert.equal(utcStamp(1768480496), '2026-01-15 12:34');
+    assert.equal(isRecording('kalmaritari recording 1\nw 1\n'), true);
+    assert.equal(isRecording('kalmaritari recording 1\r\nw 1\r\n'), true);
+    for (const not of ['', 'kalmaritari recording 2\n', 'Matti\r\n', ' kalmaritari recording 1\n']) {
+      assert.equal(isRecording(not), false, JSON.stringify(not));
+    }
+    assert.equal(recordingFileName({ name: 'Testi', ended: 1768480496 }),
+      'kalmaritari-202601151234-Testi.rec');
+    assert.equal(recordingFileName({ name: '../\u263a<x>', ended: 0 }),
+      'kalmaritari-197001010000-_x_.rec');
+    assert.equal(recordingFileName({ name: '', ended: 0 }), 'kalmaritari-197001010000-ura.rec');
   });
 });
 

@@ -34,4 +34,8 @@ mergeInto(LibraryManager.library, {
   kr_js_record: function (text, replace) {
     KRPage.record(UTF8ToString(text), replace !== 0);
   },
+  kr_js_hall: function (name, ending, age, money, months, ended, lang) {
+    KRPage.finished({ name: UTF8ToString(name), ending: UTF8ToString(ending), age: age,
+      money: money, months: months, ended: ended, lang: UTF8ToString(lang) });
+  },
 });

@@ -70,6 +70,31 @@ export const kPageTexts = {
       'A text game: the screen\'s text is read from the status line as it comes. Choose by pressing the letter in brackets; a typed answer ends with Enter.',
     'Ruudunlukijalle koko ruutu': 'The whole screen for a screen reader',
     'Mitä ruudunlukija saa kustakin ruudusta': 'What a screen reader gets of each screen',
+    'Kunniagalleria': 'Hall of fame',
+    'KalmaRitari: kunniagalleria': 'KalmaRitari: hall of fame',
+    'Kunniagalleria on tyhjä.': 'The hall of fame is empty.',
+    'Nimi': 'Name',
+    'Loppu': 'End',
+    'Ikä': 'Age',
+    'Rahaa Mk': 'Money Mk',
+    'Kk': 'Months',
+    'Päättyi (UTC)': 'Ended (UTC)',
+    'Kieli': 'Lang',
+    'Pelattu': 'Played in',
+    'Tallenne': 'Recording',
+    'eläkkeellä': 'retired',
+    'konkurssi': 'bankrupt',
+    'Tallenna': 'Save',
+    'Tallenna tallenne: ': 'Save the recording: ',
+    'Sulje': 'Close',
+    'Toista tallenne…': 'Play a recording…',
+    'Pelin tallenne (.rec), esimerkiksi kunniagalleriasta tallennettu; voit myös pudottaa sen sivulle':
+      'A recording of the game (.rec), such as one saved from the hall of fame; you can also drop it on the page',
+    ' ei ole pelin tallenne.': ' is not a recording of the game.',
+    'Toistetaan tallenne ': 'Playing back the recording ',
+    'Selain ei tallentanut uraa kunniagalleriaan.': 'The browser did not keep the career in the hall of fame.',
+    'Tiedosto ei ole pelin tallenne: ': 'The file is not a recording of the game: ',
+    'Tallenteen toisto keskeytyi: ': 'The recording\'s playback stopped: ',
   },
 };
 export const kLanguages = ['fi', 'en'];
@@ -100,7 +125,7 @@ export function setupLanguage(document, langButton) {
   const t = translator(language);
   document.documentElement.lang = language;
   for (const element of document.querySelectorAll(
-    '#bar button, #bar label, #bar summary, #focus-note, #howto, #touch-keys button')) {
+    '#bar button, #bar label, #bar summary, #focus-note, #howto, #touch-keys button, #hall button')) {
     for (const node of element.childNodes) {
       if (node.nodeType === Node.TEXT_NODE && node.textContent.trim()) {
         node.textContent = t(node.textContent);

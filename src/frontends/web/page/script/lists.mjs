@@ -99,10 +99,16 @@ export function setupLists(page) {
     if (files.length) addLists(files);
   });
   document.addEventListener('dragover', (event) => event.preventDefault());
-  document.addEventListener('drop', (event) => {
+  // A recording dropped on the page is played back; the other files are lists.
+  document.addEventListener('drop', async (event) => {
     event.preventDefault();
     const files = Array.from((event.dataTransfer && event.dataTransfer.files) || []);
-    if (files.length) addLists(files);
+    const listFiles = [];
+    for (const file of files) {
+      if (page.isRecording(await file.slice(0, 64).text())) page.replayFile(file);
+      else listFiles.push(file);
+    }
+    if (listFiles.length) addLists(listFiles);
   });
   resetButton.addEventListener('click', () => {
     storeLists({});

@@ -9,6 +9,7 @@ import { setupReader } from './reader.mjs';
 import { setupLists } from './lists.mjs';
 import { setupRuns } from './runs.mjs';
 import { setupTextView } from './textview.mjs';
+import { setupHall } from './hall.mjs';
 
 const Module = (window.Module = {});
 const byId = (id) => document.getElementById(id);
@@ -21,7 +22,9 @@ const elements = {
   typing: byId('typing'), keyboardButton: byId('keyboard'), reader: byId('reader'),
   readerWhole: byId('reader-whole'), view: byId('text-view'), viewText: byId('view-text'),
   viewLine: byId('view-line'), viewPrompt: byId('view-prompt'), viewField: byId('view-field'),
-  viewActions: byId('view-actions'),
+  viewActions: byId('view-actions'), hallButton: byId('hall-button'), hall: byId('hall'),
+  hallTable: byId('hall-table'), hallClose: byId('hall-close'), replayButton: byId('replay-button'),
+  replayInput: byId('replay-file'),
 };
 const { canvas, focusNote, message } = elements;
 const context = canvas.getContext('2d', { alpha: false });
@@ -154,6 +157,8 @@ Object.assign(KRPage, {
 });
 
 const runs = setupRuns(page, lists);
+const hall = setupHall(page);
+Object.assign(page, { replayFile: hall.replayFile, isRecording: hall.isRecording });
 
 canvas.addEventListener('mousedown', () => canvas.focus());
 

@@ -51,7 +51,20 @@ export function setupRuns(page, lists) {
     return asked;
   }
 
-  function startRun(resume) {
+  // The run's recording as the program wrote it so far: whole once the run has ended.
+  page.currentRecording = () => recording;
+
+  let pendingReplay = null; // played once the run going has ended
+  // A recording played back as --replay plays one: no run of the player's, nothing kept.
+  page.replay = (text) => {
+    if (KRPage.running) {
+      KRPage.closeInput(); // the run going ends as at a hang-up, kept to be continued
+      pendingReplay = text;
+      return;
+    }
+    startRun('', text);
+  };
+  function startRun(resume, replayed) {
     const Module = page.Module;
     againButton.hidden = true;
     lists.writePlayerLists();
@@ -60,17 +73,18 @@ export function setupRuns(page, lists) {
     KRPage.running = true;
     KRPage.exitStatus = null;
     KRPage.continued = !!resume;
+    KRPage.replaying = !!replayed;
     recording = '';
     keeping = false;
     showContinue();
     page.runStarted();
     // A recording may be larger than the program's stack, where ccall would put a string.
-    const text = resume || '';
+    const text = replayed || resume || '';
     const size = text.length * 3 + 1;
     const taken = Module._malloc(size);
     Module.stringToUTF8(text, taken, size);
-    Module.ccall('kr_run', 'number', ['string', 'number'], [page.language, taken],
-      { async: true }).then(
+    Module.ccall(replayed ? 'kr_replay' : 'kr_run', 'number', ['string', 'number'],
+      [page.language, taken], { async: true }).then(
       (status) => {
         Module._free(taken);
         endRun(status);
@@ -90,6 +104,11 @@ export function setupRuns(page, lists) {
     keeping = false;
     showContinue();
     page.runEnded();
+    if (pendingReplay !== null) {
+      const text = pendingReplay;
+      pendingReplay = null;
+      startRun('', text);
+    }
   }
 
   againButton.addEventListener('click', () => startRun());
