@@ -12,21 +12,19 @@
 #include <vector>
 
 #include "console/platform.h"
-#include "platform/pacer/clock.h"
-#include "platform/pacer/pacer.h"
+#include "platform/pacer/paced_platform.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/renderer.h"
 
 namespace kr::term {
 
-class TerminalPlatform final : public Platform {
+class TerminalPlatform final : public PacedPlatform {
   public:
     TerminalPlatform(int in, int out, const TermCaps& caps) : in_(in), out_(out), caps_(caps) {}
     ~TerminalPlatform() override;
 
     bool start(std::string& error);
 
-    void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
     int clockHundredths() override;
     void bell() override;
@@ -38,7 +36,8 @@ class TerminalPlatform final : public Platform {
     void enter();
     void leave(bool final);
     void output(std::string_view bytes);
-    bool draw(const Frame& frame);  // false when the terminal already showed it
+    bool ending() override;
+    bool drawFrame(const Frame& frame) override;
     bool show();
     bool pictureFits() const { return rows_ >= kRows && cols_ >= kCols; }
     void querySize();
@@ -51,7 +50,7 @@ class TerminalPlatform final : public Platform {
     void readInput(short revents);
     void expireEscape();
     void take(std::vector<DecodedInput>& inputs);
-    void sleepUntil(Clock::time_point t);
+    void holdUntil(Clock::time_point t) override;
 
     int in_, out_;
     TermCaps caps_;
@@ -78,10 +77,8 @@ class TerminalPlatform final : public Platform {
 
     KeyDecoder decoder_;
     std::vector<DecodedInput> decoded_;
-    std::deque<std::string> keys_;
+    PendingKeys keys_;
     Clock::time_point escapeDeadline_{};
-
-    Pacer pacer_;
 
     // The terminal's answers to the start-up questions: awaited before the first frame, and
     // taken whenever they come after it (a slow link), the way of drawing switched then.

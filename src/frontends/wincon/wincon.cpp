@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -18,8 +17,8 @@
 #include "frontends/wincon/cells.h"
 #include "frontends/wincon/keymap.h"
 #include "frontends/wincon/vt_caps.h"
-#include "platform/pacer/clock.h"
-#include "platform/pacer/pacer.h"
+#include "platform/os/os.h"
+#include "platform/pacer/paced_platform.h"
 #include "platform/vt/farewell.h"
 #include "platform/vt/renderer.h"
 
@@ -38,8 +37,6 @@ constexpr DWORD DISABLE_NEWLINE_AUTO_RETURN = 0x0008;
 
 // The PC's cursor: an underline two scan lines of sixteen high.
 constexpr DWORD kCursorSize = 13;
-// Keys read and not yet taken: bounds what a flood costs while the game is busy.
-constexpr std::size_t kMaxPendingKeys = 1024;
 // How long a closing console waits for the game to give it back before the handler does, and
 // then for the program to end by itself: the system ends the process after five seconds.
 constexpr DWORD kCloseGraceMillis = 2500, kEndingMillis = 2000;
@@ -75,13 +72,12 @@ DWORD millisUntil(Clock::time_point t) {
     return static_cast<DWORD>(std::min<long long>((ns + 999'999) / 1'000'000, 0x7FFFFFFF));
 }
 
-class ConsolePlatform final : public Platform {
+class ConsolePlatform final : public PacedPlatform {
   public:
     ConsolePlatform(HANDLE in, HANDLE out) : in_(in), out_(out) {}
     ~ConsolePlatform() override;
 
     bool start(std::string& error);
-    void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
     int clockHundredths() override;
     void bell() override;
@@ -93,6 +89,8 @@ class ConsolePlatform final : public Platform {
   private:
     bool enterVt();
     void enterClassic();
+    bool ending() override { return finished_ || closedStatus() >= 0; }
+    bool drawFrame(const Frame& frame) override;
     bool drawLocked(const Frame& frame);  // false when the console already showed it
     bool drawVt(const Frame& frame);
     bool drawClassic(const Frame& frame);
@@ -103,7 +101,7 @@ class ConsolePlatform final : public Platform {
     bool tooSmall() const { return vt_ && (rows_ < kMinRows || cols_ < kMinCols); }
     void readEvents();
     void take(const INPUT_RECORD& record);
-    void sleepUntil(Clock::time_point t);
+    void holdUntil(Clock::time_point t) override;
     int closedStatus() const { return closedStatus_ >= 0 ? closedStatus_ : gEndStatus.load(); }
 
     HANDLE in_, out_;
@@ -135,10 +133,8 @@ class ConsolePlatform final : public Platform {
     bool cursorKnown_ = false;
 
     KeyReader reader_;
-    std::deque<std::string> keys_;  // "" stands for a modifier alone
+    PendingKeys keys_;
     int closedStatus_ = -1;
-
-    Pacer pacer_;
 };
 
 BOOL WINAPI onControl(DWORD type) {
@@ -304,18 +300,9 @@ void ConsolePlatform::restoreLocked() {
     ::SetEvent(gRestored);
 }
 
-void ConsolePlatform::present(const Frame& frame, Pace pace) {
-    if (finished_ || closedStatus() >= 0) return;  // ending: no drawing, no holding
-    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
-    if (d.show) {
-        bool drawn;
-        {
-            std::lock_guard lock(gLock);
-            drawn = drawLocked(frame);
-        }
-        if (drawn) pacer_.shown(pacerTime(Clock::now()));  // unchanged: free
-    }
-    if (pace.holdSeconds > 0) sleepUntil(clockTime(d.holdUntil));
+bool ConsolePlatform::drawFrame(const Frame& frame) {
+    std::lock_guard lock(gLock);
+    return drawLocked(frame);
 }
 
 bool ConsolePlatform::drawLocked(const Frame& frame) {
@@ -415,11 +402,7 @@ InputEvent ConsolePlatform::waitInput(double timeoutSeconds) {
     auto take = [&]() -> std::optional<InputEvent> {
         if (const int status = closedStatus(); status >= 0)
             return InputEvent{InputKind::Closed, {}, status};
-        if (keys_.empty()) return std::nullopt;
-        InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
-                      std::move(keys_.front()), 0};
-        keys_.pop_front();
-        return ev;
+        return keys_.take();
     };
     auto sleep = [&](const Deadline& deadline) {
         HANDLE handles[2] = {in_, gWake};
@@ -475,20 +458,19 @@ void ConsolePlatform::take(const INPUT_RECORD& record) {
             if (closedStatus_ < 0) closedStatus_ = kExitInterrupted;
             return;
         case KeyAction::Modifier:
-            if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
+            if (!tooSmall()) keys_.pushModifier();
             return;
         case KeyAction::Key:
             if (tooSmall()) {
                 bell();  // the game cannot be seen: a key typed blind is not played
                 return;
             }
-            for (int i = 0; i < times && keys_.size() < kMaxPendingKeys; ++i)
-                keys_.push_back(r.key);
+            for (int i = 0; i < times && !keys_.full(); ++i) keys_.push(r.key);
             return;
     }
 }
 
-void ConsolePlatform::sleepUntil(Clock::time_point t) {
+void ConsolePlatform::holdUntil(Clock::time_point t) {
     // Keys pressed meanwhile are read, so that Ctrl-C ends even a long effect.
     for (;;) {
         if (Clock::now() >= t || closedStatus() >= 0) return;
@@ -502,9 +484,7 @@ void ConsolePlatform::sleepUntil(Clock::time_point t) {
 }
 
 int ConsolePlatform::clockHundredths() {
-    SYSTEMTIME t{};
-    ::GetLocalTime(&t);
-    return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 100 + t.wMilliseconds / 10;
+    return os::localClockHundredths();
 }
 
 void ConsolePlatform::bell() {
