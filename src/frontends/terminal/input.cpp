@@ -14,34 +14,25 @@
 
 namespace kr::term {
 
-InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
-    auto take = [&]() -> std::optional<InputEvent> {
-        handleSignals();
-        if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
-        if (tooSmall()) return std::nullopt;
-        return keys_.take();
-    };
-    auto sleep = [&](const Deadline& deadline) {
-        const auto now = Clock::now();
-        if (decoder_.pending() && now >= escapeDeadline_) {
-            expireEscape();
-            return;
-        }
-        // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
-        bool timed = deadline.limited;
-        auto until = deadline.at;
-        if (decoder_.pending() && (!timed || escapeDeadline_ < until))
-            until = escapeDeadline_, timed = true;
-        os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
-        const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
-        if (n < 0 && errno != EINTR) {
-            closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
-            return;
-        }
-        if (n > 0 && fds[1].revents) drainWake();
-        if (n > 0 && fds[0].revents) readInput(fds[0].revents);
-    };
-    return waitForInput(timeoutSeconds, take, sleep);
+void TerminalPlatform::sleepFor(const Deadline& deadline) {
+    const auto now = Clock::now();
+    if (decoder_.pending() && now >= escapeDeadline_) {
+        expireEscape();
+        return;
+    }
+    // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
+    bool timed = deadline.limited;
+    auto until = deadline.at;
+    if (decoder_.pending() && (!timed || escapeDeadline_ < until))
+        until = escapeDeadline_, timed = true;
+    os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+    const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
+    if (n < 0 && errno != EINTR) {
+        closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
+        return;
+    }
+    if (n > 0 && fds[1].revents) drainWake();
+    if (n > 0 && fds[0].revents) readInput(fds[0].revents);
 }
 
 void TerminalPlatform::handleSignals() {

@@ -177,13 +177,9 @@ void TerminalPlatform::useAnswers() {
     }
 }
 
-bool TerminalPlatform::ending() {
+int TerminalPlatform::closedStatus() {
     handleSignals();
-    return finished_ || closedStatus_ >= 0;
-}
-
-int TerminalPlatform::clockHundredths() {
-    return os::localClockHundredths();
+    return closedStatus_;
 }
 
 void TerminalPlatform::bell() {

@@ -12,21 +12,19 @@
 #include <vector>
 
 #include "console/platform.h"
-#include "platform/pacer/paced_platform.h"
+#include "platform/takeover/taken_console.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/renderer.h"
 
 namespace kr::term {
 
-class TerminalPlatform final : public PacedPlatform {
+class TerminalPlatform final : public TakenConsole {
   public:
     TerminalPlatform(int in, int out, const TermCaps& caps) : in_(in), out_(out), caps_(caps) {}
     ~TerminalPlatform() override;
 
     bool start(std::string& error);
 
-    InputEvent waitInput(double timeoutSeconds) override;
-    int clockHundredths() override;
     void bell() override;
     void finish(const Frame& last) override;
 
@@ -36,7 +34,6 @@ class TerminalPlatform final : public PacedPlatform {
     void enter();
     void leave(bool final);
     void output(std::string_view bytes);
-    bool ending() override;
     bool drawFrame(const Frame& frame) override;
     bool show();
     bool pictureFits() const { return rows_ >= kRows && cols_ >= kCols; }
@@ -50,13 +47,15 @@ class TerminalPlatform final : public PacedPlatform {
     void readInput(short revents);
     void expireEscape();
     void take(std::vector<DecodedInput>& inputs);
+    int closedStatus() override;
+    bool keysPlayable() override { return !tooSmall(); }
+    void sleepFor(const Deadline& deadline) override;
     void holdUntil(Clock::time_point t) override;
 
     int in_, out_;
     TermCaps caps_;
     termios saved_{};
     bool taken_ = false;
-    bool finished_ = false;
     bool outputDead_ = false;
     bool cutShort_ = false;  // a frame was left half-written
     bool stopAllowed_ = false;
@@ -77,7 +76,6 @@ class TerminalPlatform final : public PacedPlatform {
 
     KeyDecoder decoder_;
     std::vector<DecodedInput> decoded_;
-    PendingKeys keys_;
     Clock::time_point escapeDeadline_{};
 
     // The terminal's answers to the start-up questions: awaited before the first frame, and

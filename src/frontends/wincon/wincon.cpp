@@ -11,14 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <string_view>
 
 #include "frontends/wincon/cells.h"
 #include "frontends/wincon/keymap.h"
 #include "frontends/wincon/vt_caps.h"
 #include "platform/os/os.h"
-#include "platform/pacer/paced_platform.h"
+#include "platform/takeover/taken_console.h"
 #include "platform/vt/farewell.h"
 #include "platform/vt/renderer.h"
 
@@ -72,14 +71,12 @@ DWORD millisUntil(Clock::time_point t) {
     return static_cast<DWORD>(std::min<long long>((ns + 999'999) / 1'000'000, 0x7FFFFFFF));
 }
 
-class ConsolePlatform final : public PacedPlatform {
+class ConsolePlatform final : public TakenConsole {
   public:
     ConsolePlatform(HANDLE in, HANDLE out) : in_(in), out_(out) {}
     ~ConsolePlatform() override;
 
     bool start(std::string& error);
-    InputEvent waitInput(double timeoutSeconds) override;
-    int clockHundredths() override;
     void bell() override;
     void finish(const Frame& last) override;
 
@@ -89,7 +86,6 @@ class ConsolePlatform final : public PacedPlatform {
   private:
     bool enterVt();
     void enterClassic();
-    bool ending() override { return finished_ || closedStatus() >= 0; }
     bool drawFrame(const Frame& frame) override;
     bool drawLocked(const Frame& frame);  // false when the console already showed it
     bool drawVt(const Frame& frame);
@@ -102,13 +98,13 @@ class ConsolePlatform final : public PacedPlatform {
     void readEvents();
     void take(const INPUT_RECORD& record);
     void holdUntil(Clock::time_point t) override;
-    int closedStatus() const { return closedStatus_ >= 0 ? closedStatus_ : gEndStatus.load(); }
+    int closedStatus() override { return closedStatus_ >= 0 ? closedStatus_ : gEndStatus.load(); }
+    void sleepFor(const Deadline& deadline) override;
 
     HANDLE in_, out_;
     HANDLE buffer_ = INVALID_HANDLE_VALUE;  // the classic way's own screen buffer
     bool vt_ = false;
     bool restored_ = true;
-    bool finished_ = false;
 
     // What is given back.
     DWORD inMode_ = 0, outMode_ = 0;
@@ -133,7 +129,6 @@ class ConsolePlatform final : public PacedPlatform {
     bool cursorKnown_ = false;
 
     KeyReader reader_;
-    PendingKeys keys_;
     int closedStatus_ = -1;
 };
 
@@ -398,22 +393,14 @@ void ConsolePlatform::querySize() {
     }
 }
 
-InputEvent ConsolePlatform::waitInput(double timeoutSeconds) {
-    auto take = [&]() -> std::optional<InputEvent> {
-        if (const int status = closedStatus(); status >= 0)
-            return InputEvent{InputKind::Closed, {}, status};
-        return keys_.take();
-    };
-    auto sleep = [&](const Deadline& deadline) {
-        HANDLE handles[2] = {in_, gWake};
-        const DWORD wait = deadline.limited ? millisUntil(deadline.at) : INFINITE;
-        const DWORD got = ::WaitForMultipleObjects(2, handles, FALSE, wait);
-        if (got == WAIT_OBJECT_0)
-            readEvents();
-        else if (got == WAIT_FAILED && closedStatus_ < 0)
-            closedStatus_ = kExitHangUp;  // cannot wait on the console: never spin on it
-    };
-    return waitForInput(timeoutSeconds, take, sleep);
+void ConsolePlatform::sleepFor(const Deadline& deadline) {
+    HANDLE handles[2] = {in_, gWake};
+    const DWORD wait = deadline.limited ? millisUntil(deadline.at) : INFINITE;
+    const DWORD got = ::WaitForMultipleObjects(2, handles, FALSE, wait);
+    if (got == WAIT_OBJECT_0)
+        readEvents();
+    else if (got == WAIT_FAILED && closedStatus_ < 0)
+        closedStatus_ = kExitHangUp;  // cannot wait on the console: never spin on it
 }
 
 void ConsolePlatform::readEvents() {
@@ -481,10 +468,6 @@ void ConsolePlatform::holdUntil(Clock::time_point t) {
         else if (got == WAIT_FAILED)
             return;
     }
-}
-
-int ConsolePlatform::clockHundredths() {
-    return os::localClockHundredths();
 }
 
 void ConsolePlatform::bell() {
