@@ -24,11 +24,12 @@ class Recorder final : public PacedPlatform {
 
     bool ended = false;
     bool changes = true;  // what a draw says
-    int draws = 0;
+    int draws = 0, kept = 0;
     std::vector<Clock::time_point> holds;
 
   private:
     bool ending() override { return ended; }
+    void keep(const Frame&) override { ++kept; }
     bool drawFrame(const Frame&) override {
         ++draws;
         return changes;
@@ -59,6 +60,7 @@ TEST(PacedPlatform, EndingNeitherDrawsNorHolds) {
     r.ended = true;
     r.present(copy.frame(), kStep);
     EXPECT_EQ(r.draws, 0);
+    EXPECT_EQ(r.kept, 0);
     EXPECT_TRUE(r.holds.empty());
 }
 
@@ -71,6 +73,7 @@ TEST(PacedPlatform, OnlyADrawThatChangedThePictureCountsAgainstTheDisplaysRate) 
         r.present(copy.frame(), Pace{});
         r.present(copy.frame(), Pace{0.001, true});
         EXPECT_EQ(r.draws, changes ? 1 : 2) << (changes ? "changed" : "unchanged: free");
+        EXPECT_EQ(r.kept, 2) << "a dropped step is still handed over";
     }
 }
 

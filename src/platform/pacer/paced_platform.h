@@ -1,5 +1,5 @@
-// What the terminal, the Windows console and the page do alike with the game's frames and the
-// keys they read: a frame is drawn when the pacer says and an effect step then held for its
+// What the terminal, the Windows console, the window and the page do alike with the game's frames
+// and the keys they read: a frame is drawn when the pacer says and an effect step then held for its
 // time; keys wait in a bounded queue until the game asks.
 #pragma once
 
@@ -22,6 +22,7 @@ class PacedPlatform : public Platform {
 
     void present(const Frame& frame, Pace pace) final {
         if (ending()) return;  // ending: no drawing, no holding
+        keep(frame);
         const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
         if (d.show && drawFrame(frame)) pacer_.shown(pacerTime(Clock::now()));  // unchanged: free
         if (pace.holdSeconds > 0) holdUntil(clockTime(d.holdUntil));
@@ -30,6 +31,8 @@ class PacedPlatform : public Platform {
   protected:
     // True once the run is ending: frames are then neither drawn nor held.
     virtual bool ending() { return false; }
+    // Every frame handed over, shown or not, for a front end that draws it again by itself.
+    virtual void keep(const Frame&) {}
     // Draws the frame; false when the picture already showed it.
     virtual bool drawFrame(const Frame& frame) = 0;
     // Holds an effect step until `t`.
