@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/frame_copy.h"
+#include "platform/takeover/taken_console.h"
 
 namespace kr {
 namespace {
@@ -101,6 +102,43 @@ TEST(PendingKeys, HandsKeysAndModifiersOverInOrderAndBoundsAFlood) {
         ++taken;
     }
     EXPECT_EQ(taken, PendingKeys::kMax);
+}
+
+// A console whose system never brings anything: what waitInput() hands over is the queue's.
+class QuietConsole final : public TakenConsole {
+  public:
+    void bell() override {}
+    void finish(const Frame&) override {}
+    void queue(std::string key) { keys_.push(std::move(key)); }
+
+    int status = -1;
+    bool playable = true;
+    int sleeps = 0;
+
+  private:
+    int closedStatus() override { return status; }
+    bool keysPlayable() override { return playable; }
+    void sleepFor(const Deadline&) override { ++sleeps; }
+    bool drawFrame(const Frame&) override { return true; }
+    void holdUntil(Clock::time_point) override {}
+};
+
+TEST(TakenConsole, KeysWaitWhileUnplayableAndTheEndComesFirst) {
+    QuietConsole con;
+    con.queue("a");
+    con.playable = false;
+    EXPECT_EQ(con.waitInput(0).kind, InputKind::Timeout) << "the game cannot be seen";
+    EXPECT_EQ(con.sleeps, 1) << "a wait of 0 still looks once";
+    con.playable = true;
+    InputEvent ev = con.waitInput(0);
+    EXPECT_EQ(ev.kind, InputKind::Key);
+    EXPECT_EQ(ev.key, "a");
+
+    con.queue("b");
+    con.status = kExitHangUp;
+    ev = con.waitInput(-1);
+    EXPECT_EQ(ev.kind, InputKind::Closed) << "keys left behind are not played";
+    EXPECT_EQ(ev.exitStatus, kExitHangUp);
 }
 
 }  // namespace
