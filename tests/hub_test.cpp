@@ -136,19 +136,12 @@ TEST(Hub, DispatchOnTheEightLettersOnly) {
 }
 
 TEST(Hub, QuitQuestion) {
-    const struct {
-        const char* answer;
-        ScreenId next;
-    } cases[] = {
-        {"k", ScreenId::ExitScreen}, {"K", ScreenId::ExitScreen},   {"Y", ScreenId::ExitScreen},
-        {"y", ScreenId::ExitScreen}, {" y ", ScreenId::ExitScreen}, {"n", ScreenId::Hub},
-        {"", ScreenId::Hub},         {"kyllä", ScreenId::Hub},      {"E", ScreenId::Hub},
-    };
-    for (const auto& c : cases) {
+    for (const QuitAnswer& a : kQuitAnswers) {
+        const ScreenId next = a.quits ? ScreenId::ExitScreen : ScreenId::Hub;
         HubRig rig;
         rig.platform.press("p");
-        rig.platform.type(utf8ToCp437(c.answer));
-        EXPECT_EQ(runOne(rig, ScreenId::Hub), c.next) << c.answer;
+        rig.platform.type(utf8ToCp437(a.answer));
+        EXPECT_EQ(runOne(rig, ScreenId::Hub), next) << a.answer;
         // The question as it stood while the answer was typed.
         const FrameRecord* asked = nullptr;
         for (const auto& f : rig.platform.frames())
@@ -158,9 +151,9 @@ TEST(Hub, QuitQuestion) {
         EXPECT_EQ(cellAt(asked->grid, 1, 1).colour, 7);
         EXPECT_EQ(rowText(asked->grid, 2).substr(0, 2), "? ");
         EXPECT_EQ(asked->palette, standardPalette());
-        const std::size_t flashes = c.next == ScreenId::Hub ? 2 : 1;
-        EXPECT_EQ(effectFrames(rig.platform), flashes * 192) << c.answer;
-        if (c.next == ScreenId::Hub) {
+        const std::size_t flashes = next == ScreenId::Hub ? 2 : 1;
+        EXPECT_EQ(effectFrames(rig.platform), flashes * 192) << a.answer;
+        if (next == ScreenId::Hub) {
             EXPECT_EQ(rig.con.palette, standardPalette());
         }
     }

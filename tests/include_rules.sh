@@ -29,6 +29,8 @@ for piece in platform/*/; do
         platform/os) allowed='platform/os/[^"]*' ;;
         # The export shows a run as the terminal and the window would: their pure pieces.
         platform/export) allowed='console/[^"]*|platform/(export|vt|raster)/[^"]*' ;;
+        # A console taken over paces its frames and reads the system's clock.
+        platform/takeover) allowed='console/[^"]*|platform/(takeover|pacer|os)/[^"]*' ;;
         *) allowed="console/[^\"]*|$piece/[^\"]*" ;;
     esac
     check "$piece" "$allowed" "$piece includes console/ and its own folder"
@@ -36,7 +38,7 @@ done
 
 for front in frontends/*/; do
     front=${front%/}
-    check "$front" "console/[^\"]*|platform/(vt|pacer|os|raster|record|reading)/[^\"]*|$front/[^\"]*" \
+    check "$front" "console/[^\"]*|platform/(vt|pacer|os|raster|record|reading|takeover)/[^\"]*|$front/[^\"]*" \
         "a front end includes console/, the shared pieces and its own folder"
 done
 

@@ -147,4 +147,15 @@ inline ScreenId runOne(Rig& rig, ScreenId id) {
     return screenFunction(id)(rig.state, rig.con);
 }
 
+// The answers to "Oletko varma?" (the title's and the hub's quit question) and whether each
+// one quits: only a yes, in either language and either case, around spaces.
+struct QuitAnswer {
+    const char* answer;
+    bool quits;
+};
+inline constexpr QuitAnswer kQuitAnswers[] = {
+    {"k", true},  {"K", true}, {"y", true},  {"Y", true},      {" y ", true},  {"n", false},
+    {"N", false}, {"", false}, {"E", false}, {"kyllä", false}, {"yes", false},
+};
+
 }  // namespace kr::test

@@ -82,22 +82,15 @@ TEST(Title, KeysTypedDuringTheWaitOrTheFlashReachTheMenu) {
 }
 
 TEST(Title, QuitQuestion) {
-    const struct {
-        const char* answer;
-        ScreenId next;
-    } cases[] = {
-        {"k", ScreenId::ExitScreen},   {"K", ScreenId::ExitScreen}, {"y", ScreenId::ExitScreen},
-        {" y ", ScreenId::ExitScreen}, {"N", ScreenId::Title},      {"kyllä", ScreenId::Title},
-        {"yes", ScreenId::Title},      {"", ScreenId::Title},
-    };
-    for (const auto& c : cases) {
+    for (const QuitAnswer& a : kQuitAnswers) {
+        const ScreenId next = a.quits ? ScreenId::ExitScreen : ScreenId::Title;
         Rig rig;
         rig.platform.idle();
         rig.platform.press("p");
-        rig.platform.type(utf8ToCp437(c.answer));
-        EXPECT_EQ(runOne(rig, ScreenId::Title), c.next) << c.answer;
-        EXPECT_EQ(screenText(rig.con), askedScreen(c.answer).text);
-        EXPECT_EQ(screenColours(rig.con), askedScreen(c.answer).colours);
+        rig.platform.type(utf8ToCp437(a.answer));
+        EXPECT_EQ(runOne(rig, ScreenId::Title), next) << a.answer;
+        EXPECT_EQ(screenText(rig.con), askedScreen(a.answer).text);
+        EXPECT_EQ(screenColours(rig.con), askedScreen(a.answer).colours);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "support.h"
+#include "temp_files.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -115,16 +116,8 @@ TEST(WordListParse, PiecesGiveTheSameListsAsTheWhole) {
     }
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/kr-lists-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(path / name, std::ios::binary) << bytes;
-    }
+// A folder of word lists.
+struct TempDir : test::TempDir {
     void writeAll(const std::string& tag) const {
         for (const WordListSlot& slot : kWordListSlots) write(std::string(slot.file), tag + "\r\n");
     }

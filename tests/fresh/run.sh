@@ -205,24 +205,14 @@ must_run() {
     [ "$status" -eq 0 ] || fail "$2" "status $status"
 }
 
-screen() { tmux -L "$socket" capture-pane -p -t kr; }
-# wait_for WHAT SECONDS TEXT...: until every TEXT is on the screen; fails if the game ends first.
-wait_for() {
-    local what=$1 limit=$2 end text missing
-    shift 2
-    end=$((SECONDS + limit))
-    while [ $SECONDS -lt $end ]; do
-        missing=0
-        for text in "$@"; do screen | grep -qF -- "$text" || missing=1; done
-        [ $missing -eq 0 ] && return 0
-        if [ -f "$FRESH/$name.status" ]; then
-            tmux -L "$socket" capture-pane -p -S -40 -t kr
-            fail "$what" "ended with status $(cat "$FRESH/$name.status") before \"$*\" was on the screen"
-        fi
-        sleep 0.5
-    done
+source "$ROOT/tests/lib/tmux_screen.sh"
+game_ended() {
+    [ -f "$FRESH/$name.status" ] || return 1
+    echo "ended with status $(cat "$FRESH/$name.status") before $1 was on the screen"
+}
+screen_failed() {
     tmux -L "$socket" capture-pane -p -S -40 -t kr
-    fail "$what" "no \"$*\" on the screen after ${limit}s"
+    fail "$1" "$2"
 }
 # play USER COMMAND: starts it in an 80 x 25 tmux, waits for the title and quits as a player
 # does: P, the yes answer K, a key at the farewell and Esc to end the melt; status 0.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main/option_table.h"
+#include "temp_files.h"
 
 namespace {
 
@@ -28,25 +29,8 @@ struct Result {
     std::string err;
 };
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kr-cli-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using kr::test::readFile;
+using kr::test::TempDir;
 
 // Runs `binary args...` in `dir`.
 Result run(const fs::path& binary, const std::vector<std::string>& args, const fs::path& dir) {
@@ -78,8 +62,8 @@ Result run(const fs::path& binary, const std::vector<std::string>& args, const f
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
     return r;
 }
 
@@ -156,7 +140,7 @@ TEST_F(CommandLine, HelpThatCannotBeWrittenFails) {
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << option;
         EXPECT_EQ(WEXITSTATUS(status), 1) << option;
-        EXPECT_EQ(slurp(dir.path / "stderr"), "kalmaritari: cannot write to standard output\n");
+        EXPECT_EQ(readFile(dir.path / "stderr"), "kalmaritari: cannot write to standard output\n");
     }
 }
 
@@ -281,8 +265,8 @@ TEST_F(CommandLine, ARecordingNeverReplacesAFileItWasNotAskedTo) {
         const std::vector<std::string> errLines = lines(r.err);
         ASSERT_EQ(errLines.size(), 1u) << c.args[1] << ":\n" << r.err;
         EXPECT_NE(errLines[0].find(c.said), std::string::npos) << errLines[0];
-        EXPECT_EQ(slurp(dir.path / "keep.rec"), "precious\n");
-        EXPECT_EQ(slurp(dir.path / "Nimet.txt"), "Matti\r\nTeppo\r\n");
+        EXPECT_EQ(readFile(dir.path / "keep.rec"), "precious\n");
+        EXPECT_EQ(readFile(dir.path / "Nimet.txt"), "Matti\r\nTeppo\r\n");
         EXPECT_FALSE(fs::exists(dir.path / "new.rec"));
     }
 }
@@ -337,7 +321,7 @@ class OptionTable : public CommandLine {
 
 TEST_F(OptionTable, EveryOptionIsTakenAndInTheHelpTheManualAndTheCompletion) {
     const std::string help = run({"--help"}).out;
-    const std::string options = section(slurp(KR_MANUAL), "OPTIONS");
+    const std::string options = section(readFile(KR_MANUAL), "OPTIONS");
     ASSERT_FALSE(options.empty()) << KR_MANUAL;
     std::ofstream(dir.path / "pick.me") << "";
     for (const kr::OptionRow& row : kr::optionTable()) {
@@ -407,7 +391,7 @@ TEST_F(OptionTable, EveryVariableIsInTheHelpAndTheManual) {
     const std::size_t part = help.find("\nEnvironment:\n");
     ASSERT_NE(part, std::string::npos);
     const std::string environment = help.substr(part, help.find("\n\n", part + 1) - part);
-    const std::string manual = section(slurp(KR_MANUAL), "ENVIRONMENT");
+    const std::string manual = section(readFile(KR_MANUAL), "ENVIRONMENT");
     int rows = 0;
     for (const kr::EnvironmentRow& row : kr::environmentTable()) {
         if (!(row.platforms & kr::kOnPosix)) continue;
@@ -449,7 +433,7 @@ TEST_F(OptionTable, NothingElseIsNamedAsAnOption) {
     // Long options only: the examples' commands have short ones of their own (mkdir -p).
     const std::regex option(R"((?:^|[^-\w])(--[a-z][a-z-]*[a-z])\b)");
     check("--help", run({"--help"}).out, option);
-    check("the manual page", slurp(KR_MANUAL), option);
+    check("the manual page", readFile(KR_MANUAL), option);
     // The completion offers exactly the table's names.
     const std::vector<std::string> offered = complete({"-"});
     EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), known);

@@ -59,6 +59,17 @@ const fs::path kKeys = fs::path(KR_PLAIN_DIR) / "career.keys";
 const fs::path kTranscript = fs::path(KR_PLAIN_DIR) / "career.txt";
 
 // Only newlines and the bell of a refused key are control bytes; no escape ever.
+// Appends what `fd` brings within `waitMs` to `got`: the bytes read (0: none yet), -1 at its end.
+ssize_t readSome(int fd, std::string& got, int waitMs) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) return 0;
+    char buf[4096];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return -1;
+    got.append(buf, static_cast<std::size_t>(n));
+    return n;
+}
+
 void expectPlainBytes(const std::string& out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
@@ -135,13 +146,9 @@ TEST(Plain, TheSameCareerAtATerminal) {
         const auto end = Clock::now() + limit;
         auto last = Clock::now();
         while (Clock::now() < end && Clock::now() - last < quiet) {
-            pollfd p{master, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            char buf[4096];
-            const ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) return false;
-            out.append(buf, static_cast<std::size_t>(n));
-            last = Clock::now();
+            const ssize_t n = readSome(master, out, 20);
+            if (n < 0) return false;
+            if (n > 0) last = Clock::now();
         }
         return true;
     };
@@ -389,12 +396,7 @@ Started start(const Fixture& fx, bool terminal, const std::string& outPath,
 bool readUntil(int fd, std::string& got, const std::string& what, int seconds = 10) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (got.find(what) == std::string::npos && Clock::now() < end) {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        char buf[4096];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0) return false;
-        got.append(buf, static_cast<std::size_t>(n));
+        if (readSome(fd, got, 50) < 0) return false;
     }
     return got.find(what) != std::string::npos;
 }

@@ -18,6 +18,7 @@
 #include "main/runs.h"
 #include "screens/driver.h"
 #include "soak.h"
+#include "temp_files.h"
 
 namespace kr {
 namespace {
@@ -33,12 +34,7 @@ const GameState& shipped() {
     return *lists;
 }
 
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test::readFile;
 
 // How a run ended: its last screen and every field of the state but the word lists.
 struct Ending {
@@ -157,14 +153,7 @@ TEST(Resume, ACareerCutAnywhereEndsAsTheUncutOne) {
 
 // --- the file ---
 
-struct Folder {
-    fs::path dir;
-    Folder() {
-        char tmpl[] = "/tmp/kr-resume-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    ~Folder() { fs::remove_all(dir); }
-};
+using Folder = test::TempDir;
 
 // RunResumer on FILE with the rest of the career as the live front end: the status, and
 // what it said.
@@ -189,12 +178,12 @@ TEST(Resume, TheFileIsCutBackToItsPlayAndWrittenOn) {
     const std::size_t items = career.recording.items.size() / 2;
     const std::string play = playTo(career, items);
     Folder f;
-    const fs::path file = f.dir / "run.rec";
+    const fs::path file = f.path / "run.rec";
     for (const std::string& tail : {std::string("x 129\ne\n"), std::string("k 0")}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << play << tail;
         std::string error, note;
         EXPECT_EQ(resumeFile(career, file, items, error, note), kExitOk) << error;
-        EXPECT_TRUE(readAll(file) == career.text) << tail;
+        EXPECT_TRUE(readFile(file) == career.text) << tail;
         // Only a recording whose end is missing is noted.
         EXPECT_EQ(note.empty(), tail.starts_with("x")) << note;
     }
@@ -231,14 +220,14 @@ TEST(Resume, ARecordingThatCannotBeTakenUpIsLeftAsItWas) {
         {"the run parts from it", parted, "the run asks for"},
     };
     Folder f;
-    const fs::path file = f.dir / "run.rec";
+    const fs::path file = f.path / "run.rec";
     for (const auto& c : cases) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
         std::string error, note;
         EXPECT_EQ(resumeFile(career, file, items, error, note), kExitFailure) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << "\n got: " << error;
         EXPECT_EQ(error.rfind(file.string() + ": ", 0), 0u) << c.name << "\n got: " << error;
-        EXPECT_TRUE(readAll(file) == c.text) << c.name;
+        EXPECT_TRUE(readFile(file) == c.text) << c.name;
     }
 }
 
@@ -257,21 +246,21 @@ TEST(Resume, TheRunsFolderKeepsItsNewestAndTakesUpTheLastUnfinished) {
     for (int i = 0; i < 14; ++i) {
         names.push_back(savedRunName(1000000 + i, 0));
         // Every third played to its end; the rest closed or cut short.
-        std::ofstream(f.dir / names.back()) << head
-                                            << (i % 3 == 0   ? "e\n"
-                                                : i % 3 == 1 ? "x 130\ne\n"
-                                                             : "k 6");
+        std::ofstream(f.path / names.back()) << head
+                                             << (i % 3 == 0   ? "e\n"
+                                                 : i % 3 == 1 ? "x 130\ne\n"
+                                                              : "k 6");
     }
-    std::ofstream(f.dir / "notes.txt") << "mine";
-    fs::create_directory(f.dir / "run-19700101-000000-00.rec");  // not a file: left alone
-    EXPECT_EQ(lastUnfinishedRun(f.dir), (f.dir / names[13]).string());
-    std::ofstream(f.dir / names[13], std::ios::app) << "1\ne\n";  // now played to its end
-    EXPECT_EQ(lastUnfinishedRun(f.dir), (f.dir / names[11]).string());
-    pruneSavedRuns(f.dir, kSavedRuns, f.dir / names[1]);
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(fs::exists(f.dir / names[i]), i >= 4 || i == 1) << i;
-    EXPECT_TRUE(fs::exists(f.dir / "notes.txt"));
-    EXPECT_TRUE(fs::exists(f.dir / "run-19700101-000000-00.rec"));
-    EXPECT_EQ(lastUnfinishedRun(f.dir / "none"), "");
+    std::ofstream(f.path / "notes.txt") << "mine";
+    fs::create_directory(f.path / "run-19700101-000000-00.rec");  // not a file: left alone
+    EXPECT_EQ(lastUnfinishedRun(f.path), (f.path / names[13]).string());
+    std::ofstream(f.path / names[13], std::ios::app) << "1\ne\n";  // now played to its end
+    EXPECT_EQ(lastUnfinishedRun(f.path), (f.path / names[11]).string());
+    pruneSavedRuns(f.path, kSavedRuns, f.path / names[1]);
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(fs::exists(f.path / names[i]), i >= 4 || i == 1) << i;
+    EXPECT_TRUE(fs::exists(f.path / "notes.txt"));
+    EXPECT_TRUE(fs::exists(f.path / "run-19700101-000000-00.rec"));
+    EXPECT_EQ(lastUnfinishedRun(f.path / "none"), "");
 }
 
 // The program itself: a recording that cannot be taken up gets one clear line and status 1
@@ -284,7 +273,7 @@ TEST(Resume, TheProgramRefusesHostileRecordingsAsReplayDoes) {
     Folder f;
     for (const auto& list : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
         if (list.path().extension() == ".txt")
-            fs::copy_file(list.path(), f.dir / list.path().filename());
+            fs::copy_file(list.path(), f.path / list.path().filename());
     std::string flipped = play;
     flipped[flipped.size() / 3] ^= 0x40;
     std::string endless;  // the memory of one line, however long the file
@@ -302,35 +291,35 @@ TEST(Resume, TheProgramRefusesHostileRecordingsAsReplayDoes) {
         {"played to its end", career.text},
     };
     for (const auto& c : cases) {
-        const fs::path file = f.dir / "hostile.rec";
+        const fs::path file = f.path / "hostile.rec";
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
         for (const std::string mode : {"--resume", "--replay"}) {
             if (c.name == "played to its end" && mode == "--replay") continue;  // it replays
-            const fs::path err = f.dir / "err.txt";
-            const int st = std::system(("cd " + f.dir.string() + " && " KR_BINARY " " + mode +
+            const fs::path err = f.path / "err.txt";
+            const int st = std::system(("cd " + f.path.string() + " && " KR_BINARY " " + mode +
                                         " hostile.rec </dev/null >/dev/null 2>" + err.string())
                                            .c_str());
-            const std::string said = readAll(err);
+            const std::string said = readFile(err);
             EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1)
                 << c.name << " " << mode << " " << st;
             EXPECT_EQ(said.rfind("kalmaritari: hostile.rec: ", 0), 0u)
                 << c.name << " " << mode << ": " << said;
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1)
                 << c.name << " " << mode << ": " << said;
-            EXPECT_TRUE(readAll(file) == c.text) << c.name << " " << mode;
+            EXPECT_TRUE(readFile(file) == c.text) << c.name << " " << mode;
         }
     }
     // Cut short: a note, the game, and the file then cut back and written on.
-    std::ofstream(f.dir / "cut.rec", std::ios::binary) << play << "k 4";
+    std::ofstream(f.path / "cut.rec", std::ios::binary) << play << "k 4";
     const int st =
-        std::system(("cd " + f.dir.string() +
+        std::system(("cd " + f.path.string() +
                      " && " KR_BINARY " --plain --resume cut.rec </dev/null >/dev/null 2>err.txt")
                         .c_str());
-    const std::string said = readAll(f.dir / "err.txt");
+    const std::string said = readFile(f.path / "err.txt");
     EXPECT_NE(said.find("cut.rec: line "), std::string::npos) << said;
     EXPECT_NE(said.find("taken up after line"), std::string::npos) << said;
     EXPECT_TRUE(WIFEXITED(st)) << st;
-    const std::string after = readAll(f.dir / "cut.rec");
+    const std::string after = readFile(f.path / "cut.rec");
     EXPECT_EQ(after.rfind(play, 0), 0u);
     EXPECT_EQ(after.find("k 4", play.size()), std::string::npos) << after.substr(play.size());
 }
@@ -342,26 +331,26 @@ TEST(Resume, TheProgramKeepsItsRunsAndGoesOnWithoutThem) {
     Folder f;
     for (const auto& list : fs::directory_iterator(fs::path(KR_SOURCE_DIR) / "data"))
         if (list.path().extension() == ".txt")
-            fs::copy_file(list.path(), f.dir / list.path().filename());
+            fs::copy_file(list.path(), f.path / list.path().filename());
     // The plain mode with its input closed at once: the title, then the run ends.
     auto run = [&](const std::string& state, const std::string& args, std::string& said) {
         const int st =
-            std::system(("cd " + f.dir.string() + " && XDG_STATE_HOME=" + state +
+            std::system(("cd " + f.path.string() + " && XDG_STATE_HOME=" + state +
                          " " KR_BINARY " --plain " + args + " </dev/null >out.txt 2>err.txt")
                             .c_str());
-        said = readAll(f.dir / "err.txt");
+        said = readFile(f.path / "err.txt");
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     };
     std::string said;
-    const int plainStatus = run((f.dir / "unused").string(), "--no-save", said);
+    const int plainStatus = run((f.path / "unused").string(), "--no-save", said);
     EXPECT_EQ(said, "");
-    EXPECT_FALSE(fs::exists(f.dir / "unused"));
+    EXPECT_FALSE(fs::exists(f.path / "unused"));
 
-    const fs::path runs = f.dir / "state" / "kalmaritari";
+    const fs::path runs = f.path / "state" / "kalmaritari";
     fs::create_directories(runs);
     for (int i = 0; i < 11; ++i) std::ofstream(runs / savedRunName(1000000 + i, 0)) << "old";
     std::ofstream(runs / "notes.txt") << "mine";
-    EXPECT_EQ(run((f.dir / "state").string(), "", said), plainStatus);
+    EXPECT_EQ(run((f.path / "state").string(), "", said), plainStatus);
     EXPECT_EQ(said, "");
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(runs)) kept.push_back(e.path().filename());
@@ -370,26 +359,26 @@ TEST(Resume, TheProgramKeepsItsRunsAndGoesOnWithoutThem) {
     EXPECT_EQ(kept[0], "notes.txt");
     EXPECT_EQ(kept[1], savedRunName(1000002, 0));
     const fs::path newest = runs / kept.back();
-    EXPECT_EQ(readAll(newest).rfind(kRecordingMagic, 0), 0u) << newest;
+    EXPECT_EQ(readFile(newest).rfind(kRecordingMagic, 0), 0u) << newest;
     EXPECT_EQ(fs::status(newest).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
 
     // Its input closed, that run is unfinished: --resume alone takes it up and writes on.
     // (Its end is cut back before the new one goes on: one end line, not two.)
-    EXPECT_EQ(run((f.dir / "state").string(), "--resume", said), plainStatus) << said;
+    EXPECT_EQ(run((f.path / "state").string(), "--resume", said), plainStatus) << said;
     EXPECT_EQ(said, "");
-    const std::string after = readAll(newest);
+    const std::string after = readFile(newest);
     EXPECT_EQ(after.find("\ne\n"), after.size() - 3) << after;
 
     // None to take up; a folder that cannot be made.
-    EXPECT_EQ(run((f.dir / "empty").string(), "--resume", said), 1);
+    EXPECT_EQ(run((f.path / "empty").string(), "--resume", said), 1);
     EXPECT_EQ(said.rfind("kalmaritari: no unfinished run to resume in ", 0), 0u) << said;
-    std::ofstream(f.dir / "a-file") << "x";
-    EXPECT_EQ(run((f.dir / "a-file").string(), "", said), plainStatus);
+    std::ofstream(f.path / "a-file") << "x";
+    EXPECT_EQ(run((f.path / "a-file").string(), "", said), plainStatus);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("cannot make the folder for runs"), std::string::npos) << said;
     EXPECT_NE(said.find("this run is not saved"), std::string::npos) << said;
-    EXPECT_NE(readAll(f.dir / "out.txt").find("Uusi peli"), std::string::npos);
+    EXPECT_NE(readFile(f.path / "out.txt").find("Uusi peli"), std::string::npos);
 }
 
 }  // namespace

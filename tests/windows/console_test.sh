@@ -63,22 +63,14 @@ cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
 # A path as wine's drive Z: shows it.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-screen() { tmux -L "$socket" capture-pane -p -t kr 2>/dev/null; }
-# wait_for WHAT SECONDS TEXT...: until every TEXT is on the screen. Wine starts slowly on a
-# loaded machine: the limits are generous, and the screen is looked at, not the clock.
-wait_for() {
-    local what=$1 limit=$2 end text missing
-    shift 2
-    end=$((SECONDS + limit))
-    while [ $SECONDS -lt $end ]; do
-        missing=0
-        for text in "$@"; do screen | grep -qF -- "$text" || missing=1; done
-        [ $missing -eq 0 ] && return 0
-        [ -f "$work/ended" ] && { screen; fail "$what: the console ended before \"$*\""; }
-        sleep 0.5
-    done
+source "$here/../lib/tmux_screen.sh"
+game_ended() {
+    [ -f "$work/ended" ] || return 1
+    echo "the console ended before $1"
+}
+screen_failed() {
     screen
-    fail "$what: no \"$*\" on the screen after ${limit}s"
+    fail "$1: $2"
 }
 send() { tmux -L "$socket" send-keys -t kr "$@"; }
 # gone WHAT SECONDS TEXT: until TEXT is no longer on the screen.

@@ -14,46 +14,25 @@
 
 namespace kr::term {
 
-namespace {
-
-// Keys read from the terminal and not yet taken. The console refuses keys beyond its own small
-// queue while the game is busy; this only bounds what a flood can cost before it looks.
-constexpr std::size_t kMaxPendingKeys = 1024;
-
-}  // namespace
-
-InputEvent TerminalPlatform::waitInput(double timeoutSeconds) {
-    auto take = [&]() -> std::optional<InputEvent> {
-        handleSignals();
-        if (closedStatus_ >= 0) return InputEvent{InputKind::Closed, {}, closedStatus_};
-        if (keys_.empty() || tooSmall()) return std::nullopt;
-        // An empty key stands for a modifier pressed alone.
-        InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
-                      std::move(keys_.front()), 0};
-        keys_.pop_front();
-        return ev;
-    };
-    auto sleep = [&](const Deadline& deadline) {
-        const auto now = Clock::now();
-        if (decoder_.pending() && now >= escapeDeadline_) {
-            expireEscape();
-            return;
-        }
-        // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
-        bool timed = deadline.limited;
-        auto until = deadline.at;
-        if (decoder_.pending() && (!timed || escapeDeadline_ < until))
-            until = escapeDeadline_, timed = true;
-        os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
-        const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
-        if (n < 0 && errno != EINTR) {
-            closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
-            return;
-        }
-        if (n > 0 && fds[1].revents) drainWake();
-        if (n > 0 && fds[0].revents) readInput(fds[0].revents);
-    };
-    return waitForInput(timeoutSeconds, take, sleep);
+void TerminalPlatform::sleepFor(const Deadline& deadline) {
+    const auto now = Clock::now();
+    if (decoder_.pending() && now >= escapeDeadline_) {
+        expireEscape();
+        return;
+    }
+    // Sleep until input, a signal, the deadline or the end of an Esc's grace time.
+    bool timed = deadline.limited;
+    auto until = deadline.at;
+    if (decoder_.pending() && (!timed || escapeDeadline_ < until))
+        until = escapeDeadline_, timed = true;
+    os::WaitFd fds[2] = {{in_, POLLIN, 0}, {wakeFd(), POLLIN, 0}};
+    const int n = os::waitFds(fds, 2, timed ? nanosUntil(until, now) : -1);
+    if (n < 0 && errno != EINTR) {
+        closedStatus_ = kExitHangUp;  // cannot wait on the terminal: never spin on it
+        return;
+    }
+    if (n > 0 && fds[1].revents) drainWake();
+    if (n > 0 && fds[0].revents) readInput(fds[0].revents);
 }
 
 void TerminalPlatform::handleSignals() {
@@ -126,7 +105,7 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
                 stop();
                 break;
             case DecodedInput::Kind::Modifier:
-                if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
+                if (!tooSmall()) keys_.pushModifier();
                 break;
             case DecodedInput::Kind::SyncMode:
                 if (answers_.asked) answers_.sync = in.value != 0, answered = true;
@@ -158,8 +137,8 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
             case DecodedInput::Kind::Key:
                 if (tooSmall()) {
                     dropped = true;  // the game cannot be seen: a key typed blind is not played
-                } else if (keys_.size() < kMaxPendingKeys) {
-                    keys_.push_back(std::move(in.key));
+                } else {
+                    keys_.push(std::move(in.key));
                 }
                 break;
         }
@@ -168,7 +147,7 @@ void TerminalPlatform::take(std::vector<DecodedInput>& inputs) {
     if (dropped) bell();
 }
 
-void TerminalPlatform::sleepUntil(Clock::time_point t) {
+void TerminalPlatform::holdUntil(Clock::time_point t) {
     for (;;) {
         const auto now = Clock::now();
         if (now >= t || closedStatus_ >= 0) return;

@@ -177,16 +177,9 @@ void TerminalPlatform::useAnswers() {
     }
 }
 
-void TerminalPlatform::present(const Frame& frame, Pace pace) {
+int TerminalPlatform::closedStatus() {
     handleSignals();
-    if (finished_ || closedStatus_ >= 0) return;  // ending: no drawing, no holding
-    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
-    if (d.show && draw(frame)) pacer_.shown(pacerTime(Clock::now()));  // unchanged: free
-    if (pace.holdSeconds > 0) sleepUntil(clockTime(d.holdUntil));
-}
-
-int TerminalPlatform::clockHundredths() {
-    return os::localClockHundredths();
+    return closedStatus_;
 }
 
 void TerminalPlatform::bell() {
@@ -253,7 +246,7 @@ void TerminalPlatform::output(std::string_view bytes) {
     }
 }
 
-bool TerminalPlatform::draw(const Frame& frame) {
+bool TerminalPlatform::drawFrame(const Frame& frame) {
     canvas_ = canvasOf(frame, caps_.depth, caps_.braille);
     haveCanvas_ = true;
     graphics_ = frame.mode == DisplayMode::Graphics;

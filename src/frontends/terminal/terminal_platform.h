@@ -12,23 +12,19 @@
 #include <vector>
 
 #include "console/platform.h"
-#include "platform/pacer/clock.h"
-#include "platform/pacer/pacer.h"
+#include "platform/takeover/taken_console.h"
 #include "platform/vt/key_decoder.h"
 #include "platform/vt/renderer.h"
 
 namespace kr::term {
 
-class TerminalPlatform final : public Platform {
+class TerminalPlatform final : public TakenConsole {
   public:
     TerminalPlatform(int in, int out, const TermCaps& caps) : in_(in), out_(out), caps_(caps) {}
     ~TerminalPlatform() override;
 
     bool start(std::string& error);
 
-    void present(const Frame& frame, Pace pace) override;
-    InputEvent waitInput(double timeoutSeconds) override;
-    int clockHundredths() override;
     void bell() override;
     void finish(const Frame& last) override;
 
@@ -38,7 +34,7 @@ class TerminalPlatform final : public Platform {
     void enter();
     void leave(bool final);
     void output(std::string_view bytes);
-    bool draw(const Frame& frame);  // false when the terminal already showed it
+    bool drawFrame(const Frame& frame) override;
     bool show();
     bool pictureFits() const { return rows_ >= kRows && cols_ >= kCols; }
     void querySize();
@@ -51,13 +47,15 @@ class TerminalPlatform final : public Platform {
     void readInput(short revents);
     void expireEscape();
     void take(std::vector<DecodedInput>& inputs);
-    void sleepUntil(Clock::time_point t);
+    int closedStatus() override;
+    bool keysPlayable() override { return !tooSmall(); }
+    void sleepFor(const Deadline& deadline) override;
+    void holdUntil(Clock::time_point t) override;
 
     int in_, out_;
     TermCaps caps_;
     termios saved_{};
     bool taken_ = false;
-    bool finished_ = false;
     bool outputDead_ = false;
     bool cutShort_ = false;  // a frame was left half-written
     bool stopAllowed_ = false;
@@ -78,10 +76,7 @@ class TerminalPlatform final : public Platform {
 
     KeyDecoder decoder_;
     std::vector<DecodedInput> decoded_;
-    std::deque<std::string> keys_;
     Clock::time_point escapeDeadline_{};
-
-    Pacer pacer_;
 
     // The terminal's answers to the start-up questions: awaited before the first frame, and
     // taken whenever they come after it (a slow link), the way of drawing switched then.

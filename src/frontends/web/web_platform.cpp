@@ -72,7 +72,7 @@ namespace {
 const WebPlatform* running = nullptr;
 }  // namespace
 
-WebPlatform::WebPlatform(const Font8x16& font) : font_(font), pacer_(kDisplayInterval) {
+WebPlatform::WebPlatform(const Font8x16& font) : PacedPlatform(kDisplayInterval), font_(font) {
     running = this;
 }
 
@@ -119,14 +119,13 @@ bool WebPlatform::takeChanges(const PixelRect& r) {
     return changed;
 }
 
-void WebPlatform::present(const Frame& frame, Pace pace) {
-    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
-    if (d.show) {
-        held_->take(frame);
-        if (draw()) pacer_.shown(pacerTime(Clock::now()));
-    }
-    if (pace.holdSeconds <= 0) return;
-    const double left = msUntil(clockTime(d.holdUntil));
+bool WebPlatform::drawFrame(const Frame& frame) {
+    held_->take(frame);
+    return draw();
+}
+
+void WebPlatform::holdUntil(Clock::time_point t) {
+    const double left = msUntil(t);
     if (left >= kShortestHoldMs) kr_js_hold(left);
 }
 

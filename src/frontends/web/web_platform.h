@@ -7,9 +7,8 @@
 #include <memory>
 
 #include "console/frame_copy.h"
-#include "console/platform.h"
 #include "frontends/web/web_keys.h"
-#include "platform/pacer/pacer.h"
+#include "platform/pacer/paced_platform.h"
 #include "platform/raster/raster.h"
 #include "platform/reading/screen_reading.h"
 
@@ -42,7 +41,7 @@ class WebInput {
 
 WebInput& webInput();
 
-class WebPlatform : public Platform {
+class WebPlatform : public PacedPlatform {
   public:
     explicit WebPlatform(const Font8x16& font);
     ~WebPlatform() override;
@@ -56,13 +55,14 @@ class WebPlatform : public Platform {
     const FrameCopy& shownFrame() const { return *drawn_; }
     const FrameCopy& heldFrame() const { return *held_; }
 
-    void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
     int clockHundredths() override;
     void bell() override;
     void finish(const Frame& last) override;
 
   private:
+    bool drawFrame(const Frame& frame) override;
+    void holdUntil(Clock::time_point t) override;
     // Rasterizes what changed in the held frame; shows it and returns true if the picture
     // changed.
     bool draw();
@@ -79,7 +79,6 @@ class WebPlatform : public Platform {
                                drawn_ = std::make_unique<FrameCopy>();
     Image image_, shown_;  // the picture, and what the page shows
     bool phase_ = true;
-    Pacer pacer_;
     ScreenReading reading_;
     FocusKind readKind_ = FocusKind::None;  // what the wait read last asked for
 };

@@ -10,16 +10,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <optional>
 #include <string_view>
 
 #include "frontends/wincon/cells.h"
 #include "frontends/wincon/keymap.h"
 #include "frontends/wincon/vt_caps.h"
-#include "platform/pacer/clock.h"
-#include "platform/pacer/pacer.h"
+#include "platform/os/os.h"
+#include "platform/takeover/taken_console.h"
 #include "platform/vt/farewell.h"
 #include "platform/vt/renderer.h"
 
@@ -38,8 +36,6 @@ constexpr DWORD DISABLE_NEWLINE_AUTO_RETURN = 0x0008;
 
 // The PC's cursor: an underline two scan lines of sixteen high.
 constexpr DWORD kCursorSize = 13;
-// Keys read and not yet taken: bounds what a flood costs while the game is busy.
-constexpr std::size_t kMaxPendingKeys = 1024;
 // How long a closing console waits for the game to give it back before the handler does, and
 // then for the program to end by itself: the system ends the process after five seconds.
 constexpr DWORD kCloseGraceMillis = 2500, kEndingMillis = 2000;
@@ -75,15 +71,12 @@ DWORD millisUntil(Clock::time_point t) {
     return static_cast<DWORD>(std::min<long long>((ns + 999'999) / 1'000'000, 0x7FFFFFFF));
 }
 
-class ConsolePlatform final : public Platform {
+class ConsolePlatform final : public TakenConsole {
   public:
     ConsolePlatform(HANDLE in, HANDLE out) : in_(in), out_(out) {}
     ~ConsolePlatform() override;
 
     bool start(std::string& error);
-    void present(const Frame& frame, Pace pace) override;
-    InputEvent waitInput(double timeoutSeconds) override;
-    int clockHundredths() override;
     void bell() override;
     void finish(const Frame& last) override;
 
@@ -93,6 +86,7 @@ class ConsolePlatform final : public Platform {
   private:
     bool enterVt();
     void enterClassic();
+    bool drawFrame(const Frame& frame) override;
     bool drawLocked(const Frame& frame);  // false when the console already showed it
     bool drawVt(const Frame& frame);
     bool drawClassic(const Frame& frame);
@@ -103,14 +97,14 @@ class ConsolePlatform final : public Platform {
     bool tooSmall() const { return vt_ && (rows_ < kMinRows || cols_ < kMinCols); }
     void readEvents();
     void take(const INPUT_RECORD& record);
-    void sleepUntil(Clock::time_point t);
-    int closedStatus() const { return closedStatus_ >= 0 ? closedStatus_ : gEndStatus.load(); }
+    void holdUntil(Clock::time_point t) override;
+    int closedStatus() override { return closedStatus_ >= 0 ? closedStatus_ : gEndStatus.load(); }
+    void sleepFor(const Deadline& deadline) override;
 
     HANDLE in_, out_;
     HANDLE buffer_ = INVALID_HANDLE_VALUE;  // the classic way's own screen buffer
     bool vt_ = false;
     bool restored_ = true;
-    bool finished_ = false;
 
     // What is given back.
     DWORD inMode_ = 0, outMode_ = 0;
@@ -135,10 +129,7 @@ class ConsolePlatform final : public Platform {
     bool cursorKnown_ = false;
 
     KeyReader reader_;
-    std::deque<std::string> keys_;  // "" stands for a modifier alone
     int closedStatus_ = -1;
-
-    Pacer pacer_;
 };
 
 BOOL WINAPI onControl(DWORD type) {
@@ -304,18 +295,9 @@ void ConsolePlatform::restoreLocked() {
     ::SetEvent(gRestored);
 }
 
-void ConsolePlatform::present(const Frame& frame, Pace pace) {
-    if (finished_ || closedStatus() >= 0) return;  // ending: no drawing, no holding
-    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
-    if (d.show) {
-        bool drawn;
-        {
-            std::lock_guard lock(gLock);
-            drawn = drawLocked(frame);
-        }
-        if (drawn) pacer_.shown(pacerTime(Clock::now()));  // unchanged: free
-    }
-    if (pace.holdSeconds > 0) sleepUntil(clockTime(d.holdUntil));
+bool ConsolePlatform::drawFrame(const Frame& frame) {
+    std::lock_guard lock(gLock);
+    return drawLocked(frame);
 }
 
 bool ConsolePlatform::drawLocked(const Frame& frame) {
@@ -411,26 +393,14 @@ void ConsolePlatform::querySize() {
     }
 }
 
-InputEvent ConsolePlatform::waitInput(double timeoutSeconds) {
-    auto take = [&]() -> std::optional<InputEvent> {
-        if (const int status = closedStatus(); status >= 0)
-            return InputEvent{InputKind::Closed, {}, status};
-        if (keys_.empty()) return std::nullopt;
-        InputEvent ev{keys_.front().empty() ? InputKind::Modifier : InputKind::Key,
-                      std::move(keys_.front()), 0};
-        keys_.pop_front();
-        return ev;
-    };
-    auto sleep = [&](const Deadline& deadline) {
-        HANDLE handles[2] = {in_, gWake};
-        const DWORD wait = deadline.limited ? millisUntil(deadline.at) : INFINITE;
-        const DWORD got = ::WaitForMultipleObjects(2, handles, FALSE, wait);
-        if (got == WAIT_OBJECT_0)
-            readEvents();
-        else if (got == WAIT_FAILED && closedStatus_ < 0)
-            closedStatus_ = kExitHangUp;  // cannot wait on the console: never spin on it
-    };
-    return waitForInput(timeoutSeconds, take, sleep);
+void ConsolePlatform::sleepFor(const Deadline& deadline) {
+    HANDLE handles[2] = {in_, gWake};
+    const DWORD wait = deadline.limited ? millisUntil(deadline.at) : INFINITE;
+    const DWORD got = ::WaitForMultipleObjects(2, handles, FALSE, wait);
+    if (got == WAIT_OBJECT_0)
+        readEvents();
+    else if (got == WAIT_FAILED && closedStatus_ < 0)
+        closedStatus_ = kExitHangUp;  // cannot wait on the console: never spin on it
 }
 
 void ConsolePlatform::readEvents() {
@@ -475,20 +445,19 @@ void ConsolePlatform::take(const INPUT_RECORD& record) {
             if (closedStatus_ < 0) closedStatus_ = kExitInterrupted;
             return;
         case KeyAction::Modifier:
-            if (!tooSmall() && keys_.size() < kMaxPendingKeys) keys_.emplace_back();
+            if (!tooSmall()) keys_.pushModifier();
             return;
         case KeyAction::Key:
             if (tooSmall()) {
                 bell();  // the game cannot be seen: a key typed blind is not played
                 return;
             }
-            for (int i = 0; i < times && keys_.size() < kMaxPendingKeys; ++i)
-                keys_.push_back(r.key);
+            for (int i = 0; i < times && !keys_.full(); ++i) keys_.push(r.key);
             return;
     }
 }
 
-void ConsolePlatform::sleepUntil(Clock::time_point t) {
+void ConsolePlatform::holdUntil(Clock::time_point t) {
     // Keys pressed meanwhile are read, so that Ctrl-C ends even a long effect.
     for (;;) {
         if (Clock::now() >= t || closedStatus() >= 0) return;
@@ -499,12 +468,6 @@ void ConsolePlatform::sleepUntil(Clock::time_point t) {
         else if (got == WAIT_FAILED)
             return;
     }
-}
-
-int ConsolePlatform::clockHundredths() {
-    SYSTEMTIME t{};
-    ::GetLocalTime(&t);
-    return ((t.wHour * 60 + t.wMinute) * 60 + t.wSecond) * 100 + t.wMilliseconds / 10;
 }
 
 void ConsolePlatform::bell() {

@@ -38,7 +38,7 @@
 #include "frontends/window/window_manager.h"
 #include "platform/os/os.h"
 #include "platform/pacer/clock.h"
-#include "platform/pacer/pacer.h"
+#include "platform/pacer/paced_platform.h"
 #include "platform/raster/font_file.h"
 #include "platform/raster/raster.h"
 
@@ -249,14 +249,13 @@ std::string reducedNote(const Catalog* catalog, const window::WindowFit& fit, bo
     return note;
 }
 
-class WindowPlatform final : public Platform {
+class WindowPlatform final : public PacedPlatform {
   public:
     explicit WindowPlatform(const WindowOptions& options) : options_(options) {}
     ~WindowPlatform() override;
 
     bool open(std::string& error, std::string& warning);
 
-    void present(const Frame& frame, Pace pace) override;
     InputEvent waitInput(double timeoutSeconds) override;
     int clockHundredths() override;
     void bell() override;
@@ -268,6 +267,10 @@ class WindowPlatform final : public Platform {
     void pump();
     // Waits for one event until `until` (or without limit) and handles it.
     void waitEvent(const Clock::time_point* until);
+    bool ending() override;
+    void keep(const Frame& frame) override;
+    bool drawFrame(const Frame& frame) override;
+    void holdUntil(Clock::time_point t) override;
     void handle(const SDL_Event& ev);
     void push(InputEvent ev);
     void render();
@@ -306,7 +309,6 @@ class WindowPlatform final : public Platform {
     std::optional<Clock::time_point> noteUntil_;  // the title bar's note goes then
     Clock::time_point blinkEpoch_ = Clock::now();
 
-    Pacer pacer_;
     std::deque<InputEvent> inputs_;
     int closedStatus_ = -1;
     bool finishing_ = false;
@@ -400,17 +402,22 @@ bool WindowPlatform::open(std::string& error, std::string& warning) {
     return true;
 }
 
-void WindowPlatform::present(const Frame& frame, Pace pace) {
+bool WindowPlatform::ending() {
     pump();
-    if (closed() || finishing_) return;  // ending: no drawing, no holding
+    return closed() || finishing_;
+}
+
+void WindowPlatform::keep(const Frame& frame) {
     if (shown_.take(frame)) stale_ = true;
-    const Pacer::Decision d = pacer_.plan(pacerTime(Clock::now()), pace);
-    if (d.show && stale_) {
-        render();
-        pacer_.shown(pacerTime(Clock::now()));
-    }
-    if (pace.holdSeconds <= 0) return;
-    const Clock::time_point until = clockTime(d.holdUntil);
+}
+
+bool WindowPlatform::drawFrame(const Frame&) {
+    if (!stale_) return false;  // unchanged: free
+    render();
+    return true;
+}
+
+void WindowPlatform::holdUntil(Clock::time_point until) {
     while (!closed() && Clock::now() < until) waitEvent(&until);
 }
 
