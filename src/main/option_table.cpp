@@ -272,8 +272,11 @@ status 0 when it reached the game's end, 1 when it did not (quit, cut short,
 not a recording), with one line that says why.)"},
     {.name = "--lang", .takes = Takes::Value, .value = "LANG", .completion = Completion::Language,
      .group = kLanguage,
-     .help = "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, LC_MESSAGES "
-             "and LANG the game knows, else Finnish",
+     .help = kWindows ? "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, "
+                        "LC_MESSAGES and LANG the game knows, else Windows' display language, "
+                        "else Finnish"
+                      : "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, "
+                        "LC_MESSAGES and LANG the game knows, else Finnish",
      .manual = R"(Speak
 .I lang
 ({languages}): the screens, and the menus' letters, which in English are
