@@ -21,8 +21,9 @@ KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb a
 # and the programs' icon.
 KR_PKGS_WINDOWS=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     dpkg-dev tcl gettext gzip console-data python3 "${KR_PKGS_ICON_TOOL[@]}")
-# What its tests need beyond that: wine, GoogleTest's source and an X server for the window.
-KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev libxtst-dev)
+# What its tests need beyond that: wine, GoogleTest's source, an X server for the window and
+# tmux for the console and for a Linux run to replay.
+KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev libxtst-dev tmux)
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
 # system to start from.
