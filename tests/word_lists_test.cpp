@@ -125,8 +125,11 @@ struct TempDir {
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(path / name, std::ios::binary) << bytes;
     }
-    void writeAll(const std::string& tag) const {
-        for (const WordListSlot& slot : kWordListSlots) write(std::string(slot.file), tag + "\r\n");
+    // The six lists of one entry, `tag`, here or in the folder `sub` below.
+    void writeAll(const std::string& tag, const fs::path& sub = {}) const {
+        fs::create_directories(path / sub);
+        for (const WordListSlot& slot : kWordListSlots)
+            write((sub / slot.file).string(), tag + "\r\n");
     }
 };
 
@@ -433,15 +436,12 @@ TEST(WordListLoad, WindowsLooksInTheCurrentFolderTheAppDataFolderAndBesideThePro
 // The program started in its own folder in English takes the English lists it ships, not the
 // Finnish ones beside it, on either system; the player's own lists still come first.
 TEST(WordListLoad, AShippedFolderAsTheCurrentOneKeepsItsLanguagesLists) {
-    TempDir own, root;
-    const fs::path bin = root.path / "game";
-    fs::create_directories(bin / "en");
-    std::ofstream(bin / "kalmaritari") << "";
-    for (const WordListSlot& slot : kWordListSlots) {
-        std::ofstream(bin / slot.file) << "suomeksi\r\n";
-        std::ofstream(bin / "en" / slot.file) << "english\r\n";
-    }
-    std::ofstream(own.path / "jengit.txt") << "oma\r\n";
+    TempDir own, game;
+    const fs::path bin = game.path;
+    game.write("kalmaritari", "");
+    game.writeAll("suomeksi");
+    game.writeAll("english", "en");
+    own.write("jengit.txt", "oma\r\n");
     const fs::path before = fs::current_path();
     fs::current_path(bin);
     auto state = std::make_unique<GameState>();
