@@ -67,6 +67,7 @@ clean='set LANG=&& set LC_ALL=&& set LC_MESSAGES=&& set LANGUAGE=&&'
 grep -qF "Enter. (Q) Quit on the title" "$dir/help.txt" ||
     fail "with nothing set, an English Windows is not spoken to in English: $(grep -F 'Enter. (' "$dir/help.txt")"
 grep -qF '%LOCALAPPDATA%\kalmaritari' "$dir/help.txt" || fail "--help does not name %LOCALAPPDATA%\\kalmaritari"
+tr -s ' \n' ' ' <"$dir/help.txt" | grep -qF "else Windows' display language" || fail "--help does not say the display language counts"
 ! grep -q 'XDG\|~/\.' "$dir/help.txt" || fail "--help names the XDG folders: $(grep 'XDG\|~/\.' "$dir/help.txt")"
 
 # The window's program has no console to read --help in.
