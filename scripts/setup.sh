@@ -10,16 +10,20 @@ KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuz
 # What the benchmarks set beside the game: the export's (bench/export_bench.sh) and a start in
 # a terminal (bench/start_bench).
 KR_PKGS_BENCH=(gifsicle apngasm dialog)
-# The page, and the native tool that draws its installable icons.
-KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext
-    g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libgif-dev libsqlite3-dev)
+# The native tool that draws the icon for the builds that cannot run their own (native_icon_tool).
+KR_PKGS_ICON_TOOL=(cmake g++ make pkg-config libncurses-dev zlib1g-dev libpng-dev libsqlite3-dev)
+# The page, and its installable icons.
+KR_PKGS_WEB=(emscripten cmake ninja-build python3 gzip console-data gettext libgif-dev
+    "${KR_PKGS_ICON_TOOL[@]}")
 KR_PKGS_PACKAGE=(dpkg-dev file binutils)                            # the .deb and its Depends
 # The Windows build (scripts/windows): MinGW-w64, its zlib, dpkg-source for the libraries built
-# from Debian's own sources (tclsh for SQLite's), gettext and gzip for the catalogs and the font.
+# from Debian's own sources (tclsh for SQLite's), gettext and gzip for the catalogs and the font,
+# and the programs' icon.
 KR_PKGS_WINDOWS=(cmake ninja-build g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    dpkg-dev tcl gettext gzip console-data python3)
-# What its tests need beyond that: wine, GoogleTest's source and an X server for the window.
-KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev libxtst-dev)
+    dpkg-dev tcl gettext gzip console-data python3 "${KR_PKGS_ICON_TOOL[@]}")
+# What its tests need beyond that: wine, GoogleTest's source, an X server for the window and
+# tmux for the console and for a Linux run to replay.
+KR_PKGS_WINDOWS_TESTS=(wine wine64 googletest xvfb xdotool x11-utils libx11-dev libxtst-dev tmux)
 # What only the test stages use, beyond building: checking the package, X servers and
 # terminals to play in, a browser and npm for the page's tests, the formatter, a minimal
 # system to start from.
@@ -122,6 +126,25 @@ ensure_packages() {
 #   configure_and_build DIR [cmake options...]
 # KR_BUILD_WHAT names what is built in the progress lines ("the game" unless set);
 # KR_BUILD_STAMP, when it changes, configures again too (such as which libraries are there).
+# Usage: native_icon_tool   Sets KR_ICON_TOOL to the native kr_make_icon, which draws the
+# game's icon for the builds that cannot run their own (the page, the Windows programs):
+# KR_MAKE_ICON when set, else one built in build/icon-tool (once; later only what changed).
+native_icon_tool() {
+    KR_ICON_TOOL=${KR_MAKE_ICON:-}
+    [ -n "$KR_ICON_TOOL" ] && return 0
+    local dir=$ROOT/build/icon-tool jobs
+    jobs=$(nproc)
+    [ "$jobs" -gt 8 ] && jobs=8
+    mkdir -p "$dir"
+    # The build machine's own libraries, whatever a cross build has set for pkg-config.
+    { [ -f "$dir/CMakeCache.txt" ] || env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH \
+        cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DKR_TESTS=OFF -DKR_WINDOW=OFF; } \
+        >"$dir/build.log" 2>&1 &&
+        env -u PKG_CONFIG_LIBDIR -u PKG_CONFIG_PATH cmake --build "$dir" -j "$jobs" --target kr_make_icon >>"$dir/build.log" 2>&1 ||
+        { tail -n 30 "$dir/build.log" >&2; echo "The icon's tool failed: see $dir/build.log" >&2; exit 1; }
+    KR_ICON_TOOL=$dir/packaging/kr_make_icon
+}
+
 configure_and_build() {
     local dir=$1
     shift

@@ -233,6 +233,14 @@ TEST(Language, OptionThenLanguageThenTheLocaleAsGettextReadsThem) {
         {"", {"en", nullptr, nullptr, "C.UTF-8"}, "fi"},
         {"", {"en", "POSIX", nullptr, "fi_FI"}, "fi"},
         {"", {"en", nullptr, nullptr, nullptr}, "fi"},
+        // Windows' display language, where the environment says nothing.
+        {"", {nullptr, nullptr, nullptr, nullptr, "en"}, "en"},
+        {"", {nullptr, nullptr, nullptr, nullptr, "fi"}, "fi"},
+        {"", {nullptr, nullptr, nullptr, nullptr, "de"}, "fi"},
+        {"", {nullptr, nullptr, nullptr, "fi_FI", "en"}, "fi"},
+        {"", {nullptr, "", "", "", "en"}, "en"},
+        {"", {"fi", nullptr, nullptr, nullptr, "en"}, "fi"},
+        {"fi", {nullptr, nullptr, nullptr, nullptr, "en"}, "fi"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(chooseLanguage(c.option, c.env, built), c.chosen)

@@ -118,8 +118,11 @@ TEST(WordListParse, PiecesGiveTheSameListsAsTheWhole) {
 
 // A folder of word lists.
 struct TempDir : test::TempDir {
-    void writeAll(const std::string& tag) const {
-        for (const WordListSlot& slot : kWordListSlots) write(std::string(slot.file), tag + "\r\n");
+    // The six lists of one entry, `tag`, here or in the folder `sub` below.
+    void writeAll(const std::string& tag, const fs::path& sub = {}) const {
+        fs::create_directories(path / sub);
+        for (const WordListSlot& slot : kWordListSlots)
+            write((sub / slot.file).string(), tag + "\r\n");
     }
 };
 
@@ -332,17 +335,19 @@ TEST(WordListLoad, PlacesInOrderEachOnce) {
          "/home/p",
          {{}, "/home/p/.local/share/kalmaritari", share, data, bin}},
         {"neither variable", exe, nullptr, nullptr, {{}, share, data, bin}},
+        // The current directory is the player's place, never a shipped one: started in its
+        // own folder, the program's lists stand where shipped lists do.
         {"the executable in the current directory",
          cwd / "kalmaritari",
          nullptr,
          nullptr,
-         {{}, (cwd / "../share/kalmaritari").lexically_normal(), data}},
-        // The same folder by another name counts once.
+         {(cwd / "../share/kalmaritari").lexically_normal(), data, cwd}},
+        // The same folder by another name counts once, where the shipped one stands.
         {"XDG_DATA_HOME leads to the shared lists",
          exe,
          alias.c_str(),
          nullptr,
-         {{}, alias / "kalmaritari", data, bin}},
+         {{}, share, data, bin}},
     };
     for (const auto& c : cases) {
         const std::vector<fs::path> dirs = wordListSourceFor(c.exe, c.xdg, c.home).dirs;
@@ -389,27 +394,66 @@ TEST(WordListLoad, ALanguagesListsComeBeforeEachShippedPlace) {
 
 // Windows: the current folder, the player's own %APPDATA%\kalmaritari, then beside the
 // program (its language's folder first); nothing of the XDG places or the build's data folder.
+// Started in its own folder (as Explorer starts it), that folder counts as the shipped one.
 TEST(WordListLoad, WindowsLooksInTheCurrentFolderTheAppDataFolderAndBesideTheProgram) {
     TempDir appData, root;
     const fs::path bin = root.path / "game";
-    fs::create_directories(bin);
+    fs::create_directories(bin / "en");
     std::ofstream(bin / "kalmaritari.exe") << "";
     const fs::path own = appData.path / "kalmaritari";
     struct Case {
         const char* what;
         fs::path appData;
         const char* lang;
+        fs::path cwd;  // empty: the test's own
         std::vector<fs::path> dirs;
     };
     const Case cases[] = {
-        {"Finnish", own, "", {{}, own, bin}},
-        {"English", own, "en", {{}, own, bin / "en", bin}},
-        {"no APPDATA", {}, "", {{}, bin}},
-        {"APPDATA is the program's folder", bin, "", {{}, bin}},
+        {"Finnish", own, "", {}, {{}, own, bin}},
+        {"English", own, "en", {}, {{}, own, bin / "en", bin}},
+        {"no APPDATA", {}, "", {}, {{}, bin}},
+        {"APPDATA is the program's folder", bin, "", {}, {{}, bin}},
+        {"Finnish in its own folder", own, "", bin, {own, bin}},
+        {"English in its own folder", own, "en", bin, {own, bin / "en", bin}},
+        {"English in its en folder", {}, "en", bin / "en", {bin / "en", bin}},
     };
-    for (const Case& c : cases)
+    const fs::path before = fs::current_path();
+    for (const Case& c : cases) {
+        fs::current_path(c.cwd.empty() ? before : c.cwd);
         EXPECT_EQ(windowsWordListSource(bin / "kalmaritari.exe", c.appData, c.lang).dirs, c.dirs)
             << c.what;
+    }
+    fs::current_path(before);
+}
+
+// The program started in its own folder in English takes the English lists it ships, not the
+// Finnish ones beside it, on either system; the player's own lists still come first.
+TEST(WordListLoad, AShippedFolderAsTheCurrentOneKeepsItsLanguagesLists) {
+    TempDir own, game;
+    const fs::path bin = game.path;
+    game.write("kalmaritari", "");
+    game.writeAll("suomeksi");
+    game.writeAll("english", "en");
+    own.write("jengit.txt", "oma\r\n");
+    const fs::path before = fs::current_path();
+    fs::current_path(bin);
+    auto state = std::make_unique<GameState>();
+    const WordListSource sources[] = {
+        windowsWordListSource(bin / "kalmaritari", own.path, "en"),
+        wordListSourceFor(bin / "kalmaritari", nullptr, nullptr, "en"),
+    };
+    for (const WordListSource& source : sources) {
+        EXPECT_EQ(loadWordLists(*state, source), "");
+        EXPECT_EQ(state->firstNames.entries[1], "english");
+        EXPECT_EQ(state->carReasons.entries[1], "english");
+    }
+    // The player's own list, on Windows, before the shipped ones even in their folder.
+    EXPECT_EQ(loadWordLists(*state, sources[0]), "");
+    EXPECT_EQ(state->gangs.entries[1], "oma");
+    EXPECT_EQ(loadWordLists(*state, windowsWordListSource(bin / "kalmaritari", own.path, "")), "");
+    EXPECT_EQ(state->firstNames.entries[1], "suomeksi");
+    EXPECT_EQ(state->gangs.entries[1], "oma");
+    fs::current_path(before);
 }
 
 TEST(WordListLoad, ThePlayersOwnListsComeRightAfterTheCurrentDirectory) {

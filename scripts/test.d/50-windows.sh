@@ -11,6 +11,11 @@ ensure_packages "${KR_PKGS_WINDOWS[@]}" "${KR_PKGS_WINDOWS_TESTS[@]}"
     export WINEPREFIX=$ROOT/build/wine-prefix WINEARCH=win64 WINEDEBUG=-all
     # No Mono or Gecko to ask for, no sound card to look for.
     export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv,winepulse.drv="
+    # The programs speak the environment's language, else Windows' display language, which
+    # wine takes from LANG (English where it is unset or C): the tests expect the game's own
+    # Finnish unless they ask for another (language_test.sh clears it to see the display's).
+    export LANG=C.UTF-8
+    unset LC_ALL LC_MESSAGES LANGUAGE
     WINE=$(command -v wine || true)
     export WINE
     skip() {

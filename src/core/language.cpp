@@ -42,6 +42,8 @@ std::string chooseLanguage(std::string_view option, const LanguageEnvironment& e
             list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
         }
     }
+    if (!locale && !(env.language && *env.language) && env.system && known(env.system))
+        return env.system;
     return known(localeLang) ? localeLang : std::string(kNativeLanguage);
 }
 

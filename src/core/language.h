@@ -19,6 +19,9 @@ struct LanguageEnvironment {
     const char* lcAll = nullptr;
     const char* lcMessages = nullptr;
     const char* lang = nullptr;
+    // The system's own choice where none of the above is set: Windows' display language
+    // ("en", "fi"), which a player sets without a command line. Null on POSIX.
+    const char* system = nullptr;
 };
 LanguageEnvironment languageEnvironment();  // the process's own
 
@@ -27,8 +30,9 @@ std::string localeLanguage(std::string_view locale);
 
 // The language to speak: `option` (--lang) when given, else the first entry of LANGUAGE that
 // is native or `available`, else that of the first set one of LC_ALL, LC_MESSAGES and LANG
-// when it is; otherwise the native language. LANGUAGE counts only when that locale is set and
-// is not C or POSIX, as gettext has it.
+// when it is; with none of them set, the system's language when it is known; otherwise the
+// native language. LANGUAGE counts only when that locale is set and is not C or POSIX, as
+// gettext has it.
 std::string chooseLanguage(std::string_view option, const LanguageEnvironment& env,
                            std::span<const std::string_view> available);
 

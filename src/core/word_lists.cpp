@@ -189,17 +189,36 @@ fs::path programFolder(const fs::path& executable) {
     return self.has_parent_path() ? self.parent_path() : fs::path();
 }
 
-// The places in order, each folder once however it is spelt.
-WordListSource uniquePlaces(const std::vector<fs::path>& places) {
+// A place the game looks in: the player's own (the current folder, their data folder) or one
+// the program ships its lists in.
+struct Place {
+    fs::path dir;
+    bool shipped;
+};
+
+fs::path placeKey(const fs::path& place) {
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(place.empty() ? fs::current_path(ec) : place, ec);
+    return ec ? place.lexically_normal() : key;
+}
+
+// The places in order, each folder once however it is spelt. A player's place that is one of
+// the shipped places (the program started in its own folder, as a desktop starts it) is taken
+// where the shipped one stands, so that its language's own folder comes before it and the
+// player's other lists come first: a shipped language's lists are never taken for another's.
+WordListSource uniquePlaces(const std::vector<Place>& places) {
+    std::vector<fs::path> shipped;
+    for (const Place& place : places)
+        if (place.shipped) shipped.push_back(placeKey(place.dir));
     WordListSource s;
     std::vector<fs::path> seen;
-    std::error_code ec;
-    for (const fs::path& place : places) {
-        fs::path key = fs::weakly_canonical(place.empty() ? fs::current_path(ec) : place, ec);
-        if (ec) key = place.lexically_normal();
+    for (const Place& place : places) {
+        const fs::path key = placeKey(place.dir);
+        if (!place.shipped && std::find(shipped.begin(), shipped.end(), key) != shipped.end())
+            continue;
         if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
         seen.push_back(key);
-        s.dirs.push_back(place);
+        s.dirs.push_back(place.dir);
     }
     return s;
 }
@@ -208,31 +227,31 @@ WordListSource uniquePlaces(const std::vector<fs::path>& places) {
 
 WordListSource windowsWordListSource(const fs::path& executable, const fs::path& appData,
                                      std::string_view lang) {
-    std::vector<fs::path> places;
-    places.push_back(fs::path());  // the current folder
-    if (!appData.empty()) places.push_back(appData);
+    std::vector<Place> places;
+    places.push_back({fs::path(), false});  // the current folder
+    if (!appData.empty()) places.push_back({appData, false});
     if (const fs::path exeDir = programFolder(executable); !exeDir.empty()) {
-        if (!lang.empty()) places.push_back(exeDir / std::string(lang));
-        places.push_back(exeDir);
+        if (!lang.empty()) places.push_back({exeDir / std::string(lang), true});
+        places.push_back({exeDir, true});
     }
     return uniquePlaces(places);
 }
 
 WordListSource wordListSourceFor(const fs::path& executable, const char* xdgDataHome,
                                  const char* home, std::string_view lang) {
-    std::vector<fs::path> places;
-    places.push_back(fs::path());  // the current directory
+    std::vector<Place> places;
+    places.push_back({fs::path(), false});  // the current directory
     // A player's own lists: a relative XDG_DATA_HOME is ignored, as the XDG rules say.
     if (xdgDataHome && *xdgDataHome == '/')
-        places.push_back(fs::path(xdgDataHome) / "kalmaritari");
+        places.push_back({fs::path(xdgDataHome) / "kalmaritari", false});
     else if (home && *home)
-        places.push_back(fs::path(home) / ".local/share/kalmaritari");
+        places.push_back({fs::path(home) / ".local/share/kalmaritari", false});
     const fs::path exeDir = programFolder(executable);
     // The shipped lists, each place's own language's first; the player's own lists above are
     // the same in every language.
     auto shipped = [&](const fs::path& place) {
-        if (!lang.empty()) places.push_back(place / std::string(lang));
-        places.push_back(place);
+        if (!lang.empty()) places.push_back({place / std::string(lang), true});
+        places.push_back({place, true});
     };
     // An installed tree that has been moved, or a package unpacked anywhere.
     if (!exeDir.empty()) shipped((exeDir / "../share/kalmaritari").lexically_normal());

@@ -67,7 +67,9 @@ std::uint64_t wordListDigest(const WordList& list);
 // $XDG_DATA_HOME/kalmaritari (~/.local/share/kalmaritari without it), <exe dir>/../share/
 // kalmaritari, the data directory configured at build time and the executable's own folder,
 // each once. For a language other than the native one, each shipped place's <lang>/ folder
-// comes just before the place itself. On Windows, windowsWordListSource's order.
+// comes just before the place itself. The current directory and the player's folder count
+// only as the player's: one that is a shipped place stands where that place does. On Windows,
+// windowsWordListSource's order.
 WordListSource defaultWordListSource(const std::filesystem::path& executable,
                                      std::string_view lang = {});
 // The same for a given environment (null: the variable is not set).

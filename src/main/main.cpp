@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
@@ -78,13 +79,37 @@ void report(const std::string& message) {
     std::fprintf(stderr, "kalmaritari: %s\n", printable(message).c_str());
 }
 
+// The window's program on Windows has no console to read its help in: its messages send the
+// player to the console's program, which has one.
+std::string withHelpPointer(std::string message) {
+#if defined(_WIN32) && !defined(KR_CONSOLE_PROGRAM)
+    constexpr std::string_view see = "see --help";
+    if (message.ends_with(see))
+        message.replace(message.size() - see.size(), see.size(),
+                        "see kalmaritari-console.exe --help");
+#endif
+    return message;
+}
+
 // A message that ends the program before or instead of its run. The window's program on
 // Windows has no console to say it in: it shows a message box too.
 void reportFatal(const std::string& message) {
-    report(message);
+    report(withHelpPointer(message));
 #if defined(_WIN32) && !defined(KR_CONSOLE_PROGRAM)
-    kr::os::showStartError(message);
+    kr::os::showStartError(withHelpPointer(message));
 #endif
+}
+
+// --help and --version: on standard output, or where the window's program has none (started
+// from Explorer or a shortcut), in a message box.
+bool writeAnswer(const std::string& text) {
+#if defined(_WIN32) && !defined(KR_CONSOLE_PROGRAM)
+    if (!kr::os::hasStandardOutput()) {
+        kr::os::showMessage(text);
+        return true;
+    }
+#endif
+    return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
 }
 
 #if defined(KR_WITH_WINDOW) && !defined(_WIN32)
@@ -416,8 +441,13 @@ int run(int argc, char** argv) {
     const std::filesystem::path self = kr::os::executablePath(argc > 0 ? argv[0] : nullptr);
     // --lang must find its catalog; a language chosen by the environment falls back to Finnish.
     const auto langs = kr::builtLanguages();
-    std::string lang =
-        kr::chooseLanguage(options.lang, kr::languageEnvironment(), langs.subspan(1));
+    kr::LanguageEnvironment environment = kr::languageEnvironment();
+#ifdef _WIN32
+    // A Windows player chooses the language without a command line, in Windows' settings.
+    const std::string display = kr::os::displayLanguage();
+    if (!display.empty()) environment.system = display.c_str();
+#endif
+    std::string lang = kr::chooseLanguage(options.lang, environment, langs.subspan(1));
     kr::Catalog catalogStore;
     const kr::Catalog* catalog = nullptr;
     const auto loadLanguage = [&](bool mustHave) {
@@ -440,7 +470,7 @@ int run(int argc, char** argv) {
         const std::string text =
             options.help ? kr::helpText(kr::cp437ToUtf8(kr::translate(catalog, kr::kQuitLine)))
                          : kr::versionText();
-        if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+        if (!writeAnswer(text)) {
             report("cannot write to standard output");
             return kr::kExitFailure;
         }
@@ -451,16 +481,17 @@ int run(int argc, char** argv) {
 
     // Checked after --help and --version, which take any other options.
     if (!options.exportPath.empty() && options.replay.empty()) {
-        report("--export needs the recording to export: --replay FILE --export OUT; see --help");
+        reportFatal(
+            "--export needs the recording to export: --replay FILE --export OUT; see --help");
         return kr::kExitUsage;
     }
     if (options.exportTimed && options.exportPath.empty()) {
-        report("--from and --to are for --export; see --help");
+        reportFatal("--from and --to are for --export; see --help");
         return kr::kExitUsage;
     }
     if (options.paced && options.exportPath.empty() &&
         (options.replay.empty() || options.frontEnd == kr::FrontEnd::Auto)) {
-        report(
+        reportFatal(
             "--speed and --idle-limit are for --export, and for --replay shown with "
             "--terminal, --window or --plain; see --help");
         return kr::kExitUsage;

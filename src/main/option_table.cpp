@@ -290,8 +290,12 @@ status 0 when it reached the game's end, 1 when it did not (quit, cut short,
 not a recording), with one line that says why.)"},
     {.name = "--lang", .takes = Takes::Value, .value = "LANG", .completion = Completion::Language,
      .group = kLanguage,
-     .help = "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, LC_MESSAGES "
-             "and LANG the game knows, else Finnish; a recorded run speaks its own",
+     .help = kWindows ? "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, "
+                        "LC_MESSAGES and LANG the game knows, else Windows' display language, "
+                        "else Finnish; a recorded run speaks its own"
+                      : "speak LANG ({languages}); by default the first of LANGUAGE, LC_ALL, "
+                        "LC_MESSAGES and LANG the game knows, else Finnish; a recorded run "
+                        "speaks its own",
      .manual = R"(Speak
 .I lang
 ({languages}): the screens, and the menus' letters, which in English are

@@ -269,7 +269,8 @@ std::string helpText(std::string_view quitLine) {
            "  %APPDATA%\\kalmaritari\n"
            "  the program's own folder\n"
            "In another language than Finnish, the program's folder's subfolder of the\n"
-           "language's name (en\\) is looked in just before the folder itself.\n"
+           "language's name (en\\) is looked in just before the folder itself. Started in\n"
+           "the program's folder, the current folder counts as the program's.\n"
 #else
            "  the current directory\n"
            "  $XDG_DATA_HOME/kalmaritari (by default ~/.local/share/kalmaritari)\n"

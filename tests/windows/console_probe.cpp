@@ -1,7 +1,8 @@
 // Runs a program in this console and says what the console was set to before, while and after
 // it ran: its modes, code pages, colour table, buffer, window and cursor, one line each (while:
-// each state the active buffer was seen in, looked at every tenth of a second), and the
-// program's exit status. Usage: console_probe OUT "COMMAND LINE". console_test.sh reads them.
+// each state the active buffer was seen in, looked at every tenth of a second, with the
+// cursor's cell), and the program's exit status. Usage: console_probe OUT "COMMAND LINE".
+// console_test.sh reads them.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::string consoleState() {
+std::string consoleState(bool position) {
     const HANDLE in =
         ::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
@@ -38,6 +39,9 @@ std::string consoleState() {
                           cursor.bVisible ? "shown" : "hidden");
     for (COLORREF c : info.ColorTable)
         n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), " %06lx", c);
+    if (position)
+        std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), ", cursor at %d,%d",
+                      info.dwCursorPosition.X, info.dwCursorPosition.Y);
     return line;
 }
 
@@ -54,7 +58,7 @@ int wmain(int argc, wchar_t** argv) {
     // Each line goes out as it is known, so that a test can watch the game's console.
     std::FILE* f = ::_wfopen(argv[1], L"w");
     if (!f) return 1;
-    std::fprintf(f, "before: %s\n", consoleState().c_str());
+    std::fprintf(f, "before: %s\n", consoleState(false).c_str());
     std::fflush(f);
     std::wstring command = argv[2];
     STARTUPINFOW si{};
@@ -65,7 +69,7 @@ int wmain(int argc, wchar_t** argv) {
     if (::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                          &pi)) {
         while (::WaitForSingleObject(pi.hProcess, 100) == WAIT_TIMEOUT) {
-            const std::string now = consoleState();
+            const std::string now = consoleState(true);
             if (during.size() < 1000 &&
                 std::find(during.begin(), during.end(), now) == during.end()) {
                 during.push_back(now);
@@ -77,6 +81,7 @@ int wmain(int argc, wchar_t** argv) {
         ::CloseHandle(pi.hProcess);
         ::CloseHandle(pi.hThread);
     }
-    std::fprintf(f, "status: %ld\nafter: %s\n", static_cast<long>(status), consoleState().c_str());
+    std::fprintf(f, "status: %ld\nafter: %s\n", static_cast<long>(status),
+                 consoleState(false).c_str());
     return std::fclose(f) == 0 ? 0 : 1;
 }

@@ -5,7 +5,7 @@
 # stays), and a fourth ends with Ctrl-C drawing VT sequences. A probe of ours
 # (console_probe.cpp) starts each run in its own console and reads the console's modes, code
 # pages, colour table, buffer and cursor before, while and after the game runs: afterwards they
-# must be as they were before.
+# must be as they were before, and while a name is typed the cursor stands after it.
 #
 # Environment: KR_WINDOWS_BUILD (the cross build, with kalmaritari-console.exe), WINE (the
 # wine command, default wine), WINEPREFIX (default: a fresh one in the scratch folder).
@@ -141,7 +141,13 @@ wait_for "the title" 120 "KalmaRitari" "(U) Uusi peli"
 seen "at the title" 30 'buffer 80x25, window 0,0-79,24,'
 send u
 wait_for "U at the title" 30 "Anna nimi:"
-send -l Testi
+# While a line is typed, the console's cursor stands on the cell after its text, where a
+# screen reader and the player look (the console draws no cursor of its own elsewhere).
+send -l Tes
+wait_for "typing a name" 30 "Tes"
+cell=$(screen | awk '!found && index($0, "Tes") { print index($0, "Tes") + 2 "," NR - 1; found = 1 }')
+seen "the cursor after the typed text" 30 ", cursor at $cell\$"
+send -l ti
 send Enter
 wait_for "a name" 30 "|raha:" "(S) Seuraava Kuukausi"
 send P

@@ -27,4 +27,5 @@ for f in LICENSE README.txt; do
         fail "$f: $lf line ends, $crlf of them CR LF, $cr CRs"
 done
 grep -q "kalmaritari-console.exe" "$top/README.txt" || fail "README.txt does not name the console's program"
+grep -q -- '--lang en' "$top/README.txt" || fail "README.txt does not say how to play in English"
 exit $status

@@ -146,6 +146,18 @@ std::filesystem::path userStateFolder();
 // The player's own word lists on Windows: %APPDATA%\kalmaritari. Empty when there is none.
 std::filesystem::path appDataFolder();
 
+// The language of the player's Windows display language (GetUserDefaultUILanguage), as
+// "en" or "fi"; empty when it cannot be told.
+std::string displayLanguage();
+
+// Whether standard output goes somewhere (a console, a file, a pipe): a program without a
+// console started from Explorer has none.
+bool hasStandardOutput();
+
+// A text for the player where a program without a console shows it: a message box, unless
+// KALMARITARI_NO_MESSAGE_BOX is set (tests).
+void showMessage(const std::string& utf8);
+
 // Makes the console the program was started from take its UTF-8 text (replays, --help) as
 // UTF-8 until the program ends, when its own code page comes back.
 void useUtf8Console();

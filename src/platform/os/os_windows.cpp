@@ -256,13 +256,44 @@ void useUtf8Console() {
     std::atexit(restoreConsoleCodePage);
 }
 
-void showStartError(const std::string& utf8) {
+std::string displayLanguage() {
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (!::LCIDToLocaleName(MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT), name,
+                            LOCALE_NAME_MAX_LENGTH, 0))
+        return "";
+    // "en-US" is "en".
+    std::string lang;
+    for (const wchar_t* c = name; *c && *c != L'-'; ++c) {
+        if (*c < L'a' || *c > L'z') return "";
+        lang += static_cast<char>(*c);
+    }
+    return lang;
+}
+
+bool hasStandardOutput() {
+    const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    return out && out != INVALID_HANDLE_VALUE && ::GetFileType(out) != FILE_TYPE_UNKNOWN;
+}
+
+namespace {
+
+void messageBox(const std::string& utf8, UINT icon) {
     if (const char* quiet = std::getenv("KALMARITARI_NO_MESSAGE_BOX"); quiet && *quiet) return;
     const int n =
         ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
     std::wstring text(static_cast<std::size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(), n);
-    ::MessageBoxW(nullptr, text.c_str(), L"KalmaRitari", MB_OK | MB_ICONERROR);
+    ::MessageBoxW(nullptr, text.c_str(), L"KalmaRitari", MB_OK | icon);
+}
+
+}  // namespace
+
+void showStartError(const std::string& utf8) {
+    messageBox(utf8, MB_ICONERROR);
+}
+
+void showMessage(const std::string& utf8) {
+    messageBox(utf8, MB_ICONINFORMATION);
 }
 
 // No speech server to talk to on Windows (yet): --speak says so and the game plays on.
