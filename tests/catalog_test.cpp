@@ -18,18 +18,13 @@
 #include "console/cp437.h"
 #include "core/language.h"
 #include "core/word_lists.h"
+#include "temp_files.h"
+#include "temp_files.h"
 
 namespace kr::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The entries of a .po or .pot file (UTF-8) in file order, the header left out; a fuzzy
 // entry's msgstr reads as empty, as msgfmt leaves it out.

@@ -1,5 +1,5 @@
-// Files for the tests that write some: a folder of their own, removed with all it holds, and a
-// file's bytes.
+// Files for the tests that write some: a folder of their own, removed with all it holds, a
+// file's bytes and its lines.
 #pragma once
 
 #include <stdlib.h>
@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace kr::test {
 
@@ -19,6 +20,14 @@ inline std::string readFile(const std::filesystem::path& file) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 class TempDir {

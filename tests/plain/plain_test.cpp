@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "temp_files.h"
 #include "word_list_folder.h"
 
 namespace {
@@ -26,19 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+const auto& readAll = kr::test::readFile;
+const auto& lines = kr::test::linesOf;
 
 // Figures drawn at random (amounts, the bar's pints) are the same in every run as '#'.
 std::string masked(const std::string& text) {

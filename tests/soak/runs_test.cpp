@@ -20,25 +20,15 @@
 
 #include "core/word_lists.h"
 #include "soak.h"
+#include "temp_files.h"
 
 namespace kr {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using test::linesOf;
+using test::readFile;
 
 struct Ran {
     int status = -1;
@@ -74,8 +64,8 @@ class Runs : public ::testing::Test {
         const int status = std::system(command.c_str());
         Ran r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir / "out.txt");
-        r.err = slurp(dir / "err.txt");
+        r.out = readFile(dir / "out.txt");
+        r.err = readFile(dir / "err.txt");
         return r;
     }
 
@@ -140,9 +130,9 @@ TEST_F(Runs, ARecordingKeepsItsLanguage) {
     ASSERT_EQ(run("--plain --no-save --record env.rec", "</dev/null", "LANG=en_GB.UTF-8").status,
               129);
     ASSERT_EQ(run("--plain --no-save --record fi.rec", "</dev/null", finnishEnv).status, 129);
-    EXPECT_NE(slurp(dir / "en.rec").find("\nl en\n"), std::string::npos);
-    EXPECT_NE(slurp(dir / "env.rec").find("\nl en\n"), std::string::npos);
-    EXPECT_EQ(slurp(dir / "fi.rec").find("\nl "), std::string::npos);
+    EXPECT_NE(readFile(dir / "en.rec").find("\nl en\n"), std::string::npos);
+    EXPECT_NE(readFile(dir / "env.rec").find("\nl en\n"), std::string::npos);
+    EXPECT_EQ(readFile(dir / "fi.rec").find("\nl "), std::string::npos);
 
     const std::string english = "Made by the KalmaRitari project",
                       finnish = "KalmaRitari-projektin tuotantoa";
@@ -164,7 +154,7 @@ TEST_F(Runs, ARecordingKeepsItsLanguage) {
         const std::string cast = std::to_string(++n) + ".cast";
         const Ran e = run("--replay " + c.file + " --export " + cast, "</dev/null", c.env);
         EXPECT_EQ(e.status, 0) << what << ": " << e.err;
-        EXPECT_NE(slurp(dir / cast).find(c.shows.substr(0, 12)), std::string::npos) << what;
+        EXPECT_NE(readFile(dir / cast).find(c.shows.substr(0, 12)), std::string::npos) << what;
     }
     // Taken up in its own language: the title again, and on in English.
     const Ran resumed = run("--resume en.rec --plain", "</dev/null", "LANG=fi_FI.UTF-8");
@@ -180,7 +170,7 @@ TEST_F(Runs, ARecordingKeepsItsLanguage) {
         EXPECT_FALSE(fs::exists(dir / "x.gif"));
     }
     // A language this build does not have is named, and nothing is played.
-    std::string foreign = slurp(dir / "en.rec");
+    std::string foreign = readFile(dir / "en.rec");
     foreign.replace(foreign.find("\nl en\n"), 6, "\nl xx\n");
     std::ofstream(dir / "xx.rec", std::ios::binary) << foreign;
     const Ran r = run("--replay xx.rec");
@@ -191,7 +181,7 @@ TEST_F(Runs, ARecordingKeepsItsLanguage) {
 // Word lists other than the run's are refused before anything is played or written, by
 // --replay and --export as by --resume.
 TEST_F(Runs, OtherWordListsAreRefusedAtOnce) {
-    std::string other = slurp(dir / "career.rec");
+    std::string other = readFile(dir / "career.rec");
     const std::size_t w = other.find("\nw ") + 3;
     other[w] = other[w] == '0' ? '1' : '0';
     std::ofstream(dir / "other.rec", std::ios::binary) << other;
@@ -206,7 +196,7 @@ TEST_F(Runs, OtherWordListsAreRefusedAtOnce) {
         EXPECT_EQ(r.out, "") << args;
         EXPECT_FALSE(fs::exists(dir / "o.gif"));
     }
-    EXPECT_EQ(slurp(dir / "other.rec"), other);
+    EXPECT_EQ(readFile(dir / "other.rec"), other);
 }
 
 // An end signal during an export ends it as a failure with 128 + N, one line, and no file.
@@ -227,7 +217,7 @@ TEST_F(Runs, AnEndSignalStopsAnExportAndTakesItsFile) {
                                  : sig == SIGHUP  ? "SIGHUP"
                                                   : "SIGQUIT";
         Ran r;
-        r.err = slurp(dir / "err.txt");
+        r.err = readFile(dir / "err.txt");
         expectOneLine(r, "o.gif: not exported: stopped by " + name, name);
     }
 }
@@ -242,7 +232,7 @@ TEST_F(Runs, AReplayThatCannotBeWrittenFails) {
     ::close(full);
     ::close(feed);
     EXPECT_EQ(waitFor(toFull), 1);
-    r.err = slurp(dir / "err.txt");
+    r.err = readFile(dir / "err.txt");
     expectOneLine(r, "cannot write to standard output", "/dev/full");
     // A pipe whose reader has gone.
     int fds[2];
@@ -252,7 +242,7 @@ TEST_F(Runs, AReplayThatCannotBeWrittenFails) {
     ::close(fds[1]);
     ::close(feed);
     EXPECT_EQ(waitFor(pid), 1);
-    r.err = slurp(dir / "err.txt");
+    r.err = readFile(dir / "err.txt");
     expectOneLine(r, "cannot write to standard output", "closed pipe");
 }
 
@@ -301,7 +291,7 @@ TEST_F(Runs, GamesStartedInOneSecondEachKeepTheirRun) {
     for (const pid_t pid : games) EXPECT_EQ(waitFor(pid), 129);
     EXPECT_EQ(count(), kGames);
     for (fs::directory_iterator it(runs), end; it != end; ++it)
-        EXPECT_NE(slurp(it->path()).find("\ne\n"), std::string::npos) << it->path();
+        EXPECT_NE(readFile(it->path()).find("\ne\n"), std::string::npos) << it->path();
 }
 
 // A run being played is that game's: --resume of it is refused, and the last unfinished run
@@ -320,7 +310,7 @@ TEST_F(Runs, ARunBeingPlayedIsNotTakenUpByAnother) {
     };
     ASSERT_TRUE(eventually([&] { return runs().size() == 2; }));
     const fs::path earlier = runs()[0], held = runs()[1];
-    const std::string heldText = slurp(held);
+    const std::string heldText = readFile(held);
 
     const Ran refused = run("--resume '" + held.string() + "' --plain");
     EXPECT_EQ(refused.status, 1);
@@ -328,11 +318,11 @@ TEST_F(Runs, ARunBeingPlayedIsNotTakenUpByAnother) {
     const Ran picked = run("--resume --plain", "</dev/null");
     EXPECT_EQ(picked.status, 129) << picked.err;
     EXPECT_EQ(picked.err, "");
-    EXPECT_NE(slurp(earlier).find("\ne\n"), std::string::npos);
+    EXPECT_NE(readFile(earlier).find("\ne\n"), std::string::npos);
 
     ::close(feed);
     EXPECT_EQ(waitFor(game), 129);
-    EXPECT_TRUE(slurp(held).starts_with(heldText));
+    EXPECT_TRUE(readFile(held).starts_with(heldText));
     // Let go with its game: now it can be taken up.
     EXPECT_EQ(run("--resume '" + held.string() + "' --plain", "</dev/null").status, 129);
 }
@@ -364,7 +354,7 @@ TEST_F(Runs, LinksAreNeverWrittenThrough) {
             EXPECT_FALSE(fs::is_symlink(dir / c.file)) << what;
             EXPECT_TRUE(fs::is_regular_file(dir / c.file)) << what;
             EXPECT_GT(fs::file_size(dir / c.file), 0u) << what;
-            EXPECT_EQ(slurp(dir / "victim.txt"), "mine") << what;
+            EXPECT_EQ(readFile(dir / "victim.txt"), "mine") << what;
             EXPECT_FALSE(fs::exists(dir / "nothere.txt")) << what;
         }
     }
