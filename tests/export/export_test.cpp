@@ -176,6 +176,11 @@ TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
     std::string textScreen;  // the emulator's rows at the last text frame
     while (std::getline(in, line)) {
         ASSERT_EQ(line.front(), '[');
+        // JSON holds no raw control byte: a player reading the cast needs them escaped.
+        EXPECT_EQ(std::count_if(line.begin(), line.end(),
+                                [](char c) { return std::uint8_t(c) < 0x20 || c == 0x7f; }),
+                  0)
+            << line;
         const double t = std::stod(line.substr(1));
         EXPECT_GE(t, last);
         last = t;
@@ -333,7 +338,7 @@ void playGif(const std::string& path, int width, int height,
 TEST(Export, TheGifFramesAreTheRasterizersPictures) {
     exported("run.gif");
     long long cs = 0;
-    int i = 0, transparentFrames = 0, localPalettes = 0;
+    int i = 0, transparentFrames = 0, localPalettes = 0, last = 0;
     playGif(
         (career().dir / "run.gif").string(), kTextPixelWidth, kTextPixelHeight,
         [&](const std::vector<std::uint8_t>& canvas, int delay) {
@@ -341,10 +346,12 @@ TEST(Export, TheGifFramesAreTheRasterizersPictures) {
             ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
                 << "frame " << i << " at " << cs << " cs";
             cs += delay;
+            last = delay;
             ++i;
         },
         transparentFrames, localPalettes);
     EXPECT_GT(i, 20);
+    EXPECT_GE(last, 100) << "the last picture stays a second before the animation starts again";
     EXPECT_TRUE(career().pictures.graphicsSeen);
     EXPECT_GT(transparentFrames, 0) << "no frame left its unchanged pixels transparent";
 }
@@ -380,7 +387,7 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
     // libpng reads it as a still picture: the first frame.
     EXPECT_FALSE(decodePng(file, kTextPixelWidth, kTextPixelHeight).empty());
     const auto& shown = career().pictures.shown;
-    double seconds = 0;
+    double seconds = 0, last = 0;
     std::size_t i = 0;
     bool over = false;
     int colourType = -1;
@@ -396,8 +403,11 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
                  ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(shown, cs))
                      << "frame " << i << " at " << cs << " cs";
                  seconds += f.seconds();
+                 last = f.seconds();
                  ++i;
              });
+    EXPECT_GE(last, 1 - 1e-9)
+        << "the last picture stays a second before the animation starts again";
     EXPECT_GE(std::llround(seconds * 100), shown.back().cs) << "it ends before the run";
     EXPECT_EQ(colourType, 3) << "a run of a few colours is a palette image";
     EXPECT_TRUE(over) << "no frame left its unchanged pixels transparent";
