@@ -646,6 +646,10 @@ TEST(Export, APartBeginsOnTheScreenThenShown) {
         bool begun = true;
     } cases[] = {
         {at(1), at(2), {0, 0.5, 0.75}, 1},
+        {at(1),
+         at(3.2),
+         {0, 0.5, 0.75, 2},
+         2.2},  // its end after the last picture, before the run's
         {at(1.5), none, {0, 0.25, 1.5}, 2},
         {at(0), at(1.5), {0, 0.5, 1.5}, 1.5},
         {at(5), none, {0}, 0},  // after the last picture: that picture
