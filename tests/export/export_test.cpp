@@ -374,6 +374,7 @@ bool playApng(const std::string& bytes, int width, int height, int& colourType,
     EXPECT_EQ(file.width(), width);
     EXPECT_EQ(file.height(), height);
     EXPECT_EQ(int(file.frames.size()), file.frameCount);
+    EXPECT_TRUE(file.sequenceInOrder);
     colourType = file.colourType();
     const int failed = apng::play(file, seen);
     EXPECT_EQ(failed, -1) << "frame " << failed << " does not decode";
@@ -456,7 +457,8 @@ TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
     const struct {
         int palette;
         int colourType, depth;
-    } cases[] = {{400, 6, 8}, {40, 3, 8}, {10, 3, 4}, {3, 3, 2}, {2, 3, 2}, {1, 3, 1}};
+    } cases[] = {{400, 6, 8}, {40, 3, 8}, {16, 3, 8}, {10, 3, 4},
+                 {4, 3, 4},   {3, 3, 2},  {2, 3, 2},  {1, 3, 1}};  // the transparent entry too
     for (const auto& c : cases) {
         std::ostringstream out;
         const DrawnRun run = drawRun(*apngEncoder(out), c.palette);
@@ -474,6 +476,43 @@ TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
         EXPECT_EQ(colourType, c.colourType) << c.palette;
         EXPECT_EQ(int(out.str()[24]), c.depth) << c.palette;
     }
+}
+
+// A frame drawn over the one before (its unchanged pixels transparent), then colours past what a
+// palette holds: written again in full colour, its unchanged pixels stay transparent.
+TEST(Export, AnApngFrameDrawnOverStaysSoWhenTheColoursRunOut) {
+    constexpr int kSize = 32;
+    std::ostringstream out;
+    const auto encoder = apngEncoder(out);
+    ASSERT_TRUE(encoder->begin(kSize, kSize));
+    Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
+    auto paint = [&](int i, int colour) {
+        picture.rgba[std::size_t(i) * 4] = std::uint8_t(colour % 256);
+        picture.rgba[std::size_t(i) * 4 + 1] = std::uint8_t(colour / 256);
+    };
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < kSize * kSize; ++i) paint(i, i * 7919 % 97);  // a texture of 97 colours
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 1) paint(5, 200);  // one pixel: the rest is better left transparent
+        if (frame == 2)
+            for (int i = 0; i < 300; ++i) paint(kSize * 10 + i, 300 + i);
+        ASSERT_TRUE(encoder->frame(picture, PixelRect{0, 0, kSize, kSize}, 10));
+        pictures.push_back(picture.rgba);
+    }
+    ASSERT_TRUE(encoder->finish());
+    std::size_t i = 0;
+    bool over = false;
+    int colourType = -1;
+    playApng(out.str(), kSize, kSize, colourType,
+             [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
+                 ASSERT_LT(i, pictures.size());
+                 over |= i == 1 && f.over;
+                 EXPECT_EQ(canvas, pictures[i]) << "frame " << i;
+                 ++i;
+             });
+    EXPECT_EQ(i, pictures.size());
+    EXPECT_EQ(colourType, 6);
+    EXPECT_TRUE(over) << "the frame of one pixel was not drawn over the one before";
 }
 
 // The GIF of such a run: one palette for a run of a few colours; past the 255 it holds, the
