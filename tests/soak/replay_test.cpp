@@ -48,6 +48,7 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
         {head + "p 0\ne\n", "line 3: a count of looks"},
         {head + "c 8640000\ne\n", "line 3: a clock reading"},
         {head + "x 300\ne\n", "line 3: an exit status"},
+        {head + "x 256\ne\n", "line 3: an exit status"},
         {head + "t 5\ne\n", "line 3: \"t\" takes no value"},
         {head + "k 61\ns 5\ne\n", "line 4: a header line after the first event"},
         {head + "k 61\nk 0d\n", "line 5: the recording stops without its end line"},
@@ -59,6 +60,8 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
             << c.error << "\n got: " << parseError(c.text);
     EXPECT_EQ(parseError(head + "# a comment\n\nc 0\nk 00 48\nm\np 3\nt\nx 130\ne\n"), "");
     EXPECT_EQ(parseError(head + "k 1b 5b 31 3b 32 35 35 7e\ne\n"), "");  // 8 bytes: the longest
+    // The largest of each: a key of 8 bytes, the last moment of a day, exit status 255.
+    EXPECT_EQ(parseError(head + "c 8639999\nk 01 02 03 04 05 06 07 08\np 1\nx 255\ne\n"), "");
 
     // An endless stream without a line end (/dev/zero) is read no further than a line's room.
     struct Zeros : std::streambuf {
