@@ -305,12 +305,14 @@ TEST(Plain, ATypedNameKeepsItsSpace) {
 TEST(Plain, AnEightBitLocaleBothWays) {
     Fixture fx;
     const Ran r = runShell(fx, "LC_ALL=fi_FI.ISO-8859-15", "--plain --record r.rec",
-                           "u\nP\xe4\xe4j\xe4rvi\np\nk\nx\nx\n");
+                           "u\nP\xe4\xe4j\xe4rvi\xa0Jr\np\nk\nx\nx\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("|Ik\xe4: 15\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("? P\xe4\xe4j\xe4rvi\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("? P\xe4\xe4j\xe4rvi\xa0Jr\n"), std::string::npos) << r.out;
     EXPECT_NE(readAll(fx.dir / "r.rec").find("k 50\nk 84\nk 84\nk 6a\nk 84\n"), std::string::npos)
         << "ä as code page 437's 0x84";
+    EXPECT_NE(readAll(fx.dir / "r.rec").find("k 69\nk ff\nk 4a\n"), std::string::npos)
+        << "the no-break space as code page 437's 0xFF";
 }
 
 // KALMARITARI_PLAIN as a launcher sets it; without it (or switched off) a pipe is refused
