@@ -43,5 +43,30 @@ TEST(ScreenReading, AScrollingScreenAddsOnlyItsNewLine) {
     }
 }
 
+// A menu's letters once each, in the order shown, though one stands on the screen twice.
+TEST(ScreenReading, AMenusOptionsOnceEach) {
+    Rig rig;
+    printLine(rig.con, "(U) Uusi peli   (P) Poistu");
+    printLine(rig.con, "(U) Uusi peli");
+    Frame f = currentFrame(rig.con);
+    f.focus = Focus{FocusKind::Menu, 3, 1, "UP", ""};
+    EXPECT_EQ(ScreenReading().options(f), "U Uusi peli, P Poistu");
+}
+
+// The answer typed at a prompt, echoed by the game on the prompt's row, is not read again.
+TEST(ScreenReading, AnEchoedAnswerIsNotReadAgain) {
+    Rig rig;
+    ScreenReading reading;
+    printLine(rig.con, "Anna nimi:");
+    printText(rig.con, "? ");
+    Frame f = currentFrame(rig.con);
+    f.focus = Focus{FocusKind::Line, 2, 3, "", ""};
+    EXPECT_EQ(reading.update(f, false), "Anna nimi:\n");
+    EXPECT_EQ(reading.prompt(f), "? ");
+    reading.typed("Matti");
+    printLine(rig.con, "Matti");
+    EXPECT_EQ(reading.update(currentFrame(rig.con), false), "");
+}
+
 }  // namespace
 }  // namespace kr::test
