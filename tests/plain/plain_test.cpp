@@ -301,6 +301,16 @@ TEST(Plain, ATypedNameKeepsItsSpace) {
     EXPECT_NE(typed.find("Matti  Virtanen Jr\r"), std::string::npos) << typed;
 }
 
+// An empty line at a wait for any key is Enter, as "(paina Enter tai jotain näppäintä)" says.
+TEST(Plain, AnEmptyLineIsEnter) {
+    Fixture fx;
+    const Ran r =
+        runShell(fx, "LC_ALL=C.UTF-8", "--plain --record r.rec", "u\nMatti\np\nk\n\nx\nx\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readAll(fx.dir / "r.rec").find("k 6b\nk 0d\n"), std::string::npos)
+        << readAll(fx.dir / "r.rec");
+}
+
 // In an 8-bit locale the plain lines are in its set both ways, as the full screen's are.
 TEST(Plain, AnEightBitLocaleBothWays) {
     Fixture fx;
