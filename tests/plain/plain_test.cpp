@@ -307,8 +307,10 @@ TEST(Plain, AnEmptyLineIsEnter) {
     const Ran r =
         runShell(fx, "LC_ALL=C.UTF-8", "--plain --record r.rec", "u\nMatti\np\nk\n\nx\nx\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(readAll(fx.dir / "r.rec").find("k 6b\nk 0d\n"), std::string::npos)
-        << readAll(fx.dir / "r.rec");
+    // The name's Enter, the answer's, then the empty line's: never a space.
+    const std::string rec = readAll(fx.dir / "r.rec");
+    EXPECT_EQ(count(rec, "k 0d\n"), 3u) << rec;
+    EXPECT_EQ(count(rec, "k 20\n"), 0u) << rec;
 }
 
 // In an 8-bit locale the plain lines are in its set both ways, as the full screen's are.
