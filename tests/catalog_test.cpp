@@ -172,6 +172,9 @@ TEST(Catalog, DamagedFilesAreRefusedWithTheReason) {
         {patched(8, 1000), "run past its end"},
         {patched(12, 0xFFFFFFF0), "run past its end"},
         {patched(16, static_cast<std::uint32_t>(good.size())), "run past its end"},
+        // a table of three entries that ends one byte past the file's end
+        {patched(12, static_cast<std::uint32_t>(good.size() - 3 * 8 + 1)), "run past its end"},
+        {patched(16, static_cast<std::uint32_t>(good.size() - 3 * 8 + 1)), "run past its end"},
         {patched(28 + 8, 0xFFFFFFFF), "entry 1 lies outside the file"},
         {patched(28 + 12, static_cast<std::uint32_t>(good.size())), "entry 1 lies outside"},
         {noNul, "entry 2 lies outside the file or lacks its NUL"},
@@ -179,6 +182,7 @@ TEST(Catalog, DamagedFilesAreRefusedWithTheReason) {
         {good.substr(0, good.size() - 1), "entry 2 lies outside the file or lacks its NUL"},
         {moFile({{"", "h"}, {"b", "B"}, {"a", "A"}}), "entry 2 is out of order"},
         {moFile({{"", "h"}, {"a", "A"}, {"a", "B"}}), "entry 2 is out of order"},
+        {moFile({{"b", "B"}, {"a", "A"}}), "entry 1 is out of order"},
     };
     for (const auto& c : cases) {
         try {

@@ -26,6 +26,8 @@ struct Frame {
 struct File {
     std::string ihdr;     // the file's, as read
     int frameCount = -1;  // as acTL says
+    // The fcTL and fdAT chunks numbered 0, 1, 2... in file order, as a viewer requires.
+    bool sequenceInOrder = true;
     std::vector<Frame> frames;
     int width() const { return ihdr.size() == 13 ? int(be32(ihdr, 0)) : 0; }
     int height() const { return ihdr.size() == 13 ? int(be32(ihdr, 4)) : 0; }
@@ -67,6 +69,7 @@ inline File read(const std::string& file) {
     std::string palette;  // PLTE and tRNS as chunks
     Frame current{};
     std::string data;
+    std::uint32_t sequence = 0;
     auto flush = [&] {
         if (data.empty()) return;
         std::string png = "\x89PNG\r\n\x1a\n";
@@ -90,6 +93,8 @@ inline File read(const std::string& file) {
         if (type == "IHDR" && length == 13) out.ihdr = body;
         if (type == "PLTE" || type == "tRNS") palette += file.substr(at, 12 + length);
         if (type == "acTL" && length == 8) out.frameCount = int(File::be32(body, 0));
+        if ((type == "fcTL" || type == "fdAT") && length >= 4 && File::be32(body, 0) != sequence++)
+            out.sequenceInOrder = false;
         if (type == "fcTL" && length == 26 && out.ihdr.size() == 13) {
             flush();
             // sequence, width, height, x, y, the delay's numerator and denominator

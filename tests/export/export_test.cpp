@@ -176,6 +176,11 @@ TEST(Export, TheCastEndsOnTheFarewellAsTheTerminalShowsIt) {
     std::string textScreen;  // the emulator's rows at the last text frame
     while (std::getline(in, line)) {
         ASSERT_EQ(line.front(), '[');
+        // JSON holds no raw control byte: a player reading the cast needs them escaped.
+        EXPECT_EQ(std::count_if(line.begin(), line.end(),
+                                [](char c) { return std::uint8_t(c) < 0x20 || c == 0x7f; }),
+                  0)
+            << line;
         const double t = std::stod(line.substr(1));
         EXPECT_GE(t, last);
         last = t;
@@ -333,7 +338,7 @@ void playGif(const std::string& path, int width, int height,
 TEST(Export, TheGifFramesAreTheRasterizersPictures) {
     exported("run.gif");
     long long cs = 0;
-    int i = 0, transparentFrames = 0, localPalettes = 0;
+    int i = 0, transparentFrames = 0, localPalettes = 0, last = 0;
     playGif(
         (career().dir / "run.gif").string(), kTextPixelWidth, kTextPixelHeight,
         [&](const std::vector<std::uint8_t>& canvas, int delay) {
@@ -341,10 +346,12 @@ TEST(Export, TheGifFramesAreTheRasterizersPictures) {
             ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(career().pictures.shown, cs))
                 << "frame " << i << " at " << cs << " cs";
             cs += delay;
+            last = delay;
             ++i;
         },
         transparentFrames, localPalettes);
     EXPECT_GT(i, 20);
+    EXPECT_GE(last, 100) << "the last picture stays a second before the animation starts again";
     EXPECT_TRUE(career().pictures.graphicsSeen);
     EXPECT_GT(transparentFrames, 0) << "no frame left its unchanged pixels transparent";
 }
@@ -367,6 +374,7 @@ bool playApng(const std::string& bytes, int width, int height, int& colourType,
     EXPECT_EQ(file.width(), width);
     EXPECT_EQ(file.height(), height);
     EXPECT_EQ(int(file.frames.size()), file.frameCount);
+    EXPECT_TRUE(file.sequenceInOrder);
     colourType = file.colourType();
     const int failed = apng::play(file, seen);
     EXPECT_EQ(failed, -1) << "frame " << failed << " does not decode";
@@ -380,7 +388,7 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
     // libpng reads it as a still picture: the first frame.
     EXPECT_FALSE(decodePng(file, kTextPixelWidth, kTextPixelHeight).empty());
     const auto& shown = career().pictures.shown;
-    double seconds = 0;
+    double seconds = 0, last = 0;
     std::size_t i = 0;
     bool over = false;
     int colourType = -1;
@@ -396,8 +404,11 @@ TEST(Export, TheApngFramesAreTheRasterizersPictures) {
                  ASSERT_EQ(hashOf(canvas.data(), canvas.size()), expectedAt(shown, cs))
                      << "frame " << i << " at " << cs << " cs";
                  seconds += f.seconds();
+                 last = f.seconds();
                  ++i;
              });
+    EXPECT_GE(last, 1 - 1e-9)
+        << "the last picture stays a second before the animation starts again";
     EXPECT_GE(std::llround(seconds * 100), shown.back().cs) << "it ends before the run";
     EXPECT_EQ(colourType, 3) << "a run of a few colours is a palette image";
     EXPECT_TRUE(over) << "no frame left its unchanged pixels transparent";
@@ -446,7 +457,8 @@ TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
     const struct {
         int palette;
         int colourType, depth;
-    } cases[] = {{400, 6, 8}, {40, 3, 8}, {10, 3, 4}, {3, 3, 2}, {2, 3, 2}, {1, 3, 1}};
+    } cases[] = {{400, 6, 8}, {40, 3, 8}, {16, 3, 8}, {10, 3, 4},
+                 {4, 3, 4},   {3, 3, 2},  {2, 3, 2},  {1, 3, 1}};  // the transparent entry too
     for (const auto& c : cases) {
         std::ostringstream out;
         const DrawnRun run = drawRun(*apngEncoder(out), c.palette);
@@ -464,6 +476,43 @@ TEST(Export, AnApngTakesTheBitsItsColoursNeed) {
         EXPECT_EQ(colourType, c.colourType) << c.palette;
         EXPECT_EQ(int(out.str()[24]), c.depth) << c.palette;
     }
+}
+
+// A frame drawn over the one before (its unchanged pixels transparent), then colours past what a
+// palette holds: written again in full colour, its unchanged pixels stay transparent.
+TEST(Export, AnApngFrameDrawnOverStaysSoWhenTheColoursRunOut) {
+    constexpr int kSize = 32;
+    std::ostringstream out;
+    const auto encoder = apngEncoder(out);
+    ASSERT_TRUE(encoder->begin(kSize, kSize));
+    Image picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 255)};
+    auto paint = [&](int i, int colour) {
+        picture.rgba[std::size_t(i) * 4] = std::uint8_t(colour % 256);
+        picture.rgba[std::size_t(i) * 4 + 1] = std::uint8_t(colour / 256);
+    };
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int i = 0; i < kSize * kSize; ++i) paint(i, i * 7919 % 97);  // a texture of 97 colours
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 1) paint(5, 200);  // one pixel: the rest is better left transparent
+        if (frame == 2)
+            for (int i = 0; i < 300; ++i) paint(kSize * 10 + i, 300 + i);
+        ASSERT_TRUE(encoder->frame(picture, PixelRect{0, 0, kSize, kSize}, 10));
+        pictures.push_back(picture.rgba);
+    }
+    ASSERT_TRUE(encoder->finish());
+    std::size_t i = 0;
+    bool over = false;
+    int colourType = -1;
+    playApng(out.str(), kSize, kSize, colourType,
+             [&](const std::vector<std::uint8_t>& canvas, const ApngFrame& f) {
+                 ASSERT_LT(i, pictures.size());
+                 over |= i == 1 && f.over;
+                 EXPECT_EQ(canvas, pictures[i]) << "frame " << i;
+                 ++i;
+             });
+    EXPECT_EQ(i, pictures.size());
+    EXPECT_EQ(colourType, 6);
+    EXPECT_TRUE(over) << "the frame of one pixel was not drawn over the one before";
 }
 
 // The GIF of such a run: one palette for a run of a few colours; past the 255 it holds, the
@@ -636,6 +685,10 @@ TEST(Export, APartBeginsOnTheScreenThenShown) {
         bool begun = true;
     } cases[] = {
         {at(1), at(2), {0, 0.5, 0.75}, 1},
+        {at(1),
+         at(3.2),
+         {0, 0.5, 0.75, 2},
+         2.2},  // its end after the last picture, before the run's
         {at(1.5), none, {0, 0.25, 1.5}, 2},
         {at(0), at(1.5), {0, 0.5, 1.5}, 1.5},
         {at(5), none, {0}, 0},  // after the last picture: that picture

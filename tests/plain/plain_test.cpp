@@ -291,16 +291,30 @@ TEST(Plain, ATypedNameKeepsItsSpace) {
     EXPECT_NE(typed.find("Matti  Virtanen Jr\r"), std::string::npos) << typed;
 }
 
+// An empty line at a wait for any key is Enter, as "(paina Enter tai jotain näppäintä)" says.
+TEST(Plain, AnEmptyLineIsEnter) {
+    Fixture fx;
+    const Ran r =
+        runShell(fx, "LC_ALL=C.UTF-8", "--plain --record r.rec", "u\nMatti\np\nk\n\nx\nx\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The name's Enter, the answer's, then the empty line's: never a space.
+    const std::string rec = readAll(fx.dir / "r.rec");
+    EXPECT_EQ(count(rec, "k 0d\n"), 3u) << rec;
+    EXPECT_EQ(count(rec, "k 20\n"), 0u) << rec;
+}
+
 // In an 8-bit locale the plain lines are in its set both ways, as the full screen's are.
 TEST(Plain, AnEightBitLocaleBothWays) {
     Fixture fx;
     const Ran r = runShell(fx, "LC_ALL=fi_FI.ISO-8859-15", "--plain --record r.rec",
-                           "u\nP\xe4\xe4j\xe4rvi\np\nk\nx\nx\n");
+                           "u\nP\xe4\xe4j\xe4rvi\xa0Jr\np\nk\nx\nx\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("|Ik\xe4: 15\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("? P\xe4\xe4j\xe4rvi\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("? P\xe4\xe4j\xe4rvi\xa0Jr\n"), std::string::npos) << r.out;
     EXPECT_NE(readAll(fx.dir / "r.rec").find("k 50\nk 84\nk 84\nk 6a\nk 84\n"), std::string::npos)
         << "ä as code page 437's 0x84";
+    EXPECT_NE(readAll(fx.dir / "r.rec").find("k 69\nk ff\nk 4a\n"), std::string::npos)
+        << "the no-break space as code page 437's 0xFF";
 }
 
 // KALMARITARI_PLAIN as a launcher sets it; without it (or switched off) a pipe is refused

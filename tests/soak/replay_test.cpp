@@ -48,17 +48,30 @@ TEST(Recording, DamagedOrCutShortIsNamedByLine) {
         {head + "p 0\ne\n", "line 3: a count of looks"},
         {head + "c 8640000\ne\n", "line 3: a clock reading"},
         {head + "x 300\ne\n", "line 3: an exit status"},
+        {head + "x 256\ne\n", "line 3: an exit status"},
         {head + "t 5\ne\n", "line 3: \"t\" takes no value"},
         {head + "k 61\ns 5\ne\n", "line 4: a header line after the first event"},
         {head + "k 61\nk 0d\n", "line 5: the recording stops without its end line"},
         {head + "k 61\ne\nk 62\n", "line 5: more after the end line"},
         {head + std::string(100000, 'k') + "\ne\n", "line 3: the line is too long"},
+        {head + "k" +
+             [] {
+                 std::string bytes;
+                 for (int i = 0; i < 100; ++i) bytes += " 61";
+                 return bytes;
+             }() +
+             "\ne\n",
+         "line 3: the line is too long"},  // 301 bytes: past a line's room of 256
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseError(c.text).rfind(c.error, 0), 0u)
             << c.error << "\n got: " << parseError(c.text);
     EXPECT_EQ(parseError(head + "# a comment\n\nc 0\nk 00 48\nm\np 3\nt\nx 130\ne\n"), "");
     EXPECT_EQ(parseError(head + "k 1b 5b 31 3b 32 35 35 7e\ne\n"), "");  // 8 bytes: the longest
+    // The end line alone needs no line end.
+    EXPECT_EQ(parseError(head + "k 61\ne"), "");
+    // The largest of each: a key of 8 bytes, the last moment of a day, exit status 255.
+    EXPECT_EQ(parseError(head + "c 8639999\nk 01 02 03 04 05 06 07 08\np 1\nx 255\ne\n"), "");
 
     // An endless stream without a line end (/dev/zero) is read no further than a line's room.
     struct Zeros : std::streambuf {

@@ -128,6 +128,9 @@ std::vector<Case> cases() {
          "a",
          {b('a')}},
         {"overlong and out-of-range forms", "\xC0\xAF\xE0\x80\xAF\xF5\x80\x80\x80\xFF", {}},
+        {"overlong forms of a code page letter (ä in three and four bytes)",
+         "\xE0\x83\xA4\xF0\x80\x83\xA4",
+         {}},
         {"an encoded surrogate", "\xED\xA0\x80", {}},
         {"a character cut short", "\xE2\x82", {}},
 

@@ -515,6 +515,35 @@ TEST(Charsets, EveryGlyphIsOneCellInTheSetOrItsStandIn) {
               "-|++aO#x# ");
 }
 
+// A set that puts glyphs at 0x80-0x9F (KOI8-R has its box lines there) still never sends those
+// bytes: a terminal takes them as C1 controls. Its other bytes are sent as themselves.
+TEST(Charsets, GlyphsAtTheC1BytesAreSentAsTheirStandIns) {
+    std::array<char32_t, 128> koi{};
+    koi[0x00] = U'─';
+    koi[0x01] = U'│';
+    koi[0x20] = U'═';
+    const GlyphSet glyphs = GlyphSet::eightBit(koi);
+    std::string out;
+    for (char32_t ch : {U'─', U'│', U'═'}) glyphs.append(out, ch);
+    EXPECT_EQ(out, "-|\xA0");
+    EXPECT_EQ(glyphs.upper(0x80), 0u) << "a C1 byte typed is no glyph";
+}
+
+// The bytes a glyph costs, as the renderer counts them, are the bytes it sends.
+TEST(Charsets, AGlyphsLengthIsWhatItIsSentAs) {
+    std::array<char32_t, 128> latin1{};
+    for (int i = 0x20; i < 128; ++i) latin1[static_cast<std::size_t>(i)] = char32_t(0x80 + i);
+    for (const GlyphSet& glyphs : {GlyphSet(), GlyphSet::eightBit(latin1), GlyphSet::ascii()})
+        for (char32_t ch : {U'A', U'\u00A0', U'\u00E4', U'\u07FF', U'\u0800', U'\u2500', U'\uFFFD',
+                            U'\U00010000', U'\U0001F600'}) {
+            std::string out;
+            glyphs.append(out, ch);
+            EXPECT_EQ(static_cast<std::size_t>(glyphs.length(ch)), out.size())
+                << std::hex << static_cast<unsigned>(ch) << " in set "
+                << static_cast<int>(glyphs.kind());
+        }
+}
+
 TEST(Charsets, TheInfoPagesLongRowStaysOnItsRowInASCII) {
     FrameCopy f;
     f.grid.fill(Cell{' ', 7});

@@ -65,6 +65,14 @@ describe('the text view', () => {
       'A=(A) Asekauppa;S=(S) Seuraava Kuukausi', 'text:(X) not on offer']);
   });
 
+  test('a rule is a long row of one dash, a short one text; a lower-case mark is its option', () => {
+    const screen = parseView(view({ keys: 'DA', rows: ['==========', '-- 5 --', '--', '(d) diilerit',
+      '(a) asekauppa'] }));
+    const got = blocks(screen, t).map((b) => b.rule ? 'rule' : b.choices
+      ? b.choices.map((c) => c.letter).join(';') : 'text:' + b.text.map((r) => r.text).join(''));
+    assert.deepEqual(got, ['rule', 'text:-- 5 --', 'text:--', 'd', 'a']);
+  });
+
   test('a question\'s "(K/E)" is its two choices, any other key wait one button', () => {
     const offer = parseView(view({ kind: 'K', rows: ['Tapa X.', '(K/E)'] }));
     assert.deepEqual(blocks(offer, t).map((b) => b.choices?.map((c) => c.letter + ' ' + c.label)),

@@ -47,6 +47,8 @@ TEST(WebKeys, MapsThePressesOfThePage) {
         {"F12", "F12", 0, k(extendedKey(scan::kF12))},
         // The keypad with Num Lock off: its own code, the cursor key's name.
         {"ArrowLeft", "Numpad4", 0, k(extendedKey(scan::kLeft))},
+        // A key the browser cannot name is still known by its place.
+        {"Unidentified", "F5", 0, k(extendedKey(scan::kF1 + 4))},
         {"Shift", "ShiftLeft", kWebShift, kModifier},
         {"Shift", "ShiftLeft", kWebShift | kWebRepeat, kNone},
         {"Control", "ControlRight", kWebCtrl, kModifier},

@@ -45,6 +45,8 @@ TEST(WindowKeys, KeyPressesAsTheGamesKeys) {
         {"a: typed", sym(SDL_SCANCODE_A, 'a'), false, A::None, ""},
         {"Ctrl-A", sym(SDL_SCANCODE_A, 'a', KMOD_LCTRL), false, A::Key, "\x01"},
         {"Ctrl-C", sym(SDL_SCANCODE_C, 'c', KMOD_RCTRL), false, A::Interrupt, ""},
+        {"Ctrl-Alt-A: neither a control code nor an Alt key",
+         sym(SDL_SCANCODE_A, 'a', KMOD_LCTRL | KMOD_LALT), false, A::None, ""},
         {"Alt-X", sym(SDL_SCANCODE_X, 'x', KMOD_LALT), false, A::Key, extendedKey(0x2D)},
         {"Alt-1", sym(SDL_SCANCODE_1, '1', KMOD_LALT), false, A::Key, extendedKey(0x78)},
         {"AltGr-2 types @", sym(SDL_SCANCODE_2, '2', KMOD_RALT), false, A::None, ""},

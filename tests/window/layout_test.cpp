@@ -53,6 +53,8 @@ TEST(WindowLayout, TooLargeAScaleOrAspectIsReducedToFit) {
         // Not even one multiple fits: the scale goes down to 1, and the picture is shrunk.
         {640, 480, 2, false, {{0, 0, 640, 355}, 1, false, true}},
         {640, 480, 3, true, {{0, 0, 640, 480}, 1, true, true}},
+        // A scale of 1 cannot go lower: only the picture is shrunk.
+        {640, 480, 1, false, {{0, 0, 640, 355}, 1, false, false}},
     };
     for (const auto& c : cases) {
         const WindowFit fit = fitWindow(c.usableW, c.usableH, c.scale, c.aspect);

@@ -72,7 +72,8 @@ std::string ScreenReading::update(const Frame& frame, bool whole) {
         bool same = true, any = false;
         for (int i = 0; i + shift < kPrintRows && same; ++i) {
             const auto& was = written_[static_cast<std::size_t>(i + shift)];
-            same = rows[static_cast<std::size_t>(i)] == was || i == prompt;
+            // A row blank before may hold what the screen adds.
+            same = rows[static_cast<std::size_t>(i)] == was || was.empty() || i == prompt;
             any = any || !was.empty();
         }
         if (same && (any || shift == 0)) break;

@@ -63,6 +63,7 @@ TEST(WinConsoleCells, GlyphsAnOldConsoleFontHas) {
         {U'\u2847', u'\u258C'}, {U'\u28B8', u'\u2590'},  // the left or right half
         {U'\u2881', u'\u2591'}, {U'\u28AA', u'\u2592'},  // scattered dots: a shade
         {U'\u2800', u' '},      {U'\u25A1', u'\u25A0'}, {U'\u4E00', u'\u2588'}, {U'\x1B', u' '},
+        {U'\0', u' '},          {U'\x1F', u' '},        {U'\x7F', u' '},  // control codes: blank
     };
     for (const Case& c : cases)
         EXPECT_EQ(classicGlyph(c.in), c.out) << std::hex << static_cast<unsigned>(c.in);

@@ -62,6 +62,7 @@ TEST(WinConsoleKeys, KeyPresses) {
         {"Alt+1", down('1', u'1', kLeftAlt), ext(0x78)},
         {"Alt+=", down(0xBB, u'=', kLeftAlt), ext(0x83)},
         {"Alt and a key Alt gives nothing with", down(0xBC, u',', kLeftAlt), {}},
+        {"the right Alt alone makes no Alt combination", down('X', 0, kRightAlt), {}},
         {"a key going up", KeyPress{false, 'A', 0, u'a', 0}, {}},
     };
     for (const Case& c : cases) {
@@ -83,6 +84,25 @@ TEST(WinConsoleKeys, ModifierAloneIsReportedOncePerPress) {
     // Shift went up while another window had the keys: the next key says so.
     EXPECT_EQ(r.read(down('A', 0, kLeftCtrl | kLeftAlt)), KeyResult{});
     EXPECT_EQ(r.read(down(kVkShift, 0, kShift)), modifier);
+}
+
+TEST(WinConsoleKeys, EveryCodeOfAModifierIsThatModifier) {
+    struct Case {
+        std::uint16_t vk;
+        std::uint32_t controls;
+    };
+    // The generic codes, then the left and right ones the console may send instead.
+    const Case cases[] = {
+        {kVkShift, kShift}, {kVkControl, kLeftCtrl}, {kVkMenu, kLeftAlt},
+        {0xA0, kShift},     {0xA1, kShift},          {0xA2, kLeftCtrl},
+        {0xA3, kRightCtrl}, {0xA4, kLeftAlt},        {0xA5, kRightAlt},
+    };
+    for (const Case& c : cases) {
+        KeyReader r;
+        EXPECT_EQ(r.read(down(c.vk, 0, c.controls)), (KeyResult{KeyAction::Modifier, {}}))
+            << std::hex << c.vk;
+        EXPECT_EQ(r.read(down(c.vk, 0, c.controls)), KeyResult{}) << "held: " << std::hex << c.vk;
+    }
 }
 
 TEST(WinConsoleKeys, AltAndKeypadDigitsTypeTheirCharacterWhenAltGoesUp) {
