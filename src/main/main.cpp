@@ -28,6 +28,10 @@
 #endif
 #include "main/export_run.h"
 #include "main/hall.h"
+
+#ifndef _WIN32
+#include "main/host.h"
+#endif
 #include "main/options.h"
 #include "main/progress.h"
 #include "main/replay.h"
@@ -449,6 +453,13 @@ int run(int argc, char** argv) {
 
     if (options.hall && options.hallAdd.empty()) return listHall(options, catalog);
 
+    if (options.hostTuned && options.host.empty()) {
+        report("--max-players, --max-watchers and --idle are for --host DIR; see --help");
+        return kr::kExitUsage;
+    }
+#ifndef _WIN32
+    if (!options.host.empty()) return kr::runHost(options, self, report);
+#endif
     // Checked after --help and --version, which take any other options.
     if (!options.exportPath.empty() && options.replay.empty()) {
         report("--export needs the recording to export: --replay FILE --export OUT; see --help");
