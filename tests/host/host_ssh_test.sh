@@ -135,6 +135,17 @@ send B 1
 wait_for B "A's hub" "(D) Diilerit"
 [ "$(settled B)" = "$(settled A)" ] || fail "B does not see A's hub as A does"
 
+# Each player is kept by the key's fingerprint as ssh-keygen shows it, with the name and
+# language chosen.
+for who in "a Aino fi" "b Bertta en"; do
+    set -- $who
+    fp=$(ssh-keygen -lf "$tmp/$1.pub" | cut -d' ' -f2)
+    got=$(python3 -c 'import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+print("|".join(str(x) for x in db.execute("SELECT name, lang FROM players WHERE fingerprint=?", (sys.argv[2],)).fetchone() or ()))' "$tmp/dir/host.sqlite3" "$fp")
+    [ "$got" = "$2|$3" ] || fail "player $1 ($fp) kept as \"$got\", not \"$2|$3\""
+done
+
 # The third connection is past --max-players 2.
 connect C c
 wait_for C "the host full" "[ended]"
