@@ -213,7 +213,7 @@ struct LiveGame {
     long long pid = 0;
     std::string name, lang, recording;
     long long started = 0, lastMove = 0;
-    double money = 0;
+    double money = 0, age = 0;
 };
 
 class HostStore {
@@ -245,7 +245,7 @@ class HostStore {
             exec(
                 "CREATE TABLE IF NOT EXISTS sessions(pid INTEGER PRIMARY KEY, player INTEGER, "
                 "started INTEGER, recording TEXT, lang TEXT, game_started INTEGER, "
-                "last_move INTEGER, money REAL, watching INTEGER)") &&
+                "last_move INTEGER, money REAL, age REAL, watching INTEGER)") &&
             exec(("PRAGMA user_version=" + std::to_string(kSchema)).c_str()) && exec("COMMIT");
         if (!made) {
             error = "cannot use " + path + ": " + sqlite3_errmsg(db_);
@@ -293,7 +293,7 @@ class HostStore {
                    const std::string& lang) {
         Statement(db_,
                   "UPDATE sessions SET player=?, recording=?, lang=?, game_started=?, "
-                  "last_move=?, money=0, watching=NULL WHERE pid=?")
+                  "last_move=?, money=0, age=0, watching=NULL WHERE pid=?")
             .bind(1, player)
             .bind(2, recording)
             .bind(3, lang)
@@ -305,11 +305,12 @@ class HostStore {
     void endGame(long long pid) {
         Statement(db_, "UPDATE sessions SET recording=NULL WHERE pid=?").bind(1, pid).run();
     }
-    void moved(long long pid, double money) {
-        Statement(db_, "UPDATE sessions SET last_move=?, money=? WHERE pid=?")
+    void moved(long long pid, double money, double age) {
+        Statement(db_, "UPDATE sessions SET last_move=?, money=?, age=? WHERE pid=?")
             .bind(1, now())
             .bind(2, money)
-            .bind(3, pid)
+            .bind(3, age)
+            .bind(4, pid)
             .run();
     }
     int connections() {
@@ -320,7 +321,7 @@ class HostStore {
         std::vector<LiveGame> games;
         Statement q(db_,
                     "SELECT s.pid, p.name, s.lang, s.recording, s.game_started, s.last_move, "
-                    "s.money FROM sessions s JOIN players p ON p.id = s.player WHERE "
+                    "s.money, s.age FROM sessions s JOIN players p ON p.id = s.player WHERE "
                     "s.recording IS NOT NULL AND s.pid != ? ORDER BY s.last_move DESC, s.pid");
         q.bind(1, except);
         while (q.row()) {
@@ -596,7 +597,7 @@ int Session::play() {
         return kExitFailure;
     }
     GameState& live = *state;
-    session_->onKey = [this, &live] { store_.moved(pid_, live.money); };
+    session_->onKey = [this, &live] { store_.moved(pid_, live.money, live.age); };
     std::unique_ptr<Console> con;
     Platform* played = resume ? &resumer.play(*session_, OnWriteError::Continue,
                                               [&con] { return currentFrame(*con); })
@@ -625,7 +626,8 @@ void Session::watch() {
         std::vector<LiveGameLine> lines;
         const long long t = now();
         for (const LiveGame& g : games)
-            lines.push_back({g.name, t - g.started, static_cast<float>(g.money), t - g.lastMove});
+            lines.push_back({g.name, static_cast<float>(g.age), static_cast<float>(g.money),
+                             t - g.started, t - g.lastMove});
         const int chosen = chooseLiveGame(*con_, lines);
         if (chosen < 0) return;
         const LiveGame& game = games[static_cast<std::size_t>(chosen)];

@@ -146,11 +146,13 @@ int chooseLiveGame(Console& con, std::span<const LiveGameLine> games) {
         setColour(con, 2);
         tabTo(con, 5);
         printText(con, tr(con, "Nimi"_cp));
-        tabTo(con, 32);
-        printText(con, tr(con, "Pelannut"_cp));
-        tabTo(con, 44);
+        tabTo(con, 27);
+        printText(con, tr(con, "Ikä"_cp));
+        tabTo(con, 35);
         printText(con, tr(con, "Rahaa"_cp));
-        tabTo(con, 60);
+        tabTo(con, 52);
+        printText(con, tr(con, "Pelannut"_cp));
+        tabTo(con, 64);
         printLine(con, tr(con, "Tauolla"_cp));
     }
     const std::size_t shown = std::min<std::size_t>(games.size(), 9);
@@ -162,11 +164,13 @@ int chooseLiveGame(Console& con, std::span<const LiveGameLine> games) {
         printText(con, "(" + std::to_string(i + 1) + ") ");
         setColour(con, 15);
         printText(con, game.name);
-        tabTo(con, 32);
-        printText(con, duration(game.playedSeconds));
-        tabTo(con, 43);
+        tabTo(con, 26);
+        printNumber(con, game.age);
+        tabTo(con, 34);
         printNumber(con, game.money);
-        tabTo(con, 60);
+        tabTo(con, 52);
+        printText(con, duration(game.playedSeconds));
+        tabTo(con, 64);
         printLine(con, duration(game.idleSeconds));
         rows.push_back(goTo(static_cast<char>('1' + i), "", ScreenId::Title));
     }

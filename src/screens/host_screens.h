@@ -33,9 +33,9 @@ enum class HostChoice { Play, Watch, Hall, Quit };
 HostChoice hostMenu(Console& con, std::string_view name, bool resumable, int playing);
 
 struct LiveGameLine {
-    std::string name;  // code page 437, clean
+    std::string name;          // code page 437, clean
+    float age = 0, money = 0;  // in the game
     long long playedSeconds = 0;
-    float money = 0;
     long long idleSeconds = 0;
 };
 
