@@ -4,6 +4,7 @@
 // No file name ever comes from a player: a player's folder is the number of its row.
 #include "main/host.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -305,13 +306,17 @@ class HostStore {
     void endGame(long long pid) {
         Statement(db_, "UPDATE sessions SET recording=NULL WHERE pid=?").bind(1, pid).run();
     }
+    // Said on every key of a game, so it never waits for the database: when another session
+    // holds it this key's news is dropped and the next key's tells it.
     void moved(long long pid, double money, double age) {
+        sqlite3_busy_timeout(db_, 0);
         Statement(db_, "UPDATE sessions SET last_move=?, money=?, age=? WHERE pid=?")
             .bind(1, now())
             .bind(2, money)
             .bind(3, age)
             .bind(4, pid)
             .run();
+        sqlite3_busy_timeout(db_, 5000);
     }
     int connections() {
         Statement q(db_, "SELECT count(*) FROM sessions");
@@ -452,22 +457,31 @@ class WatchedScreen final : public Platform {
     bool have_ = false, live_ = false;
 };
 
-// A growing recording read as a stream: at its end it waits for the player's next line,
-// looking at the watcher's keys and whether the game is still played, and ends the stream
-// when the watcher leaves (Q, Esc, the connection gone) or the game stops.
+// A growing recording read as a stream: at its end it waits for the player's next line (told
+// by inotify, else looked for every 50 ms), looking at the watcher's keys and whether the game
+// is still played, and ends the stream when the watcher leaves (Q, Esc, the connection gone)
+// or the game stops.
 class FollowBuffer final : public std::streambuf {
   public:
-    FollowBuffer(std::FILE* file, std::function<bool()> stillPlayed, Platform& keys,
-                 WatchedScreen& screen)
-        : file_(file), stillPlayed_(std::move(stillPlayed)), keys_(keys), screen_(screen) {}
+    FollowBuffer(std::FILE* file, const std::string& path, std::function<bool()> stillPlayed,
+                 Platform& keys, WatchedScreen& screen)
+        : file_(file),
+          changes_(os::watchFileWrites(path)),
+          stillPlayed_(std::move(stillPlayed)),
+          keys_(keys),
+          screen_(screen) {}
+    ~FollowBuffer() override { os::closeFd(changes_); }
+    FollowBuffer(const FollowBuffer&) = delete;
+    FollowBuffer& operator=(const FollowBuffer&) = delete;
     bool left() const { return left_; }
 
   protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         if (over_) return traits_type::eof();
-        double lastCheck = 0;
+        double lastCheck = os::steadySeconds();
         for (;;) {
+            os::drainFileWrites(changes_);
             const std::size_t n = std::fread(buf_, 1, sizeof buf_, file_);
             if (n > 0) {
                 setg(buf_, buf_, buf_ + n);
@@ -475,13 +489,17 @@ class FollowBuffer final : public std::streambuf {
             }
             std::clearerr(file_);
             screen_.goLive();
-            const InputEvent event = keys_.waitInput(0.05);
-            if (event.kind == InputKind::Closed ||
-                (event.kind == InputKind::Key &&
-                 (keyLetter(event.key) == 'Q' || keyLetter(event.key) == kEsc))) {
-                left_ = true;
-                over_ = true;
-                return traits_type::eof();
+            // The player's next write, or 50 ms, whichever comes first; then the keys.
+            os::WaitFd wait{changes_, POLLIN, 0};
+            if (changes_ < 0 || os::waitFds(&wait, 1, 50'000'000) <= 0) {
+                const InputEvent event = keys_.waitInput(changes_ < 0 ? 0.05 : 0);
+                if (event.kind == InputKind::Closed ||
+                    (event.kind == InputKind::Key &&
+                     (keyLetter(event.key) == 'Q' || keyLetter(event.key) == kEsc))) {
+                    left_ = true;
+                    over_ = true;
+                    return traits_type::eof();
+                }
             }
             const double t = os::steadySeconds();
             if (t - lastCheck >= 1) {
@@ -501,6 +519,7 @@ class FollowBuffer final : public std::streambuf {
 
   private:
     std::FILE* file_;
+    int changes_;
     std::function<bool()> stillPlayed_;
     Platform& keys_;
     WatchedScreen& screen_;
@@ -641,7 +660,8 @@ void Session::watch() {
         if (file) {
             WatchedScreen screen(*session_);
             FollowBuffer buffer(
-                file, [&] { return store_.playing(game.pid, game.recording); }, *session_, screen);
+                file, game.recording, [&] { return store_.playing(game.pid, game.recording); },
+                *session_, screen);
             std::istream in(&buffer);
             RecordingReader reader(in);
             std::vector<std::pair<char, std::string>> header;

@@ -134,6 +134,13 @@ std::string localeCodeset();
 bool upperHalfOf(const std::string& codeset, std::array<char32_t, 128>& upper);
 #endif
 
+// A descriptor that becomes readable when the file at `path` is written to (inotify), to wait
+// on with waitFds(); -1 where the system has none (the caller then looks now and then).
+// drainFileWrites() takes what it gathered; close it with closeFd().
+int watchFileWrites(const std::filesystem::path& path);
+void drainFileWrites(int fd);
+void closeFd(int fd);
+
 // Runs `work` with stderr sent to /dev/null, for libraries that report on stderr what is no
 // error to the game (no sound device). Only while no other thread may write there.
 void withStderrQuiet(const std::function<void()>& work);

@@ -7,6 +7,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -381,6 +384,31 @@ int waitFds(WaitFd* fds, int count, long long timeoutNanos) {
 #endif
     for (int i = 0; i < count; ++i) fds[i].revents = p[static_cast<std::size_t>(i)].revents;
     return n;
+}
+
+int watchFileWrites(const std::filesystem::path& path) {
+#if defined(__linux__)
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::inotify_add_watch(fd, path.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE_SELF) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)path;
+    return -1;
+#endif
+}
+
+void drainFileWrites(int fd) {
+    char events[4096];
+    while (fd >= 0 && ::read(fd, events, sizeof events) > 0) {
+    }
+}
+
+void closeFd(int fd) {
+    if (fd >= 0) ::close(fd);
 }
 
 void withStderrQuiet(const std::function<void()>& work) {
