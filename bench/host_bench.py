@@ -45,6 +45,7 @@ class Session:
                              "100000", "--max-watchers", "100000"], env)
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.set_blocking(fd, False)
+        os.set_inheritable(fd, False)  # as sshd, no session holds another one's terminal
         self.pid, self.fd, self.out, self.mark = pid, fd, b"", 0
         sel.register(fd, selectors.EVENT_READ, self)
 
@@ -72,7 +73,8 @@ def wait_all(sessions, text, limit=120):
             return
         pump(0.05)
     missing = [s for s in sessions if not s.seen(text)]
-    sys.exit(f"host_bench: {len(missing)} sessions never showed {text!r}")
+    sys.exit(f"host_bench: {len(missing)} sessions never showed {text!r}; one of them showed "
+             f"{missing[0].out[-300:]!r}")
 
 
 def step(sessions, text, key):

@@ -256,18 +256,23 @@ class HostStore {
     }
 
     // Takes a place for this process unless `max` are taken by processes still running.
-    bool admit(long long pid, int max) {
-        if (!exec("BEGIN IMMEDIATE")) return false;
+    enum class Admitted { Yes, Full, Busy };
+    Admitted admit(long long pid, int max) {
+        if (!exec("BEGIN IMMEDIATE")) return Admitted::Busy;
         forgetGone();
         Statement count(db_, "SELECT count(*) FROM sessions");
         const long long taken = count.row() ? count.integer(0) : 0;
         if (taken >= max) {
             exec("ROLLBACK");
-            return false;
+            return Admitted::Full;
         }
         Statement add(db_, "INSERT OR REPLACE INTO sessions(pid, started) VALUES(?, ?)");
-        add.bind(1, pid).bind(2, now()).run();
-        return exec("COMMIT");
+        const bool added = add.bind(1, pid).bind(2, now()).run();
+        if (!added || !exec("COMMIT")) {
+            exec("ROLLBACK");
+            return Admitted::Busy;
+        }
+        return Admitted::Yes;
     }
     void leave(long long pid) {
         Statement(db_, "DELETE FROM sessions WHERE pid=?").bind(1, pid).run();
@@ -385,11 +390,22 @@ class HostStore {
 // taken up on the next visit); each key of a game is told to the live list.
 class SessionPlatform final : public Platform {
   public:
-    SessionPlatform(Platform& inner, double idleSeconds) : inner_(inner), idle_(idleSeconds) {
+    // `sliced`: the front end reads keys in a timed wait (the terminal), so the idle time is
+    // kept by waiting in slices; the plain front end reads them only in an unlimited one, and
+    // there an alarm ends a session that idles (its end signal: the run is kept).
+    SessionPlatform(Platform& inner, double idleSeconds, bool sliced)
+        : inner_(inner), idle_(idleSeconds), sliced_(sliced) {
         lastKey_ = os::steadySeconds();
     }
     void present(const Frame& frame, Pace pace) override { inner_.present(frame, pace); }
     InputEvent waitInput(double timeout) override {
+        if (!sliced_) {
+            if (timeout >= 0) return inner_.waitInput(timeout);
+            ::alarm(static_cast<unsigned>(std::min(idle_, 1e6)) + 1);
+            InputEvent event = inner_.waitInput(timeout);
+            ::alarm(0);
+            return event;
+        }
         const double start = os::steadySeconds();
         for (;;) {
             const double t = os::steadySeconds();
@@ -423,6 +439,7 @@ class SessionPlatform final : public Platform {
   private:
     Platform& inner_;
     double idle_;
+    bool sliced_;
     double lastKey_;
     bool idled_ = false;
 };
@@ -718,7 +735,12 @@ int Session::run() {
         return kExitFailure;
     }
     const bool known = store_.findPlayer(fingerprint, player_);
-    if (!store_.admit(pid_, options_.maxPlayers)) {
+    const HostStore::Admitted admitted = store_.admit(pid_, options_.maxPlayers);
+    if (admitted == HostStore::Admitted::Busy) {
+        report_("the host's database is busy; try again in a moment");
+        return kExitFailure;
+    }
+    if (admitted == HostStore::Admitted::Full) {
         const Catalog* catalog = catalogFor(known ? player_.lang : std::string(kNativeLanguage));
         std::string line = cp437ToUtf8(translate(catalog, kHostFull)) + "\r\n";
         if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
@@ -733,7 +755,7 @@ int Session::run() {
         report_(error);
         return status;
     }
-    session_ = std::make_unique<SessionPlatform>(*front_, options_.idleMinutes * 60);
+    session_ = std::make_unique<SessionPlatform>(*front_, options_.idleMinutes * 60, !plain);
     con_ = std::make_unique<Console>(*session_);
     status = kExitOk;
     try {
@@ -770,9 +792,8 @@ int Session::run() {
     }
     if (session_->idled()) status = kExitHangUp;
     store_.leave(pid_);
-    const Frame last = currentFrame(*con_);
+    front_->finish(currentFrame(*con_));  // the frame refers to the console's cells
     con_.reset();
-    front_->finish(last);
     front_.reset();
     if (session_->idled()) report_(cp437ToUtf8(translate(catalogFor(player_.lang), kHostIdle)));
     return status;

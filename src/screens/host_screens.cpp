@@ -69,7 +69,7 @@ std::string cleanHostName(std::string_view typed) {
 }
 
 std::string askHostName(Console& con, const std::function<bool(const std::string&)>& taken) {
-    heading(con, "Tervetuloa! Tällä palvelimella sinut tunnetaan nimestä."_cp);
+    heading(con, "Tervetuloa, uusi pelaaja!"_cp);
     for (;;) {
         setColour(con, 2);
         tabTo(con, kColumn);

@@ -57,8 +57,15 @@ AllowStreamLocalForwarding no
 X11Forwarding no
 PermitTunnel no
 AcceptEnv LANG LC_ALL LC_CTYPE
-ForceCommand $kr --host $tmp/dir --max-players 2
+ForceCommand $tmp/host.sh
 CONF
+# The host's options for the next connections: the test changes them between its parts.
+echo "--max-players 2" >"$tmp/options"
+cat >"$tmp/host.sh" <<HOST
+#!/bin/sh
+exec $kr --host $tmp/dir \$(cat $tmp/options)
+HOST
+chmod +x "$tmp/host.sh"
 "$sshd" -f "$tmp/sshd_config" -E "$tmp/sshd.log" || fail "sshd did not start"
 for _ in $(seq 50); do [ -s "$tmp/sshd.pid" ] && break; sleep 0.1; done
 
@@ -80,7 +87,7 @@ send() {
 wait_for() {  # pane what text...
     local pane=$1 what=$2
     shift 2
-    for _ in $(seq 300); do
+    for _ in $(seq "${wait_tenths:-300}"); do
         local s ok=1
         s=$(screen "$pane")
         for text in "$@"; do grep -qF -- "$text" <<<"$s" || ok=0; done
@@ -186,4 +193,39 @@ send A l
 wait_for A "A leaves" "[ended]"
 send B q
 wait_for B "B leaves" "[ended]"
+
+# Nothing but the game: a command is refused in one line; --plain is the plain mode.
+connect C a ls
+wait_for C "a command refused" "[ended]"
+screen C | grep -qF "this host takes no command but --plain" || fail "ls was not refused"
+connect C a -- --plain
+wait_for C "the plain menu" "Pelaaja: Aino"
+send C l Enter
+wait_for C "plain, leaving" "[ended]"
+
+# One watcher a game, and sessions that idle are ended, the run kept.
+echo "--max-players 3 --max-watchers 1 --idle 0.1" >"$tmp/options"
+connect A a
+wait_for A "A's menu" "(P) Pelaa"
+send A p
+wait_for A "a new career's title" "(U) Uusi peli"
+connect B b
+wait_for B "B's menu" "(W) Watch a game"
+send B w
+wait_for B "the live games" "Aino" "(1)"
+send B 1
+wait_for B "B watches A" "(U) Uusi peli"
+connect C c
+wait_for C "first visit" "Valitse kieli"
+send C s
+wait_for C "the name" "Anna nimi:"
+send C -l Cecilia
+send C Enter
+wait_for C "the menu" "(K) Katso peliä"
+send C k
+wait_for C "the live games" "Aino" "(1)"
+send C 1
+wait_for C "one watcher only" "Peliä katsoo jo niin moni kuin voi."
+for pane in A B C; do wait_for "$pane" "$pane idles out" "[ended]"; done
+screen A | grep -qF "Olit liian kauan poissa" || fail "A was not told why the session ended"
 echo "host_ssh_test: ok"
