@@ -4,15 +4,10 @@
 // No file name ever comes from a player: a player's folder is the number of its row.
 #include "main/host.h"
 
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -164,7 +159,7 @@ long long now() {
 }
 
 bool alive(long long pid) {
-    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+    return os::processRunning(pid);
 }
 
 class Statement {
@@ -401,9 +396,9 @@ class SessionPlatform final : public Platform {
     InputEvent waitInput(double timeout) override {
         if (!sliced_) {
             if (timeout >= 0) return inner_.waitInput(timeout);
-            ::alarm(static_cast<unsigned>(std::min(idle_, 1e6)) + 1);
+            os::alarmIn(static_cast<unsigned>(std::min(idle_, 1e6)) + 1);
             InputEvent event = inner_.waitInput(timeout);
-            ::alarm(0);
+            os::alarmIn(0);
             return event;
         }
         const double start = os::steadySeconds();
@@ -507,8 +502,7 @@ class FollowBuffer final : public std::streambuf {
             std::clearerr(file_);
             screen_.goLive();
             // The player's next write, or 50 ms, whichever comes first; then the keys.
-            os::WaitFd wait{changes_, POLLIN, 0};
-            if (changes_ < 0 || os::waitFds(&wait, 1, 50'000'000) <= 0) {
+            if (!os::waitFileWrites(changes_, 0.05)) {
                 const InputEvent event = keys_.waitInput(changes_ < 0 ? 0.05 : 0);
                 if (event.kind == InputKind::Closed ||
                     (event.kind == InputKind::Key &&
@@ -550,7 +544,7 @@ class Session {
   public:
     Session(const Options& options, const std::filesystem::path& self,
             const std::function<void(const std::string&)>& report)
-        : options_(options), self_(self), report_(report), pid_(::getpid()) {}
+        : options_(options), self_(self), report_(report), pid_(os::processId()) {}
 
     int run();
 
@@ -742,14 +736,13 @@ int Session::run() {
     }
     if (admitted == HostStore::Admitted::Full) {
         const Catalog* catalog = catalogFor(known ? player_.lang : std::string(kNativeLanguage));
-        std::string line = cp437ToUtf8(translate(catalog, kHostFull)) + "\r\n";
-        if (::write(STDOUT_FILENO, line.data(), line.size()) < 0) {
-        }
+        // Said on the terminal, before it is taken: the player sees it as the connection ends.
+        std::fputs((cp437ToUtf8(translate(catalog, kHostFull)) + "\r\n").c_str(), stdout);
+        std::fflush(stdout);
         return kExitFailure;
     }
     int status = kExitFailure;
-    front_ = plain ? makePlainPlatform(STDIN_FILENO, STDOUT_FILENO)
-                   : openTerminalPlatform(error, status);
+    front_ = plain ? makePlainPlatform(0, 1) : openTerminalPlatform(error, status);
     if (!front_) {
         store_.leave(pid_);
         report_(error);
@@ -799,21 +792,16 @@ int Session::run() {
     return status;
 }
 
-// A session's share of the machine: its memory, no core files, its recording's size.
+// A session's share of the machine: its memory (the sanitizers reserve far more address
+// space), its recording's size, its files, no core files.
 void boundResources() {
-    auto limit = [](int what, rlim_t n) {
-        rlimit r{};
-        if (::getrlimit(what, &r) != 0) return;
-        if (r.rlim_max != RLIM_INFINITY && r.rlim_max < n) n = r.rlim_max;
-        r.rlim_cur = n;
-        ::setrlimit(what, &r);
-    };
+    os::SessionBounds bounds;
 #if !defined(__SANITIZE_ADDRESS__) && !defined(KR_SANITIZED)
-    limit(RLIMIT_AS, rlim_t{1} << 30);  // the sanitizers reserve far more address space
+    bounds.addressSpace = 1ULL << 30;
 #endif
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_FSIZE, rlim_t{256} << 20);
-    limit(RLIMIT_NOFILE, 256);
+    bounds.fileSize = 256ULL << 20;
+    bounds.openFiles = 256;
+    os::boundSession(bounds);
 }
 
 }  // namespace
