@@ -394,11 +394,15 @@ class SessionPlatform final : public Platform {
     }
     void present(const Frame& frame, Pace pace) override { inner_.present(frame, pace); }
     InputEvent waitInput(double timeout) override {
+        // The last key's effect is in the game's state now.
+        if (keyTaken_ && onKey) onKey();
+        keyTaken_ = false;
         if (!sliced_) {
             if (timeout >= 0) return inner_.waitInput(timeout);
             os::alarmIn(static_cast<unsigned>(std::min(idle_, 1e6)) + 1);
             InputEvent event = inner_.waitInput(timeout);
             os::alarmIn(0);
+            keyTaken_ = event.kind == InputKind::Key;
             return event;
         }
         const double start = os::steadySeconds();
@@ -419,7 +423,7 @@ class SessionPlatform final : public Platform {
             }
             if (event.kind == InputKind::Key || event.kind == InputKind::Modifier) {
                 lastKey_ = os::steadySeconds();
-                if (onKey) onKey();
+                keyTaken_ = true;
             }
             return event;
         }
@@ -435,6 +439,7 @@ class SessionPlatform final : public Platform {
     Platform& inner_;
     double idle_;
     bool sliced_;
+    bool keyTaken_ = false;
     double lastKey_;
     bool idled_ = false;
 };
@@ -449,7 +454,7 @@ class WatchedScreen final : public Platform {
     void present(const Frame& frame, Pace pace) override {
         last_.take(frame);
         have_ = true;
-        if (live_) out_.present(frame, pace);
+        if (live_) out_.present(withLeave(frame), pace);
     }
     InputEvent waitInput(double) override { return {InputKind::Closed, {}, kExitOk}; }
     int clockHundredths() override { return out_.clockHundredths(); }
@@ -460,10 +465,19 @@ class WatchedScreen final : public Platform {
     void goLive() {
         if (live_) return;
         live_ = true;
-        if (have_) out_.present(last_.frame(), {});
+        if (have_) out_.present(withLeave(last_.frame()), {});
     }
 
   private:
+    // Q leaves whatever the player's screen offers: the plain front end takes only the keys
+    // a menu offers.
+    static Frame withLeave(const Frame& frame) {
+        Frame shown = frame;
+        if (shown.focus.kind == FocusKind::Menu &&
+            shown.focus.menuKeys.find('Q') == std::string::npos)
+            shown.focus.menuKeys += 'Q';
+        return shown;
+    }
     Platform& out_;
     FrameCopy last_;
     bool have_ = false, live_ = false;
@@ -475,9 +489,11 @@ class WatchedScreen final : public Platform {
 // or the game stops.
 class FollowBuffer final : public std::streambuf {
   public:
+    // `linesIn`: the plain front end's input, whose lines are the keys; -1 for a terminal.
     FollowBuffer(std::FILE* file, const std::string& path, std::function<bool()> stillPlayed,
-                 Platform& keys, WatchedScreen& screen)
+                 Platform& keys, int linesIn, WatchedScreen& screen)
         : file_(file),
+          linesIn_(linesIn),
           changes_(os::watchFileWrites(path)),
           stillPlayed_(std::move(stillPlayed)),
           keys_(keys),
@@ -503,7 +519,13 @@ class FollowBuffer final : public std::streambuf {
             screen_.goLive();
             // The player's next write, or 50 ms, whichever comes first; then the keys.
             if (!os::waitFileWrites(changes_, 0.05)) {
-                const InputEvent event = keys_.waitInput(changes_ < 0 ? 0.05 : 0);
+                // The plain front end reads a line only in an unlimited wait: asked for one
+                // only when it is there.
+                InputEvent event;
+                if (linesIn_ < 0)
+                    event = keys_.waitInput(changes_ < 0 ? 0.05 : 0);
+                else if (os::readable(linesIn_))
+                    event = keys_.waitInput(-1);
                 if (event.kind == InputKind::Closed ||
                     (event.kind == InputKind::Key &&
                      (keyLetter(event.key) == 'Q' || keyLetter(event.key) == kEsc))) {
@@ -530,6 +552,7 @@ class FollowBuffer final : public std::streambuf {
 
   private:
     std::FILE* file_;
+    int linesIn_;
     int changes_;
     std::function<bool()> stillPlayed_;
     Platform& keys_;
@@ -581,6 +604,7 @@ class Session {
     long long pid_;
     HostStore store_;
     Player player_;
+    bool plain_ = false;
     std::unique_ptr<Platform> front_;
     std::unique_ptr<SessionPlatform> session_;
     std::unique_ptr<Console> con_;
@@ -672,7 +696,7 @@ void Session::watch() {
             WatchedScreen screen(*session_);
             FollowBuffer buffer(
                 file, game.recording, [&] { return store_.playing(game.pid, game.recording); },
-                *session_, screen);
+                *session_, plain_ ? 0 : -1, screen);
             std::istream in(&buffer);
             RecordingReader reader(in);
             std::vector<std::pair<char, std::string>> header;
@@ -701,7 +725,7 @@ void Session::hall() {
 
 int Session::run() {
     // What the player typed after the host: nothing, or the one word --plain.
-    bool plain = false;
+    bool& plain = plain_;
     if (const char* asked = std::getenv("SSH_ORIGINAL_COMMAND"); asked && *asked) {
         if (std::string_view(asked) != "--plain") {
             report_("this host takes no command but --plain");

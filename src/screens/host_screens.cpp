@@ -113,7 +113,7 @@ HostChoice hostMenu(Console& con, std::string_view name, bool resumable, int pla
     printText(con, tr(con, "Pelaaja: "_cp));
     printLine(con, name);
     tabTo(con, kColumn);
-    printText(con, tr(con, "Pelaamassa nyt:"_cp));
+    printText(con, tr(con, "Yhteyksiä nyt:"_cp));
     printNumber(con, static_cast<float>(playing));
     newLine(con);
     newLine(con);

@@ -141,6 +141,8 @@ int watchFileWrites(const std::filesystem::path& path);
 void drainFileWrites(int fd);
 // Waits up to `seconds` for watchFileWrites()'s descriptor: true when the file was written to.
 bool waitFileWrites(int fd, double seconds);
+// Whether `fd` has something to read now.
+bool readable(int fd);
 void closeFd(int fd);
 
 // For a host's sessions (--host): this process's id; whether process `pid` is still there;

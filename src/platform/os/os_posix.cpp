@@ -413,6 +413,11 @@ bool waitFileWrites(int fd, double seconds) {
     return fd >= 0 && waitFds(&wait, 1, static_cast<long long>(seconds * 1e9)) > 0;
 }
 
+bool readable(int fd) {
+    WaitFd wait{fd, POLLIN, 0};
+    return fd >= 0 && waitFds(&wait, 1, 0) > 0;
+}
+
 void closeFd(int fd) {
     if (fd >= 0) ::close(fd);
 }
