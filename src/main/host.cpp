@@ -23,6 +23,7 @@
 #include "core/word_lists.h"
 #include "frontends/plain/plain.h"
 #include "frontends/terminal/terminal.h"
+#include "main/hall.h"
 #include "main/replay.h"
 #include "platform/os/os.h"
 #include "platform/record/record.h"
@@ -635,6 +636,7 @@ int Session::play() {
         report_(error);
         return kExitFailure;
     }
+    const auto lists = std::make_unique<GameState>(*state);  // to check the run with
     const std::filesystem::path folder = runsFolder();
     RunRecorder recorder;
     RunResumer resumer;
@@ -655,7 +657,8 @@ int Session::play() {
     std::unique_ptr<Console> con;
     Platform* played = resume ? &resumer.play(*session_, OnWriteError::Continue,
                                               [&con] { return currentFrame(*con); })
-                              : recorder.wrap(*session_, OnWriteError::Continue, error);
+                              : recorder.wrap(*session_, OnWriteError::Continue, error,
+                                              plain_ ? "plain" : "terminal");
     if (!played) {
         report_(error);
         return kExitFailure;
@@ -664,13 +667,24 @@ int Session::play() {
     store_.startGame(pid_, player_.id, path, player_.lang);
     con = std::make_unique<Console>(*played);
     con->catalog = catalogFor(player_.lang);
-    const int status = runGame(*state, *con, ScreenId::Title);
+    ScreenId last = ScreenId::Title;
+    const int status = runGame(*state, *con, ScreenId::Title, &last);
     con.reset();
     store_.endGame(pid_);
     session_->onKey = nullptr;
-    if (const std::string lost = resume ? resumer.writeError() : recorder.writeError();
-        !lost.empty())
-        report_(lost);
+    const std::string lost = resume ? resumer.writeError() : recorder.writeError();
+    if (!lost.empty()) report_(lost);
+    // A career played to its end enters the host's hall under the player's name on the host:
+    // the name typed in the game is no filtered text.
+    if (lost.empty() && gameEnd(*state, status, last) != GameEnd::None) {
+        recorder.close();
+        resumer.close();
+        std::string note, why;
+        if (enterHall(options_.host, path, *lists, catalogFor(player_.lang), player_.lang,
+                      player_.name, note, why) == Hall::Added::Failed)
+            report_(why);
+        if (!note.empty()) report_(note);
+    }
     return status;
 }
 
@@ -717,9 +731,21 @@ void Session::watch() {
     }
 }
 
+// The hall of every player of the host, in DIR: the table --hall prints, in the game's glyphs.
 void Session::hall() {
-    // The hall of the host's players: DIR's own, once the hall keeps one.
-    const std::vector<std::string> lines;
+    std::vector<std::string> lines;
+    Hall hall;
+    std::string note, error;
+    std::vector<HallEntry> entries;
+    if (hall.open(options_.host, note, error) && hall.ranked(entries, error) && !entries.empty()) {
+        const std::string table = hallTable(entries, 15, con_->catalog, GlyphSet());
+        std::size_t at = table.find('\n') + 1;  // the title: the screen has its own
+        while (at < table.size()) {
+            const std::size_t end = table.find('\n', at);
+            lines.push_back(utf8ToCp437(table.substr(at, end - at)));
+            at = end == std::string::npos ? table.size() : end + 1;
+        }
+    }
     showHostHall(*con_, lines);
 }
 

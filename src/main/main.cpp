@@ -299,23 +299,14 @@ int verify(const kr::Options& options, const kr::GameState& lists, const kr::Cat
     return writeOut(kr::entryFields(verdict.entry, catalog, outputGlyphs()));
 }
 
-// A finished career into the hall: `recording` is verified first, so that an entry is always
-// what its recording proves. Quiet when it lands; one line when it cannot.
+// A finished career into the player's hall. Quiet when it lands; one line when it cannot.
 kr::Hall::Added enterHall(const std::string& recording, const kr::GameState& lists,
                           const kr::Catalog* catalog, std::string_view lang, std::string& why) {
-    auto state = std::make_unique<kr::GameState>(lists);
-    const kr::Verdict verdict = kr::verifyRun(recording, *state, catalog, lang);
-    if (!verdict.reached) {
-        why = verdict.why;
-        return kr::Hall::Added::Failed;
-    }
-    // A hall moved aside is said in its one line, and the entry goes into the new one.
-    kr::Hall hall;
     std::string note;
-    const bool opened = hall.open(kr::os::userStateFolder(), note, why);
+    const kr::Hall::Added added =
+        kr::enterHall(kr::os::userStateFolder(), recording, lists, catalog, lang, "", note, why);
     if (!note.empty()) report(note);
-    if (!opened) return kr::Hall::Added::Failed;
-    return hall.add(verdict.entry, recording, why);
+    return added;
 }
 
 // --hall --add FILE.

@@ -2,7 +2,9 @@
 # --host behind a real sshd on a loopback port, its own configuration, host key and
 # authorized_keys in a scratch folder, and real `ssh -tt` clients in tmux panes: A plays to
 # the hub; B watches A, sees A's hub and then A's next screen live; A's connection is killed
-# and A, connecting again, goes on on the same screen; A's career ends in bankruptcy; a third
+# and A, connecting again, goes on on the same screen; A's career ends in bankruptcy and is in
+# the hall B's menu shows; a command is refused, --plain plays plain; one watcher a game and
+# the idle time are kept; a third
 # connection past --max-players 2 is told and disconnected.
 # Usage: host_ssh_test.sh KALMARITARI. Without sshd, ssh or tmux it skips (status 77).
 set -u
@@ -121,7 +123,7 @@ send A p
 wait_for A "the title" "(U) Uusi peli"
 send A u
 wait_for A "the game's name" "Anna nimi:"
-send A -l Aino
+send A -l Zorro
 send A Enter
 wait_for A "the hub" "(D) Diilerit"
 
@@ -188,6 +190,13 @@ for visit in $(seq 30); do
 done
 send A s
 wait_for A "the menu after the career" "(P) Pelaa" "Pelaaja: Aino"
+
+# A's career is in the host's hall, under A's name on the host, as B's menu shows it.
+send B h
+wait_for B "the hall" "Hall of fame" "Aino" "bankrupt"
+grep -qF "Zorro" <<<"$(screen B)" && fail "the hall shows the name typed in the game, not A's"
+send B Space
+wait_for B "B's menu again" "(W) Watch a game"
 
 send A l
 wait_for A "A leaves" "[ended]"
