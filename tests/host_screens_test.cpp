@@ -1,9 +1,9 @@
 // The host's names: the one text a player writes that others see.
+#include "screens/host_screens.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "screens/host_screens.h"
 
 namespace kr {
 namespace {
