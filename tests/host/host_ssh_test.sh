@@ -89,7 +89,7 @@ send() {
 wait_for() {  # pane what text...
     local pane=$1 what=$2
     shift 2
-    for _ in $(seq "${wait_tenths:-300}"); do
+    for _ in $(seq 600); do
         local s ok=1
         s=$(screen "$pane")
         for text in "$@"; do grep -qF -- "$text" <<<"$s" || ok=0; done
@@ -161,9 +161,10 @@ wait_for C "the host full" "[ended]"
 screen C | grep -qF "täynnä" || fail "C was not told the host is full"
 
 send A d
-sleep 1
+wait_for A "the dealers" "Keskitason"
 a_dealers=$(settled A)
 grep -qF "(D) Diilerit" <<<"$a_dealers" && fail "A's D did not leave the hub"
+wait_for B "the dealers, live" "Keskitason"
 [ "$(settled B)" = "$a_dealers" ] || fail "B does not follow A live"
 send B q
 wait_for B "back to the list" "(B) Back"
@@ -176,7 +177,7 @@ sleep 1
 connect A a
 wait_for A "A's menu again" "(P) Jatka uraa"
 send A p
-sleep 1
+wait_for A "the dealers again" "Keskitason"
 [ "$(settled A)" = "$a_dealers" ] || fail "A did not go on on the same screen"
 
 # Bankruptcy: thirty visits to the drug den spend what it takes, and the month's end ends it.
