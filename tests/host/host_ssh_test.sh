@@ -214,7 +214,7 @@ send C l Enter
 wait_for C "plain, leaving" "[ended]"
 
 # One watcher a game, and sessions that idle are ended, the run kept.
-echo "--max-players 3 --max-watchers 1 --idle 0.1" >"$tmp/options"
+echo "--max-players 3 --max-watchers 1 --idle 0.25" >"$tmp/options"
 connect A a
 wait_for A "A's menu" "(P) Pelaa"
 send A p
