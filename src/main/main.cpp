@@ -450,6 +450,11 @@ int run(int argc, char** argv) {
     }
 #ifndef _WIN32
     if (!options.host.empty()) return kr::runHost(options, self, report);
+#else
+    if (!options.host.empty()) {
+        reportFatal("--host is not built for Windows: a host runs on Linux behind sshd");
+        return kr::kExitUsage;
+    }
 #endif
     // Checked after --help and --version, which take any other options.
     if (!options.exportPath.empty() && options.replay.empty()) {
