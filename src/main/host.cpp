@@ -615,7 +615,7 @@ class Session {
 bool Session::resumable() {
     const std::string last = lastUnfinishedRun(runsFolder());
     if (last.empty()) return false;
-    std::string error, lang;
+    std::string error;
     auto state = freshState(player_.lang, error);
     if (!state) return false;
     std::ifstream in(last, std::ios::binary);
