@@ -214,7 +214,7 @@ send C l Enter
 wait_for C "plain, leaving" "[ended]"
 
 # One watcher a game, and sessions that idle are ended, the run kept.
-echo "--max-players 3 --max-watchers 1 --idle 0.25" >"$tmp/options"
+echo "--max-players 4 --max-watchers 1 --idle 0.25" >"$tmp/options"
 connect A a
 wait_for A "A's menu" "(P) Pelaa"
 send A p
@@ -236,6 +236,8 @@ send C k
 wait_for C "the live games" "Aino" "(1)"
 send C 1
 wait_for C "one watcher only" "Peliä katsoo jo niin moni kuin voi."
-for pane in A B C; do wait_for "$pane" "$pane idles out" "[ended]"; done
+connect D c -- --plain
+wait_for D "the plain menu" "Pelaaja: Cecilia"
+for pane in A B C D; do wait_for "$pane" "$pane idles out" "[ended]"; done
 screen A | grep -qF "Olit liian kauan poissa" || fail "A was not told why the session ended"
 echo "host_ssh_test: ok"
