@@ -792,7 +792,10 @@ int Session::run() {
         return kExitFailure;
     }
     int status = kExitFailure;
-    front_ = plain ? makePlainPlatform(0, 1) : openTerminalPlatform(error, status);
+    // The plain front end's own words in the language the player chose before.
+    front_ = plain ? makePlainPlatform(
+                         0, 1, catalogFor(known ? player_.lang : std::string(kNativeLanguage)))
+                   : openTerminalPlatform(error, status);
     if (!front_) {
         store_.leave(pid_);
         report_(error);
