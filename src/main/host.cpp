@@ -25,6 +25,7 @@
 #include "frontends/terminal/terminal.h"
 #include "main/hall.h"
 #include "main/replay.h"
+#include "main/runs.h"
 #include "platform/os/os.h"
 #include "platform/record/record.h"
 #include "screens/driver.h"
@@ -663,7 +664,7 @@ int Session::play() {
         report_(error);
         return kExitFailure;
     }
-    if (!resume) path = lastUnfinishedRun(folder);
+    if (!resume) path = recorder.path();
     store_.startGame(pid_, player_.id, path, player_.lang);
     con = std::make_unique<Console>(*played);
     con->catalog = catalogFor(player_.lang);

@@ -315,8 +315,6 @@ A recorded run
 is shown in the language it was played in, which its recording names; a
 .B \-\-lang
 that is not that language is refused.)"},
-
-else Finnish.)"},
     {.name = "--host", .takes = Takes::Value, .value = "DIR", .completion = Completion::File,
      .sample = "host", .platforms = kOnPosix, .group = kHosting,
      .help = "serve the game to the players of an SSH account whose ForceCommand this is: a "

@@ -71,7 +71,6 @@ struct Verdict {
 Verdict verifyRun(const std::string& path, GameState& state, const Catalog* catalog = nullptr,
                   std::string_view lang = "fi");
 
-
 // A finished career into the hall in `folder`: `recording` is verified first (with the word
 // lists of `lists`), so that an entry is always what its recording proves. `name`, when given,
 // stands in the entry for the name typed in the run (a host's player's own). `note` says a
@@ -79,24 +78,5 @@ Verdict verifyRun(const std::string& path, GameState& state, const Catalog* cata
 Hall::Added enterHall(const std::filesystem::path& folder, const std::string& recording,
                       const GameState& lists, const Catalog* catalog, std::string_view lang,
                       std::string_view name, std::string& note, std::string& why);
-
-struct ExportRequest {
-    std::string out;  // its end names the format: .cast, .gif, .png
-    bool force = false;
-    ExportTiming timing;
-    PartBound from, to;  // the part of the run (not given: its start, its end)
-    Font8x16 font;
-    int scale = 1;
-    // Called as the export goes on: `done` of its `total` seconds are written (-1: the total
-    // is not known, the recording being read as it comes).
-    std::function<void(double done, double total)> progress;
-};
-
-// --replay FILE --export OUT: the run written to OUT, shown nowhere. Returns 0, or non-zero
-// with `error` set, and OUT removed (a part that is not in the run: kExitUsage, before OUT is
-// made, where the recording is a file that can be read twice). A recording cut short is exported up
-// to its last whole line, with `note` saying so.
-int exportRun(const std::string& path, const ExportRequest& request, GameState& state,
-              std::string& error, std::string& note, const Catalog* catalog = nullptr);
 
 }  // namespace kr
