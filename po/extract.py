@@ -11,7 +11,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 # The screens, the front ends' and the programs' own words to the player, and what the
-# program says of the hall of fame.
+# program says of the hall of fame, and the host's.
 SOURCES = (
     sorted((ROOT / "src" / "screens").glob("*.cpp"))
     + sorted(
@@ -20,7 +20,7 @@ SOURCES = (
                        "frontends/wincon", "platform/reading", "main")
         for p in (ROOT / "src" / folder).glob("*.cpp")
     )
-    + [ROOT / "src" / "main" / "hall.h"]
+    + [ROOT / "src" / "main" / "hall.h", ROOT / "src" / "screens" / "host_screens.h"]
 )
 POT = ROOT / "po" / "kalmaritari.pot"
 

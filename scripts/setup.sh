@@ -3,9 +3,11 @@
 
 # One list per purpose; a command asks for the lists of what it builds. Each list is what a
 # minimal Debian system lacks for that purpose (the fresh-system test stage proves it).
-KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext libsqlite3-dev)  # the game, its catalogs, --export, the hall
+KR_PKGS_GAME=(cmake g++ make pkg-config libncurses-dev zlib1g-dev gettext libsqlite3-dev)  # the game, its catalogs, --export, the hall, --host
 KR_PKGS_WINDOW=(libsdl2-dev libpng-dev zlib1g-dev console-data)     # its window, icon, font
-KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev libgif-dev)  # the test build (soak too)
+# The test build (soak too; sshd, ssh and tmux for --host's test).
+KR_PKGS_TESTS=(ninja-build libgtest-dev libvterm-dev python3 libpng-dev libgif-dev openssh-server
+    openssh-client tmux)
 KR_PKGS_FUZZ=(clang libclang-rt-dev)                                # the libFuzzer targets
 # What the benchmarks set beside the game: the export's (bench/export_bench.sh) and a start in
 # a terminal (bench/start_bench).

@@ -29,6 +29,10 @@
 #endif
 #include "main/export_run.h"
 #include "main/hall.h"
+
+#ifndef _WIN32
+#include "main/host.h"
+#endif
 #include "main/options.h"
 #include "main/progress.h"
 #include "main/replay.h"
@@ -320,23 +324,14 @@ int verify(const kr::Options& options, const kr::GameState& lists, const kr::Cat
     return writeOut(kr::entryFields(verdict.entry, catalog, outputGlyphs()));
 }
 
-// A finished career into the hall: `recording` is verified first, so that an entry is always
-// what its recording proves. Quiet when it lands; one line when it cannot.
+// A finished career into the player's hall. Quiet when it lands; one line when it cannot.
 kr::Hall::Added enterHall(const std::string& recording, const kr::GameState& lists,
                           const kr::Catalog* catalog, std::string_view lang, std::string& why) {
-    auto state = std::make_unique<kr::GameState>(lists);
-    const kr::Verdict verdict = kr::verifyRun(recording, *state, catalog, lang);
-    if (!verdict.reached) {
-        why = verdict.why;
-        return kr::Hall::Added::Failed;
-    }
-    // A hall moved aside is said in its one line, and the entry goes into the new one.
-    kr::Hall hall;
     std::string note;
-    const bool opened = hall.open(kr::os::userStateFolder(), note, why);
+    const kr::Hall::Added added =
+        kr::enterHall(kr::os::userStateFolder(), recording, lists, catalog, lang, "", note, why);
     if (!note.empty()) report(note);
-    if (!opened) return kr::Hall::Added::Failed;
-    return hall.add(verdict.entry, recording, why);
+    return added;
 }
 
 // --hall --add FILE.
@@ -479,6 +474,18 @@ int run(int argc, char** argv) {
 
     if (options.hall && options.hallAdd.empty()) return listHall(options, catalog);
 
+    if (options.hostTuned && options.host.empty()) {
+        report("--max-players, --max-watchers and --idle are for --host DIR; see --help");
+        return kr::kExitUsage;
+    }
+#ifndef _WIN32
+    if (!options.host.empty()) return kr::runHost(options, self, report);
+#else
+    if (!options.host.empty()) {
+        reportFatal("--host is not built for Windows: a host runs on Linux behind sshd");
+        return kr::kExitUsage;
+    }
+#endif
     // Checked after --help and --version, which take any other options.
     if (!options.exportPath.empty() && options.replay.empty()) {
         reportFatal(

@@ -24,6 +24,8 @@ constexpr std::string_view kHall =
     "The hall of fame (every career played to retirement or bankruptcy, kept in hall.sqlite3 "
     "beside the runs, each with its recording)";
 
+constexpr std::string_view kHosting = "Hosting over SSH";
+
 // clang-format off
 constexpr OptionRow kOptions[] = {
     {.name = "--terminal", .group = kWhereToPlay,
@@ -317,6 +319,35 @@ A recorded run
 is shown in the language it was played in, which its recording names; a
 .B \-\-lang
 that is not that language is refused.)"},
+    {.name = "--host", .takes = Takes::Value, .value = "DIR", .completion = Completion::File,
+     .sample = "host", .platforms = kOnPosix, .group = kHosting,
+     .help = "serve the game to the players of an SSH account whose ForceCommand this is: a "
+             "menu to play or take up a career, watch the games played now and see the hall; "
+             "the players, their runs and the hall are kept in DIR (docs/hosting.md)",
+     .manual = R"(Serve the game to players over SSH: the command an account's
+.B ForceCommand
+runs, one process a connection.
+A player is known by the key sshd tells of
+.RB ( "ExposeAuthInfo yes" ),
+asked a name and a language on the first visit, and offered a menu: play, or
+take up the career the last connection left; watch a game played now; the
+host's hall of fame; leave.
+The players, their runs, the games played now and the hall are kept in
+.IR dir ,
+made when missing.
+The one word a player may give after the host is
+.BR \-\-plain .)"},
+    {.name = "--max-players", .takes = Takes::Value, .value = "N", .sample = "2",
+     .platforms = kOnPosix, .group = kHosting,
+     .help = "with --host, at most N connections at once (default 100); one more is told so "
+             "and disconnected"},
+    {.name = "--max-watchers", .takes = Takes::Value, .value = "N", .sample = "3",
+     .platforms = kOnPosix, .group = kHosting,
+     .help = "with --host, at most N watchers of one game (default 10)"},
+    {.name = "--idle", .takes = Takes::Value, .value = "MIN", .sample = "30",
+     .platforms = kOnPosix, .group = kHosting,
+     .help = "with --host, a session with no key for MIN minutes is ended, its run kept "
+             "(default 30)"},
     {.name = "--help", .alias = "-h", .group = "",
      .help = "show this help and exit",
      .manual = "Show the options, the environment and where the word lists are looked for, "

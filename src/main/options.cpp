@@ -195,6 +195,31 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
                 return false;
             }
             o.lang = std::string(value);
+        } else if (arg == "--host") {
+            o.host = std::string(value);
+        } else if (arg == "--max-players" || arg == "--max-watchers") {
+            int n = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (ec != std::errc() || end != value.data() + value.size() || n < 1 || n > 100000) {
+                error = "option " + std::string(arg) +
+                        " needs a whole number from 1 to 100000, "
+                        "not \"" +
+                        std::string(value) + "\"; see --help";
+                return false;
+            }
+            (arg == "--max-players" ? o.maxPlayers : o.maxWatchers) = n;
+            o.hostTuned = true;
+        } else if (arg == "--idle") {
+            const std::string text(value);
+            char* end = nullptr;
+            const double x = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end || !(x > 0) || x > 1e6) {
+                error = "option --idle needs a number of minutes above 0, not \"" + text +
+                        "\"; see --help";
+                return false;
+            }
+            o.idleMinutes = x;
+            o.hostTuned = true;
         } else if (arg == "--force") {
             o.force = true;
         } else if (arg == "--record-errors") {
@@ -212,7 +237,12 @@ bool parseOptions(int argc, const char* const* argv, Options& o, std::string& er
     }
     // Options that cannot all be followed are refused rather than some of them dropped.
     std::string conflict;
-    if (terminal && window)
+    if (!o.host.empty() && (terminal || window || plain || o.speak || !o.replay.empty() ||
+                            !o.record.empty() || o.resume || !o.exportPath.empty()))
+        conflict =
+            "--host serves the game as its players ask: it takes only --max-players, "
+            "--max-watchers, --idle and --lang";
+    else if (terminal && window)
         conflict = "--terminal and --window cannot go together";
     else if (plain && (terminal || window))
         conflict = "--plain is a front end of its own, not with --terminal or --window";

@@ -48,6 +48,12 @@ struct Options {
     bool hallTsv = false;      // --tsv: with --hall, tab-separated lines for tools
     std::string hallAdd;       // --add FILE: with --hall, a run from elsewhere into it
     std::string verify;        // --verify FILE: a recording replayed unseen, and its result
+
+    std::string host;         // --host DIR: serve the game over SSH, keeping all in DIR
+    int maxPlayers = 100;     // --max-players N: connections at once
+    int maxWatchers = 10;     // --max-watchers N: watchers of one game
+    double idleMinutes = 30;  // --idle MIN: a session without a key for this long ends
+    bool hostTuned = false;   // --max-players, --max-watchers or --idle was given
     bool help = false;
     bool version = false;
 };

@@ -258,3 +258,23 @@ Verdict verifyRun(const std::string& path, GameState& state, const Catalog* cata
 }
 
 }  // namespace kr
+
+namespace kr {
+
+Hall::Added enterHall(const std::filesystem::path& folder, const std::string& recording,
+                      const GameState& lists, const Catalog* catalog, std::string_view lang,
+                      std::string_view name, std::string& note, std::string& why) {
+    auto state = std::make_unique<GameState>(lists);
+    Verdict verdict = verifyRun(recording, *state, catalog, lang);
+    if (!verdict.reached) {
+        why = verdict.why;
+        return Hall::Added::Failed;
+    }
+    if (!name.empty()) verdict.entry.name = std::string(name);
+    // A hall moved aside is said in its one line, and the entry goes into the new one.
+    Hall hall;
+    if (!hall.open(folder, note, why)) return Hall::Added::Failed;
+    return hall.add(verdict.entry, recording, why);
+}
+
+}  // namespace kr

@@ -71,4 +71,12 @@ struct Verdict {
 Verdict verifyRun(const std::string& path, GameState& state, const Catalog* catalog = nullptr,
                   std::string_view lang = "fi");
 
+// A finished career into the hall in `folder`: `recording` is verified first (with the word
+// lists of `lists`), so that an entry is always what its recording proves. `name`, when given,
+// stands in the entry for the name typed in the run (a host's player's own). `note` says a
+// hall moved aside; `why` why the career did not land.
+Hall::Added enterHall(const std::filesystem::path& folder, const std::string& recording,
+                      const GameState& lists, const Catalog* catalog, std::string_view lang,
+                      std::string_view name, std::string& note, std::string& why);
+
 }  // namespace kr

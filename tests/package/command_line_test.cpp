@@ -154,8 +154,8 @@ TEST_F(CommandLine, EveryOptionInTheHelpIsAccepted) {
         std::string option, value;
         words >> option >> value;
         std::vector<std::string> args = {option};
-        if (value == "FILE" || value == "OUT") args.push_back("x.txt");
-        if (value == "N" || value == "X" || value == "S") args.push_back("2");
+        if (value == "FILE" || value == "OUT" || value == "DIR") args.push_back("x.txt");
+        if (value == "N" || value == "X" || value == "S" || value == "MIN") args.push_back("2");
         if (value == "LANG") args.push_back("fi");
         if (value == "WHEN") args.push_back("1:30");
         if (value == "stop|continue") args.push_back("continue");

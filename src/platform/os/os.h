@@ -134,6 +134,29 @@ std::string localeCodeset();
 bool upperHalfOf(const std::string& codeset, std::array<char32_t, 128>& upper);
 #endif
 
+// A descriptor that becomes readable when the file at `path` is written to (inotify), to wait
+// on with waitFds(); -1 where the system has none (the caller then looks now and then).
+// drainFileWrites() takes what it gathered; close it with closeFd().
+int watchFileWrites(const std::filesystem::path& path);
+void drainFileWrites(int fd);
+// Waits up to `seconds` for watchFileWrites()'s descriptor: true when the file was written to.
+bool waitFileWrites(int fd, double seconds);
+// Whether `fd` has something to read now.
+bool readable(int fd);
+void closeFd(int fd);
+
+// For a host's sessions (--host): this process's id; whether process `pid` is still there;
+// SIGALRM in `seconds` (0: none); the bounds of what one session may hold.
+long long processId();
+bool processRunning(long long pid);
+void alarmIn(unsigned seconds);
+struct SessionBounds {
+    unsigned long long addressSpace = 0;  // bytes; 0: left as it is
+    unsigned long long fileSize = 0;      // the largest file it may write, bytes
+    unsigned long long openFiles = 0;
+};
+void boundSession(const SessionBounds& bounds);
+
 // Runs `work` with stderr sent to /dev/null, for libraries that report on stderr what is no
 // error to the game (no sound device). Only while no other thread may write there.
 void withStderrQuiet(const std::function<void()>& work);

@@ -7,6 +7,10 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -382,6 +386,74 @@ int waitFds(WaitFd* fds, int count, long long timeoutNanos) {
     for (int i = 0; i < count; ++i) fds[i].revents = p[static_cast<std::size_t>(i)].revents;
     return n;
 }
+
+int watchFileWrites(const std::filesystem::path& path) {
+#if defined(__linux__)
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return -1;
+    if (::inotify_add_watch(fd, path.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_DELETE_SELF) < 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+#else
+    (void)path;
+    return -1;
+#endif
+}
+
+void drainFileWrites(int fd) {
+    char events[4096];
+    while (fd >= 0 && ::read(fd, events, sizeof events) > 0) {
+    }
+}
+
+bool waitFileWrites(int fd, double seconds) {
+    WaitFd wait{fd, POLLIN, 0};
+    return fd >= 0 && waitFds(&wait, 1, static_cast<long long>(seconds * 1e9)) > 0;
+}
+
+bool readable(int fd) {
+    WaitFd wait{fd, POLLIN, 0};
+    return fd >= 0 && waitFds(&wait, 1, 0) > 0;
+}
+
+void closeFd(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+long long processId() {
+    return static_cast<long long>(::getpid());
+}
+
+bool processRunning(long long pid) {
+    return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH);
+}
+
+// A host runs on Linux; the browser's build has no processes to bound.
+#if defined(__linux__)
+void alarmIn(unsigned seconds) {
+    ::alarm(seconds);
+}
+
+void boundSession(const SessionBounds& bounds) {
+    auto limit = [](int what, unsigned long long n) {
+        rlimit r{};
+        if (n == 0 || ::getrlimit(what, &r) != 0) return;
+        if (r.rlim_max != RLIM_INFINITY && r.rlim_max < n) n = r.rlim_max;
+        r.rlim_cur = static_cast<rlim_t>(n);
+        ::setrlimit(what, &r);
+    };
+    limit(RLIMIT_AS, bounds.addressSpace);
+    limit(RLIMIT_FSIZE, bounds.fileSize);
+    limit(RLIMIT_NOFILE, bounds.openFiles);
+    rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);  // a session leaves no core file behind
+}
+#else
+void alarmIn(unsigned) {}
+void boundSession(const SessionBounds&) {}
+#endif
 
 void withStderrQuiet(const std::function<void()>& work) {
     std::fflush(stderr);
