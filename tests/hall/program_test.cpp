@@ -193,6 +193,11 @@ TEST(HallProgram, LookingAtNoHallYetMakesNoFile) {
     fs::create_directories(g.folder());
     EXPECT_EQ(g.run({"--hall"}).status, 0);
     EXPECT_FALSE(fs::exists(g.folder() / kr::kHallFile));
+    // A hall kept elsewhere behind a link is a hall there.
+    ASSERT_EQ(g.run({"--plain"}, bankruptKeys("Testi")).status, 0);
+    fs::rename(g.folder() / kr::kHallFile, g.dir / "kept.sqlite3");
+    fs::create_symlink(g.dir / "kept.sqlite3", g.folder() / kr::kHallFile);
+    EXPECT_EQ(g.hall().size(), 1u);
 }
 
 TEST(HallProgram, TwoProgramsEndingAtOnceBothLand) {
