@@ -91,6 +91,13 @@ answer_help() {
     esac
 }
 
+# Usage: usage_error   For a command line the command does not take: its usage lines on stderr
+# and status 2, before anything is set up or built.
+usage_error() {
+    print_usage | sed '/^$/q' | sed '$ {/^$/d}' >&2
+    exit 2
+}
+
 # Usage: ensure_packages pkg...   Installs the missing ones with apt-get when run as root;
 # otherwise prints the one line that installs them and stops.
 ensure_packages() {

@@ -297,13 +297,29 @@ std::unique_ptr<kr::Hall> openHall() {
     return hall;
 }
 
-// --hall, --hall --all, --hall --tsv.
+// No hall made yet in `folder` (nor the folder): one to show as empty, not to make. A folder
+// in the way, or one without HOME, is for the opening to say.
+bool noHallYet(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty()) return false;
+    std::error_code ec;
+    const fs::file_status at = fs::status(folder, ec);
+    if (at.type() == fs::file_type::not_found) return true;
+    return fs::is_directory(at) &&
+           fs::symlink_status(folder / kr::kHallFile, ec).type() == fs::file_type::not_found;
+}
+
+// --hall, --hall --all, --hall --tsv. Looking leaves no file behind: a hall not made yet is
+// shown empty.
 int listHall(const kr::Options& options, const kr::Catalog* catalog) {
-    const auto hall = openHall();
-    if (!hall) return kr::kExitFailure;
     std::vector<kr::HallEntry> entries;
     std::string error;
-    if (!hall->ranked(entries, error)) {
+    std::unique_ptr<kr::Hall> hall;
+    if (!noHallYet(kr::os::userStateFolder())) {
+        hall = openHall();
+        if (!hall) return kr::kExitFailure;
+    }
+    if (hall && !hall->ranked(entries, error)) {
         report(error);
         return kr::kExitFailure;
     }

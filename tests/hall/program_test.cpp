@@ -169,6 +169,37 @@ TEST(HallProgram, AQuitCareerAndOneWithNoSaveStayOut) {
     EXPECT_EQ(empty.out, "KalmaRitari: kunniagalleria\nKunniagalleria on tyhjä.\n");
 }
 
+// Looking at a hall not made yet shows it empty in each form and makes nothing: no state
+// folder, no database.
+TEST(HallProgram, LookingAtNoHallYetMakesNoFile) {
+    Game g;
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"--hall"}, "KalmaRitari: kunniagalleria\nKunniagalleria on tyhjä.\n"},
+        {{"--hall", "--all", "--lang", "en"},
+         "KalmaRitari: hall of fame\nThe hall of fame is empty.\n"},
+        {{"--hall", "--tsv"}, kr::hallTsv({})},
+    };
+    for (const auto& c : cases) {
+        const Result r = g.run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+        EXPECT_EQ(r.err, "") << c.args.back();
+        EXPECT_FALSE(fs::exists(g.state)) << c.args.back();
+    }
+    // With the folder there (runs kept, no career ended yet), still no database.
+    fs::create_directories(g.folder());
+    EXPECT_EQ(g.run({"--hall"}).status, 0);
+    EXPECT_FALSE(fs::exists(g.folder() / kr::kHallFile));
+    // A hall kept elsewhere behind a link is a hall there.
+    ASSERT_EQ(g.run({"--plain"}, bankruptKeys("Testi")).status, 0);
+    fs::rename(g.folder() / kr::kHallFile, g.dir / "kept.sqlite3");
+    fs::create_symlink(g.dir / "kept.sqlite3", g.folder() / kr::kHallFile);
+    EXPECT_EQ(g.hall().size(), 1u);
+}
+
 TEST(HallProgram, TwoProgramsEndingAtOnceBothLand) {
     Game g;
     const pid_t a = g.start({"--plain"}, bankruptKeys("Eka"), "a");

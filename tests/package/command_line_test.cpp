@@ -467,3 +467,40 @@ TEST(ManualTemplate, EachSectionGoesInItsPlaceAndAMissingPlaceIsRefused) {
 }
 
 }  // namespace
+
+// Each command that ends with status 1 for a reason of its own is named under that status in
+// the manual's EXIT STATUS, so that a script reading the page knows what 1 means there. The
+// program runs beside the build's word lists, so that what fails is the command's own work.
+TEST_F(OptionTable, EachCommandsStatusOneIsInTheManual) {
+    const std::string status = section(readFile(KR_MANUAL), "EXIT STATUS");
+    const std::size_t one = status.find("\n.B 1\n");
+    ASSERT_NE(one, std::string::npos) << status;
+    const std::string meaning = status.substr(one, status.find("\n.TP", one + 1) - one);
+    std::ofstream(dir.path / "damaged.rec") << "not a recording\n";
+    // The hall these commands may open is the test's own.
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const std::string saved = state ? state : "";
+    setenv("XDG_STATE_HOME", (dir.path / "state").c_str(), 1);
+    struct Case {
+        std::vector<std::string> args;
+        std::string_view option;  // named beside status 1
+    };
+    const Case cases[] = {
+        {{"--verify", "damaged.rec"}, "--verify"},
+        {{"--hall", "--add", "damaged.rec"}, "--add"},
+        {{"--replay", "damaged.rec", "--export", "out.gif"}, "--export"},
+        {{"--replay", "damaged.rec"}, "--replay"},
+    };
+    for (const Case& c : cases) {
+        const Result r = ::run(KR_BINARY, c.args, dir.path);
+        EXPECT_EQ(r.status, 1) << c.args[0] << ": " << r.err;
+        EXPECT_NE(r.err.find("damaged.rec"), std::string::npos) << r.err;
+        EXPECT_NE(meaning.find(roff(c.option)), std::string::npos)
+            << c.option << " is not under status 1:\n"
+            << meaning;
+    }
+    if (state)
+        setenv("XDG_STATE_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
+}

@@ -36,6 +36,36 @@ for name in "${commands[@]}"; do
     done
 done
 
+# A command line a command does not take ends with its usage on stderr and status 2, before
+# anything is set up or built (a stray word must not start an hour of tests or a build).
+while read -r name args; do
+    rm -f "$work/called"
+    status=0
+    # shellcheck disable=SC2086 # the words of the case, split on purpose
+    PATH=$work/stubs:$PATH "$work/scripts/$name" $args >"$work/out" 2>"$work/err" </dev/null ||
+        status=$?
+    [ "$status" = 2 ] || fail "scripts/$name $args: status $status, not 2: $(cat "$work/err")"
+    head -n 1 "$work/err" | grep -q "^Usage: .*scripts/$name" ||
+        fail "scripts/$name $args does not give its usage on stderr: $(head -n 3 "$work/err")"
+    [ ! -e "$work/called" ] || fail "scripts/$name $args ran $(cat "$work/called")"
+    [ ! -e "$work/build" ] || fail "scripts/$name $args made build/: $(ls -R "$work/build")"
+done <<'CASES'
+test --bogus
+test all
+package --bogus
+soak --bogus
+soak many
+soak 100 seven
+soak 100 7 3
+soak --replay
+soak --replay a b
+fuzz --bogus
+fuzz no_such_fuzz
+web --bogus
+web --build now
+windows --bogus
+CASES
+
 # play shows the game's own help too, once the game is built (and never builds it for that).
 grep -q "once it is built" <(PATH=$work/stubs:$PATH "$work/scripts/play" --help) ||
     fail "scripts/play --help without a build does not say where the game's help is"
