@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 mkdir -p "$work/po" "$work/src/screens" "$work/src/frontends/window" "$work/src/main"
-touch "$work/src/main/hall.h"
+touch "$work/src/main/hall.h" "$work/src/screens/host_screens.h"
 cp "$source_dir/po/extract.py" "$work/po/"
 cat >"$work/src/screens/a.cpp" <<'CPP'
 show("Hän sanoi \"ei\" ja lähti."_cp);
