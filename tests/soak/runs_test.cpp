@@ -267,6 +267,23 @@ TEST_F(Runs, APartPastTheRunsEndIsRefused) {
     EXPECT_NE(past.err.find("the run lasts "), std::string::npos) << past.err;
     EXPECT_EQ(
         run("--replay career.rec --export o.cast --from " + std::to_string(length - 5)).status, 0);
+    // A screen just past the last one, for either end, as the refusal counts them; the last
+    // screen itself is a part.
+    const Ran many = run("--replay career.rec --export o.cast --force --from '#999'");
+    const std::size_t has = many.err.find("the run has ");
+    ASSERT_NE(has, std::string::npos) << many.err;
+    const int screens = std::atoi(many.err.c_str() + has + 12);
+    ASSERT_GT(screens, 2);
+    const std::string next = "'#" + std::to_string(screens + 1) + "'";
+    for (const std::string& bound : {"--from " + next, "--to " + next}) {
+        const Ran r = run("--replay career.rec --export o.cast --force " + bound);
+        EXPECT_EQ(r.status, 2) << bound;
+        EXPECT_NE(r.err.find("the run has "), std::string::npos) << bound << ": " << r.err;
+    }
+    EXPECT_EQ(
+        run("--replay career.rec --export o.cast --force --from '#" + std::to_string(screens) + "'")
+            .status,
+        0);
 }
 
 // Games started together on one runs folder each keep their own run.
