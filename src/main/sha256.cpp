@@ -73,7 +73,7 @@ void Sha256::update(std::string_view bytes) {
     }
 }
 
-std::string Sha256::hex() {
+std::array<unsigned char, 32> Sha256::digest() {
     const std::uint64_t bits = length_ * 8;
     buf_[used_++] = 0x80;
     if (used_ > 56) {
@@ -84,10 +84,17 @@ std::string Sha256::hex() {
     while (used_ < 56) buf_[used_++] = 0;
     for (int i = 7; i >= 0; --i) buf_[used_++] = static_cast<unsigned char>(bits >> (8 * i));
     block(buf_.data());
+    std::array<unsigned char, 32> out{};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(h_[i / 4] >> (24 - 8 * (i % 4)));
+    return out;
+}
+
+std::string Sha256::hex() {
     std::string out;
-    for (const std::uint32_t word : h_) {
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(word));
+    for (const unsigned char byte : digest()) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
         out += hex;
     }
     return out;

@@ -1,4 +1,5 @@
-// SHA-256, for naming a hall entry's recording by what it holds.
+// SHA-256, for naming a hall entry's recording by what it holds and a host's players by
+// their keys.
 #pragma once
 
 #include <array>
@@ -12,6 +13,8 @@ class Sha256 {
   public:
     Sha256();
     void update(std::string_view bytes);
+    // The digest's 32 bytes; the object is spent after it.
+    std::array<unsigned char, 32> digest();
     // The digest as 64 lower-case hexadecimal digits; the object is spent after it.
     std::string hex();
 
