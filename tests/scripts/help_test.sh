@@ -22,33 +22,33 @@ for script in "$work"/scripts/*; do
 done
 [ ${#commands[@]} -ge 7 ] || fail "only ${commands[*]} in scripts/"
 
+# Usage: answers NAME STATUS STREAM ARGS...: scripts/NAME ARGS ends with STATUS, its usage first
+# on STREAM (out or err), having run no tool and made no build/.
+answers() {
+    local name=$1 want=$2 stream=$3 status=0
+    shift 3
+    rm -f "$work/called"
+    PATH=$work/stubs:$PATH "$work/scripts/$name" "$@" >"$work/out" 2>"$work/err" </dev/null ||
+        status=$?
+    [ "$status" = "$want" ] || fail "scripts/$name $*: status $status, not $want: $(cat "$work/err")"
+    head -n 1 "$work/$stream" | grep -q "^Usage: .*scripts/$name" ||
+        fail "scripts/$name $* does not give its usage on std$stream: $(head -n 3 "$work/$stream")"
+    [ ! -e "$work/called" ] || fail "scripts/$name $* ran $(cat "$work/called")"
+    [ ! -e "$work/build" ] || fail "scripts/$name $* made build/: $(ls -R "$work/build")"
+}
+
 for name in "${commands[@]}"; do
     for flag in --help -h; do
-        status=0
-        PATH=$work/stubs:$PATH "$work/scripts/$name" "$flag" >"$work/out" 2>"$work/err" ||
-            status=$?
-        [ "$status" = 0 ] || fail "scripts/$name $flag: status $status: $(cat "$work/err")"
-        head -n 1 "$work/out" | grep -q "^Usage: .*scripts/$name" ||
-            fail "scripts/$name $flag does not start with its usage: $(head -n 3 "$work/out")"
+        answers "$name" 0 out "$flag"
         [ ! -s "$work/err" ] || fail "scripts/$name $flag says on stderr: $(cat "$work/err")"
-        [ ! -e "$work/called" ] || fail "scripts/$name $flag ran $(cat "$work/called")"
-        [ ! -e "$work/build" ] || fail "scripts/$name $flag made build/: $(ls -R "$work/build")"
     done
 done
 
 # A command line a command does not take ends with its usage on stderr and status 2, before
 # anything is set up or built (a stray word must not start an hour of tests or a build).
 while read -r name args; do
-    rm -f "$work/called"
-    status=0
     # shellcheck disable=SC2086 # the words of the case, split on purpose
-    PATH=$work/stubs:$PATH "$work/scripts/$name" $args >"$work/out" 2>"$work/err" </dev/null ||
-        status=$?
-    [ "$status" = 2 ] || fail "scripts/$name $args: status $status, not 2: $(cat "$work/err")"
-    head -n 1 "$work/err" | grep -q "^Usage: .*scripts/$name" ||
-        fail "scripts/$name $args does not give its usage on stderr: $(head -n 3 "$work/err")"
-    [ ! -e "$work/called" ] || fail "scripts/$name $args ran $(cat "$work/called")"
-    [ ! -e "$work/build" ] || fail "scripts/$name $args made build/: $(ls -R "$work/build")"
+    answers "$name" 2 err $args
 done <<'CASES'
 test --bogus
 test all
