@@ -375,6 +375,17 @@ TEST_F(Runs, LinksAreNeverWrittenThrough) {
             EXPECT_FALSE(fs::exists(dir / "nothere.txt")) << what;
         }
     }
+    // Nor is the recording itself exported over, by its own name or by another link to it.
+    fs::copy_file(dir / "career.rec", dir / "career.cast", fs::copy_options::overwrite_existing);
+    fs::remove(dir / "also.cast");
+    fs::create_hard_link(dir / "career.cast", dir / "also.cast");
+    const std::string kept = readFile(dir / "career.cast");
+    for (const std::string out : {"career.cast", "also.cast"}) {
+        const Ran r = run("--replay career.cast --export " + out + " --force");
+        EXPECT_EQ(r.status, 1) << out;
+        expectOneLine(r, "is the recording itself", out);
+        EXPECT_EQ(readFile(dir / "career.cast"), kept) << out;
+    }
 }
 
 }  // namespace
