@@ -12,7 +12,13 @@ namespace {
 
 void check(const std::vector<kr::DecodedInput>& inputs) {
     for (const kr::DecodedInput& in : inputs) {
-        if (in.kind != kr::DecodedInput::Kind::Key) {  // signals, modifiers, answers
+        // xterm's answer to the font query carries the font's name, kept to an OSC string's
+        // bound; the other answers, signals and modifiers carry no text.
+        if (in.kind == kr::DecodedInput::Kind::FontName) {
+            if (in.key.size() > 256) std::abort();
+            continue;
+        }
+        if (in.kind != kr::DecodedInput::Kind::Key) {
             if (!in.key.empty()) std::abort();
             continue;
         }
