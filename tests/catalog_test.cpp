@@ -19,7 +19,6 @@
 #include "core/language.h"
 #include "core/word_lists.h"
 #include "temp_files.h"
-#include "temp_files.h"
 
 namespace kr::test {
 namespace {
